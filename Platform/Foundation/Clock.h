@@ -1,0 +1,58 @@
+#pragma once
+
+// All time of the platform layer goes through one clock: wall time, timers, delayed work and the
+// sleeps of background queues. Programs run on the system clock; tests and scripted runs install a
+// ManualClock and advance it, so no test waits for a 19.5 s throttle or a day in real time.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+// Seconds between 1970-01-01 and the platform's reference date 2001-01-01 (both UTC).
+constexpr double kTimeIntervalBetween1970AndReferenceDate = 978307200.0;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since 1970.
+    virtual double now() const = 0;
+    virtual bool isManual() const { return false; }
+    // Blocks the calling thread until the clock shows at least `time`.
+    virtual void sleepUntil(double time) = 0;
+
+    double sinceReferenceDate() const { return now() - kTimeIntervalBetween1970AndReferenceDate; }
+
+    static std::shared_ptr<Clock> current();
+    static void setCurrent(std::shared_ptr<Clock>);
+};
+
+class SystemClock final : public Clock {
+public:
+    double now() const override;
+    void sleepUntil(double time) override;
+};
+
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(double start = 1700000000.0);
+    double now() const override;
+    bool isManual() const override { return true; }
+    void sleepUntil(double time) override;
+
+    void set(double time);
+    void advance(double seconds);
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    double m_now;
+};
+
+// Shorthands for the current clock.
+double now();
+double nowSinceReferenceDate();
+void sleepFor(double seconds);
+
+}

@@ -1,0 +1,56 @@
+#include "NSLocale.h"
+
+#include "DeviceSettings.h"
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/ulocdata.h>
+
+std::shared_ptr<NSLocale> NSLocale::currentLocale()
+{
+    auto locale = std::make_shared<NSLocale>(platform::DeviceSettings::string("locale", "en_US"));
+    platform::Value metric = platform::DeviceSettings::value("usesMetricSystem");
+    if (metric.isNumber())
+        locale->m_metricOverride = metric.boolValue() ? 1 : 0;
+    return locale;
+}
+
+std::shared_ptr<NSLocale> NSLocale::localeWithLocaleIdentifier(std::string identifier)
+{
+    return std::make_shared<NSLocale>(std::move(identifier));
+}
+
+NSLocale::NSLocale(std::string identifier)
+    : m_identifier(std::move(identifier))
+{
+}
+
+std::string NSLocale::languageCode() const
+{
+    icu::Locale locale(m_identifier.c_str());
+    return locale.getLanguage();
+}
+
+bool NSLocale::usesMetricSystem() const
+{
+    if (m_metricOverride >= 0)
+        return m_metricOverride == 1;
+    UErrorCode status = U_ZERO_ERROR;
+    UMeasurementSystem system = ulocdata_getMeasurementSystem(m_identifier.c_str(), &status);
+    if (U_FAILURE(status))
+        return true;
+    return system != UMS_US;
+}
+
+std::string NSLocale::decimalSeparator() const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(icu::Locale(m_identifier.c_str()), status);
+    if (U_FAILURE(status))
+        return ".";
+    std::string separator;
+    symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(separator);
+    return separator;
+}
+
+std::string NSTimeZone::localTimeZoneName() { return platform::DeviceSettings::string("timeZone", "UTC"); }

@@ -1,0 +1,31 @@
+#pragma once
+
+// The device's locale and time zone, from its settings, with the ICU facts the platform derives from
+// them (metric system, decimal separator).
+
+#include <memory>
+#include <string>
+
+class NSLocale {
+public:
+    static std::shared_ptr<NSLocale> currentLocale();
+    static std::shared_ptr<NSLocale> localeWithLocaleIdentifier(std::string identifier);
+
+    explicit NSLocale(std::string identifier);
+
+    const std::string& localeIdentifier() const { return m_identifier; }
+    std::string languageCode() const;
+    // NSLocaleUsesMetricSystem: the device setting when one is stored, else the locale's own system.
+    bool usesMetricSystem() const;
+    std::string decimalSeparator() const;
+
+private:
+    std::string m_identifier;
+    int m_metricOverride { -1 };
+};
+
+class NSTimeZone {
+public:
+    // The device's time zone (an Olson name such as "Europe/Berlin"); "UTC" when none is set.
+    static std::string localTimeZoneName();
+};

@@ -1,0 +1,314 @@
+#include "RunLoop.h"
+
+#include "Clock.h"
+#include "NSTimer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <fcntl.h>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class RunLoopTimerAccess {
+public:
+    static uint64_t& sequence(NSTimer& t) { return t.m_sequence; }
+    static void setFireDate(NSTimer& t, double d) { t.m_fireDate = d; }
+};
+
+namespace platform {
+
+struct RunLoop::Impl {
+    std::mutex lock;
+    std::deque<std::function<void()>> work;
+    std::vector<std::shared_ptr<NSTimer>> timers;
+    std::map<int, std::shared_ptr<std::function<void()>>> sources;
+    uint64_t nextSequence { 1 };
+    int wakeFd { -1 };
+    std::atomic<bool> stopped { false };
+    std::atomic<std::thread::id> mainThread {};
+
+    void wake()
+    {
+        uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+    }
+
+    void drainWake()
+    {
+        uint64_t value;
+        while (::read(wakeFd, &value, sizeof value) > 0) { }
+    }
+
+    // Runs the work queued so far; returns whether there was any.
+    bool runWork()
+    {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard guard(lock);
+            batch.swap(work);
+        }
+        for (auto& block : batch)
+            block();
+        return !batch.empty();
+    }
+
+    // Fires the earliest timer that is due at `time`; returns whether one fired.
+    bool fireOneDueTimer(double time)
+    {
+        std::shared_ptr<NSTimer> due;
+        {
+            std::lock_guard guard(lock);
+            for (auto& timer : timers) {
+                if (!timer->isValid() || timer->fireDate() > time)
+                    continue;
+                if (!due || timer->fireDate() < due->fireDate()
+                    || (timer->fireDate() == due->fireDate()
+                        && RunLoopTimerAccess::sequence(*timer) < RunLoopTimerAccess::sequence(*due)))
+                    due = timer;
+            }
+            if (!due)
+                return false;
+            if (due->repeats()) {
+                // A repeating timer keeps its rhythm; firings missed while the loop was busy are skipped.
+                double next = due->fireDate() + due->timeInterval();
+                if (next <= time && due->timeInterval() > 0)
+                    next += std::ceil((time - next) / due->timeInterval() + 1e-9) * due->timeInterval();
+                if (next <= time)
+                    next = time + std::max(due->timeInterval(), 1e-4);
+                RunLoopTimerAccess::setFireDate(*due, next);
+                RunLoopTimerAccess::sequence(*due) = nextSequence++;
+            }
+        }
+        due->fire();
+        pruneTimers();
+        return true;
+    }
+
+    void pruneTimers()
+    {
+        std::lock_guard guard(lock);
+        timers.erase(std::remove_if(timers.begin(), timers.end(), [](auto& t) { return !t->isValid(); }), timers.end());
+    }
+
+    double nextFireDate()
+    {
+        std::lock_guard guard(lock);
+        double next = std::numeric_limits<double>::infinity();
+        for (auto& timer : timers) {
+            if (timer->isValid())
+                next = std::min(next, timer->fireDate());
+        }
+        return next;
+    }
+
+    // Waits up to `seconds` real time for work, wake-ups or readable sources, and serves the sources.
+    void poll(double seconds)
+    {
+        std::vector<pollfd> fds;
+        std::vector<std::shared_ptr<std::function<void()>>> handlers;
+        {
+            std::lock_guard guard(lock);
+            fds.push_back({ wakeFd, POLLIN, 0 });
+            handlers.push_back(nullptr);
+            for (auto& [fd, handler] : sources) {
+                fds.push_back({ fd, POLLIN, 0 });
+                handlers.push_back(handler);
+            }
+            if (!work.empty())
+                seconds = 0;
+        }
+        int timeout = seconds <= 0 ? 0 : int(std::min(seconds * 1000.0 + 0.999, 3600000.0));
+        int ready = ::poll(fds.data(), fds.size(), timeout);
+        if (ready <= 0)
+            return;
+        if (fds[0].revents)
+            drainWake();
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                bool stillRegistered;
+                {
+                    std::lock_guard guard(lock);
+                    auto it = sources.find(fds[i].fd);
+                    stillRegistered = it != sources.end() && it->second == handlers[i];
+                }
+                if (stillRegistered)
+                    (*handlers[i])();
+            }
+        }
+    }
+
+    // Everything that is ready now, without advancing time.
+    void settle()
+    {
+        for (int round = 0; round < 10000; ++round) {
+            poll(0);
+            bool any = runWork();
+            any = fireOneDueTimer(Clock::current()->now()) || any;
+            if (!any)
+                return;
+        }
+    }
+};
+
+RunLoop& RunLoop::main()
+{
+    static RunLoop* s_main = new RunLoop;
+    return *s_main;
+}
+
+RunLoop::RunLoop()
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_impl->mainThread = std::this_thread::get_id();
+}
+
+RunLoop::~RunLoop() { ::close(m_impl->wakeFd); }
+
+void RunLoop::claimCurrentThread() { m_impl->mainThread = std::this_thread::get_id(); }
+
+bool RunLoop::isMainThread() const { return m_impl->mainThread.load() == std::this_thread::get_id(); }
+
+void RunLoop::perform(std::function<void()> block)
+{
+    {
+        std::lock_guard guard(m_impl->lock);
+        m_impl->work.push_back(std::move(block));
+    }
+    m_impl->wake();
+}
+
+void RunLoop::addTimer(std::shared_ptr<NSTimer> timer)
+{
+    if (!timer || !timer->isValid())
+        return;
+    {
+        std::lock_guard guard(m_impl->lock);
+        if (std::find(m_impl->timers.begin(), m_impl->timers.end(), timer) != m_impl->timers.end())
+            return;
+        RunLoopTimerAccess::sequence(*timer) = m_impl->nextSequence++;
+        m_impl->timers.push_back(std::move(timer));
+    }
+    m_impl->wake();
+}
+
+void RunLoop::removeTimer(const NSTimer* timer)
+{
+    std::lock_guard guard(m_impl->lock);
+    m_impl->timers.erase(
+        std::remove_if(m_impl->timers.begin(), m_impl->timers.end(), [&](auto& t) { return t.get() == timer; }),
+        m_impl->timers.end());
+}
+
+void RunLoop::addSource(int fd, std::function<void()> onReadable)
+{
+    {
+        std::lock_guard guard(m_impl->lock);
+        m_impl->sources[fd] = std::make_shared<std::function<void()>>(std::move(onReadable));
+    }
+    m_impl->wake();
+}
+
+void RunLoop::removeSource(int fd)
+{
+    std::lock_guard guard(m_impl->lock);
+    m_impl->sources.erase(fd);
+}
+
+void RunLoop::runUntilIdle() { m_impl->settle(); }
+
+void RunLoop::runFor(double seconds)
+{
+    auto clock = Clock::current();
+    double target = clock->now() + seconds;
+    m_impl->stopped = false;
+    if (clock->isManual()) {
+        auto* manual = static_cast<ManualClock*>(clock.get());
+        for (;;) {
+            m_impl->settle();
+            double next = m_impl->nextFireDate();
+            if (next > target || m_impl->stopped)
+                break;
+            if (next > manual->now())
+                manual->set(next);
+            m_impl->fireOneDueTimer(next);
+        }
+        if (manual->now() < target)
+            manual->set(target);
+        m_impl->settle();
+        return;
+    }
+    while (!m_impl->stopped) {
+        m_impl->settle();
+        double current = clock->now();
+        if (current >= target)
+            break;
+        double wait = std::min(target, m_impl->nextFireDate()) - current;
+        m_impl->poll(std::max(wait, 0.0));
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeout);
+    auto clock = Clock::current();
+    for (;;) {
+        m_impl->settle();
+        if (done())
+            return true;
+        auto remaining = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (remaining <= 0)
+            return false;
+        double wait = std::min(remaining, 0.05);
+        if (!clock->isManual())
+            wait = std::min(wait, std::max(m_impl->nextFireDate() - clock->now(), 0.0));
+        m_impl->poll(wait);
+    }
+}
+
+void RunLoop::run()
+{
+    m_impl->stopped = false;
+    auto clock = Clock::current();
+    while (!m_impl->stopped) {
+        m_impl->settle();
+        if (m_impl->stopped)
+            break;
+        double wait = clock->isManual() ? 3600.0 : m_impl->nextFireDate() - clock->now();
+        m_impl->poll(std::clamp(wait, 0.0, 3600.0));
+    }
+}
+
+void RunLoop::stop()
+{
+    m_impl->stopped = true;
+    m_impl->wake();
+}
+
+size_t RunLoop::timerCount() const
+{
+    std::lock_guard guard(m_impl->lock);
+    return size_t(std::count_if(m_impl->timers.begin(), m_impl->timers.end(), [](auto& t) { return t->isValid(); }));
+}
+
+void RunLoop::reset()
+{
+    std::lock_guard guard(m_impl->lock);
+    m_impl->work.clear();
+    m_impl->timers.clear();
+    m_impl->sources.clear();
+    m_impl->stopped = false;
+}
+
+bool isMainThread() { return RunLoop::main().isMainThread(); }
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// The main run loop: posted work (the main dispatch queue, delayed performs), timers, and file
+// descriptors that feed input (Darwin notifications, a host's standard input). The thread that first
+// runs it is the main thread. With a ManualClock, runFor() moves the clock from one due timer to the
+// next, so scripted runs and tests see exactly the timer firings that the time span holds.
+
+#include <functional>
+#include <memory>
+
+class NSTimer;
+
+namespace platform {
+
+class RunLoop {
+public:
+    static RunLoop& main();
+
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // The calling thread becomes the main thread.
+    void claimCurrentThread();
+    bool isMainThread() const;
+
+    // Thread-safe: queue work to run on the main thread, in order.
+    void perform(std::function<void()>);
+    void addTimer(std::shared_ptr<NSTimer>);
+    void removeTimer(const NSTimer*);
+
+    // Input sources: `onReadable` runs on the main thread whenever `fd` can be read.
+    void addSource(int fd, std::function<void()> onReadable);
+    void removeSource(int fd);
+
+    // Runs queued work and due timers, and polls the sources once, without advancing time.
+    void runUntilIdle();
+    // Runs for `seconds` of clock time (manual clock: at once, stepping timer to timer).
+    void runFor(double seconds);
+    // Runs until `done` holds or `realTimeout` real seconds pass; true when `done` held.
+    bool runUntil(const std::function<bool()>& done, double realTimeout);
+    // Runs until stop().
+    void run();
+    void stop();
+
+    // Number of timers waiting; for tests.
+    size_t timerCount() const;
+    // Forgets queued work, timers and sources; for tests that start from a clean loop.
+    void reset();
+
+private:
+    RunLoop();
+    ~RunLoop();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+bool isMainThread();
+
+}

@@ -1,0 +1,94 @@
+#include "Support/DeviceFixture.h"
+
+#include <Foundation/FileSystem.h>
+#include <Foundation/Format.h>
+#include <Foundation/KeyValueObserving.h>
+#include <Foundation/NSBundle.h>
+#include <Foundation/NSLocale.h>
+#include <Foundation/NSNotificationCenter.h>
+#include <Foundation/NSUserDefaults.h>
+#include <Foundation/PropertyList.h>
+
+using FoundationServices = testing_support::DeviceFixture;
+using platform::Value;
+
+TEST_F(FoundationServices, UserDefaultsAreSeenAtOnceAndPersistOnSynchronize)
+{
+    installMainBundle("/Applications/Test.app", Value(platform::Dictionary { { "CFBundleIdentifier", "com.example.test" } }));
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setInteger(3, "lastView");
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 3);
+    EXPECT_FALSE(platform::fileExists("/var/mobile/Library/Preferences/com.example.test.plist"));
+    EXPECT_TRUE(defaults->synchronize());
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 3);
+}
+
+TEST_F(FoundationServices, BrokenDefaultsFileStartsEmpty)
+{
+    writeFile("/var/mobile/Library/Preferences/com.example.broken.plist", "<?xml garbage");
+    NSUserDefaults defaults("com.example.broken");
+    EXPECT_TRUE(defaults.objectForKey("anything").isNull());
+}
+
+TEST_F(FoundationServices, BundleLooksUpStringsWithTheKeyAsFallback)
+{
+    installMainBundle("/Applications/Test.app", Value(platform::Dictionary { { "CFBundleShortVersionString", "2.1" } }),
+        "/* comment */\n\"fullyCharged\" = \"Fully charged\";\n\"quote\" = \"say \\\"hi\\\"\\n\";\n");
+    auto bundle = NSBundle::mainBundle();
+    EXPECT_EQ(bundle->localizedStringForKey("fullyCharged"), "Fully charged");
+    EXPECT_EQ(bundle->localizedStringForKey("quote"), "say \"hi\"\n");
+    EXPECT_EQ(bundle->localizedStringForKey("missing"), "missing");
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue(), "2.1");
+}
+
+TEST_F(FoundationServices, LocalizedFormatUsesTheDeviceLocalesSeparatorOnlyForNumbers)
+{
+    EXPECT_EQ(platform::localizedStringWithFormat("%.2f V", 3.87), "3.87 V");
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    EXPECT_EQ(platform::localizedStringWithFormat("%.1f °C %i mA v1.2", 29.5, -345), "29,5 °C -345 mA v1.2");
+    EXPECT_EQ(platform::stringWithFormat("%.2f", 2697.0), "2697.00");
+}
+
+TEST_F(FoundationServices, MetricSystemFollowsTheLocaleUnlessTheDeviceSaysOtherwise)
+{
+    EXPECT_FALSE(NSLocale::currentLocale()->usesMetricSystem());
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    EXPECT_TRUE(NSLocale::currentLocale()->usesMetricSystem());
+    setDeviceSettings(Value(platform::Dictionary { { "usesMetricSystem", false } }));
+    EXPECT_FALSE(NSLocale::currentLocale()->usesMetricSystem());
+}
+
+TEST_F(FoundationServices, NotificationsReachMatchingObserversUntilRemoved)
+{
+    auto& center = NSNotificationCenter::defaultCenter();
+    int calls = 0;
+    int owner = 0;
+    center.addObserver(&owner, "ping", nullptr, [&](const NSNotification&) { ++calls; });
+    center.postNotificationName("ping");
+    center.postNotificationName("other");
+    center.removeObserver(&owner);
+    center.postNotificationName("ping");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(FoundationServices, KeyValueObserversSeeEveryChange)
+{
+    struct Counter : platform::KeyValueObservable {
+        void set(int v) { didChangeValueForKey("countdown", Value(v)); }
+    } counter;
+    std::vector<int> seen;
+    counter.addObserver(this, "countdown", [&](const std::string&, const Value& v) { seen.push_back(v.intValue()); });
+    counter.set(3);
+    counter.set(2);
+    counter.removeObserver(this, "countdown");
+    counter.set(1);
+    EXPECT_EQ(seen, (std::vector<int> { 3, 2 }));
+}
+
+TEST_F(FoundationServices, DevicePathsStayInsideTheRoot)
+{
+    EXPECT_EQ(platform::hostPath("/var/../../etc/passwd"), root() / "etc/passwd");
+    EXPECT_TRUE(platform::writeFileAtomically("/var/mobile/file.txt", "abc"));
+    EXPECT_EQ(platform::readFile("/var/mobile/file.txt").value_or(""), "abc");
+}

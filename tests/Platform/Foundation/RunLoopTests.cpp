@@ -1,0 +1,65 @@
+#include "Support/DeviceFixture.h"
+
+#include <Foundation/Dispatch.h>
+#include <Foundation/NSTimer.h>
+#include <Foundation/RunLoop.h>
+
+#include <atomic>
+#include <vector>
+
+using RunLoopTests = testing_support::DeviceFixture;
+
+TEST_F(RunLoopTests, RepeatingTimerFiresOncePerIntervalOfManualTime)
+{
+    int fired = 0;
+    NSTimer::scheduledTimerWithTimeInterval(1.0, true, [&](NSTimer&) { ++fired; });
+    platform::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(fired, 0);
+    platform::RunLoop::main().runFor(20);
+    EXPECT_EQ(fired, 20);
+}
+
+TEST_F(RunLoopTests, OneShotTimerInvalidatesItselfAndInvalidatedTimersNeverFire)
+{
+    int once = 0, never = 0;
+    NSTimer::scheduledTimerWithTimeInterval(2.0, false, [&](NSTimer&) { ++once; });
+    auto cancelled = NSTimer::scheduledTimerWithTimeInterval(1.0, false, [&](NSTimer&) { ++never; });
+    cancelled->invalidate();
+    platform::RunLoop::main().runFor(10);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(never, 0);
+    EXPECT_EQ(platform::RunLoop::main().timerCount(), 0u);
+}
+
+TEST_F(RunLoopTests, DelayedWorkRunsInTimeOrderAndTheClockEndsAtTheTarget)
+{
+    std::vector<int> order;
+    double start = clock().now();
+    dispatch_after(2.0, dispatch_get_main_queue(), [&] { order.push_back(2); });
+    dispatch_after(1.0, dispatch_get_main_queue(), [&] { order.push_back(1); });
+    dispatch_async(dispatch_get_main_queue(), [&] { order.push_back(0); });
+    platform::RunLoop::main().runFor(3);
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_DOUBLE_EQ(clock().now(), start + 3);
+}
+
+TEST_F(RunLoopTests, GlobalQueueHandsResultsBackToTheMainThread)
+{
+    std::atomic<bool> ranOnMain { false };
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] {
+        EXPECT_FALSE(platform::isMainThread());
+        dispatch_async(dispatch_get_main_queue(), [&] { ranOnMain = platform::isMainThread(); });
+    });
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return ranOnMain.load(); }, 5));
+}
+
+TEST_F(RunLoopTests, DispatchSyncToMainFromAWorkerWaitsForTheMainThread)
+{
+    std::atomic<int> value { 0 };
+    std::atomic<bool> done { false };
+    dispatch_async(dispatch_get_global_queue(0, 0), [&] {
+        dispatch_sync(dispatch_get_main_queue(), [&] { value = 7; });
+        done = value == 7;
+    });
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, 5));
+}

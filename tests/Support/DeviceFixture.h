@@ -1,0 +1,39 @@
+#pragma once
+
+// A fresh device for one test: a temporary root, a manual clock, a fixed locale and time zone, an
+// empty main run loop and fresh user defaults. Tests write whatever files they need under root().
+
+#include <Foundation/Clock.h>
+#include <Foundation/Value.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+class DeviceFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path& root() const { return m_root; }
+    platform::ManualClock& clock() { return *m_clock; }
+
+    // Merges `settings` into ".device/device.plist" (locale, timeZone, model, systemVersion, ...).
+    void setDeviceSettings(const platform::Value& settings);
+    // Writes a property list at a device path, creating its folders.
+    void writePlist(const std::string& devicePath, const platform::Value& value);
+    // Writes raw bytes at a device path, creating its folders.
+    void writeFile(const std::string& devicePath, const std::string& bytes);
+    // Makes a bundle folder with an Info.plist and an English strings table, and makes it the main bundle.
+    void installMainBundle(const std::string& devicePath, const platform::Value& info,
+        const std::string& englishStrings = {});
+
+private:
+    std::filesystem::path m_root;
+    std::shared_ptr<platform::ManualClock> m_clock;
+};
+
+}
