@@ -1,0 +1,50 @@
+#pragma once
+
+// The commands a host process takes on its standard input, one per line ("wait 20", "fetch",
+// "snapshot", ...). Each part of the system that offers input registers its commands here; the
+// host's loop looks them up by their first word.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class HostCommands {
+public:
+    using Handler = std::function<void(const std::vector<std::string>& arguments)>;
+
+    static HostCommands& shared();
+
+    void add(const std::string& name, std::string help, Handler);
+    // Runs one line; false when its first word is no command.
+    bool run(const std::string& line);
+    std::string helpText() const;
+
+    // Called after every command of a scripted run and on every change in an interactive one;
+    // the screen uses it to show itself.
+    void setAfterCommand(std::function<void()> callback) { m_afterCommand = std::move(callback); }
+    void afterCommand() const
+    {
+        if (m_afterCommand)
+            m_afterCommand();
+    }
+
+    static std::vector<std::string> split(const std::string& line);
+
+private:
+    struct Entry {
+        std::string help;
+        Handler handler;
+    };
+    std::map<std::string, Entry> m_commands;
+    std::function<void()> m_afterCommand;
+};
+
+// Reads commands from standard input and runs them until "quit" or end of input. In a scripted run
+// (standard input not a terminal, manual clock) "wait N" advances the clock at once; in a terminal it
+// waits N real seconds while the run loop serves timers.
+void runHostLoop(bool scripted);
+
+}

@@ -1,0 +1,175 @@
+#include "UIApplication.h"
+
+#include "HostCommands.h"
+
+#include <Foundation/Clock.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/NSBundle.h>
+#include <Foundation/RunLoop.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+std::mutex s_registryLock;
+std::map<std::string, std::function<std::shared_ptr<UIApplicationDelegate>()>>& delegateClasses()
+{
+    static std::map<std::string, std::function<std::shared_ptr<UIApplicationDelegate>()>> s_classes;
+    return s_classes;
+}
+
+std::map<std::string, std::function<bool(const std::string&)>>& urlHandlers()
+{
+    static std::map<std::string, std::function<bool(const std::string&)>> s_handlers;
+    return s_handlers;
+}
+
+std::string schemeOf(const std::string& url)
+{
+    auto colon = url.find(':');
+    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+}
+
+}
+
+UIApplication& UIApplication::sharedApplication()
+{
+    static auto* s_application = new UIApplication;
+    return *s_application;
+}
+
+bool UIApplication::canOpenURL(const std::string& url) const
+{
+    std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https" || scheme == "mailto")
+        return true;
+    std::lock_guard guard(s_registryLock);
+    return urlHandlers().count(scheme) > 0;
+}
+
+void UIApplication::openURL(const std::string& url, const platform::Value&, std::function<void(bool)> completionHandler)
+{
+    std::ofstream log(platform::hostPath("/.device/opened-urls.log"), std::ios::app);
+    if (log)
+        log << url << '\n';
+    std::function<bool(const std::string&)> handler;
+    {
+        std::lock_guard guard(s_registryLock);
+        auto it = urlHandlers().find(schemeOf(url));
+        if (it != urlHandlers().end())
+            handler = it->second;
+    }
+    bool opened = handler ? handler(url) : canOpenURL(url);
+    if (completionHandler)
+        completionHandler(opened);
+}
+
+void UIApplication::setURLHandler(std::string scheme, std::function<bool(const std::string&)> handler)
+{
+    std::lock_guard guard(s_registryLock);
+    urlHandlers()[std::move(scheme)] = std::move(handler);
+}
+
+namespace platform {
+
+void registerApplicationDelegateClass(const std::string& name, std::function<std::shared_ptr<UIApplicationDelegate>()> factory)
+{
+    std::lock_guard guard(s_registryLock);
+    delegateClasses()[name] = std::move(factory);
+}
+
+void launchApplication(const std::string& delegateClassName)
+{
+    std::function<std::shared_ptr<UIApplicationDelegate>()> factory;
+    {
+        std::lock_guard guard(s_registryLock);
+        auto it = delegateClasses().find(delegateClassName);
+        if (it != delegateClasses().end())
+            factory = it->second;
+    }
+    auto& application = UIApplication::sharedApplication();
+    application.setDelegate(factory ? factory() : nullptr);
+    auto delegate = application.delegate();
+    if (!delegate)
+        return;
+    platform::Value options;
+    delegate->applicationWillFinishLaunchingWithOptions(application, options);
+    delegate->applicationDidFinishLaunchingWithOptions(application, options);
+    application.setApplicationState(UIApplicationState::Active);
+    delegate->applicationDidBecomeActive(application);
+}
+
+void enterBackground()
+{
+    auto& application = UIApplication::sharedApplication();
+    auto delegate = application.delegate();
+    if (!delegate || application.applicationState() == UIApplicationState::Background)
+        return;
+    delegate->applicationWillResignActive(application);
+    application.setApplicationState(UIApplicationState::Background);
+    delegate->applicationDidEnterBackground(application);
+}
+
+void enterForeground()
+{
+    auto& application = UIApplication::sharedApplication();
+    auto delegate = application.delegate();
+    if (!delegate || application.applicationState() != UIApplicationState::Background)
+        return;
+    delegate->applicationWillEnterForeground(application);
+    application.setApplicationState(UIApplicationState::Active);
+    delegate->applicationDidBecomeActive(application);
+}
+
+void terminateApplication()
+{
+    auto& application = UIApplication::sharedApplication();
+    if (auto delegate = application.delegate())
+        delegate->applicationWillTerminate(application);
+}
+
+std::optional<UIBackgroundFetchResult> performBackgroundFetch()
+{
+    auto& application = UIApplication::sharedApplication();
+    auto delegate = application.delegate();
+    if (!delegate)
+        return std::nullopt;
+    std::optional<UIBackgroundFetchResult> result;
+    delegate->applicationPerformFetchWithCompletionHandler(application, [&](UIBackgroundFetchResult r) { result = r; });
+    return result;
+}
+
+}
+
+int UIApplicationMain(int argc, char** argv, const char*, const char* delegateClassName)
+{
+    std::string executable = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
+    const char* bundlePath = std::getenv("TAMSIO_BUNDLE_PATH");
+    std::string path = bundlePath && *bundlePath ? bundlePath : "/Applications/" + executable + ".app";
+    NSBundle::setMainBundle(std::make_shared<NSBundle>(path));
+
+    // A scripted run (commands piped in) runs on the manual clock so that "wait N" is exact and quick.
+    bool scripted = !::isatty(STDIN_FILENO);
+    const char* clockChoice = std::getenv("TAMSIO_CLOCK");
+    bool manual = clockChoice ? std::string(clockChoice) == "manual" : scripted;
+    if (manual) {
+        const char* start = std::getenv("TAMSIO_CLOCK_START");
+        double startTime = start && *start ? std::strtod(start, nullptr) : platform::SystemClock().now();
+        platform::Clock::setCurrent(std::make_shared<platform::ManualClock>(startTime));
+    }
+    platform::RunLoop::main().claimCurrentThread();
+
+    platform::launchApplication(delegateClassName ? delegateClassName : "");
+    platform::RunLoop::main().runUntilIdle();
+    platform::HostCommands::shared().afterCommand();
+    platform::runHostLoop(scripted);
+    platform::terminateApplication();
+    std::fflush(stdout);
+    return 0;
+}

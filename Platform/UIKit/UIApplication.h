@@ -1,0 +1,99 @@
+#pragma once
+
+// The application object and its delegate. UIApplicationMain creates both, drives the launch and
+// lifecycle calls and runs the main run loop, reading the host's commands (see HostCommands.h).
+//
+// The delegate's selectors that share the first part "application:" are named after their second
+// part here (applicationDidFinishLaunchingWithOptions, applicationPerformFetchWithCompletionHandler)
+// so that the overloads stay apart.
+
+#include <Foundation/Value.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class UIApplication;
+class UIWindow;
+
+enum class UIStatusBarStyle { Default = 0, LightContent = 1 };
+enum class UIBackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
+enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
+
+constexpr double UIApplicationBackgroundFetchIntervalMinimum = 0.0;
+constexpr double UIApplicationBackgroundFetchIntervalNever = 1.0e300;
+
+class UIApplicationDelegate {
+public:
+    virtual ~UIApplicationDelegate() = default;
+
+    virtual bool applicationWillFinishLaunchingWithOptions(UIApplication&, const platform::Value&) { return true; }
+    virtual bool applicationDidFinishLaunchingWithOptions(UIApplication&, const platform::Value&) { return true; }
+    virtual void applicationWillResignActive(UIApplication&) { }
+    virtual void applicationDidEnterBackground(UIApplication&) { }
+    virtual void applicationWillEnterForeground(UIApplication&) { }
+    virtual void applicationDidBecomeActive(UIApplication&) { }
+    virtual void applicationWillTerminate(UIApplication&) { }
+    virtual void applicationPerformFetchWithCompletionHandler(UIApplication&,
+        std::function<void(UIBackgroundFetchResult)> completionHandler)
+    {
+        completionHandler(UIBackgroundFetchResult::NoData);
+    }
+
+    // The delegate's window, when it has one.
+    virtual std::shared_ptr<UIWindow> window() const { return nullptr; }
+};
+
+class UIApplication {
+public:
+    static UIApplication& sharedApplication();
+
+    std::shared_ptr<UIApplicationDelegate> delegate() const { return m_delegate; }
+    void setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    UIStatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(UIStatusBarStyle style) { m_statusBarStyle = style; }
+    double minimumBackgroundFetchInterval() const { return m_minimumFetchInterval; }
+    void setMinimumBackgroundFetchInterval(double interval) { m_minimumFetchInterval = interval; }
+    UIApplicationState applicationState() const { return m_state; }
+    void setApplicationState(UIApplicationState state) { m_state = state; }
+
+    std::shared_ptr<UIWindow> keyWindow() const { return m_keyWindow.lock(); }
+    void setKeyWindow(const std::shared_ptr<UIWindow>& window) { m_keyWindow = window; }
+
+    // Opens an address: the device records it in ".device/opened-urls.log" of the root, and a host
+    // may handle it (the settings host answers "prefs:" addresses). The completion gets the outcome.
+    bool canOpenURL(const std::string& url) const;
+    void openURL(const std::string& url, const platform::Value& options = {},
+        std::function<void(bool)> completionHandler = nullptr);
+    // Lets a host take over opening of addresses with a scheme ("prefs").
+    static void setURLHandler(std::string scheme, std::function<bool(const std::string&)> handler);
+
+private:
+    std::shared_ptr<UIApplicationDelegate> m_delegate;
+    UIStatusBarStyle m_statusBarStyle { UIStatusBarStyle::Default };
+    double m_minimumFetchInterval { UIApplicationBackgroundFetchIntervalNever };
+    UIApplicationState m_state { UIApplicationState::Inactive };
+    std::weak_ptr<UIWindow> m_keyWindow;
+};
+
+namespace platform {
+
+// Delegate classes by name, for UIApplicationMain.
+void registerApplicationDelegateClass(const std::string& name, std::function<std::shared_ptr<UIApplicationDelegate>()>);
+
+// The lifecycle steps UIApplicationMain drives; hosts and tests call them directly too.
+void launchApplication(const std::string& delegateClassName);
+void enterBackground();
+void enterForeground();
+void terminateApplication();
+// Runs the delegate's background fetch and returns what it reported (nullopt if it never called back).
+std::optional<UIBackgroundFetchResult> performBackgroundFetch();
+
+}
+
+// Sets up the process as an app of the device (main bundle, clock, tweak loader), launches the
+// delegate and serves the main run loop until "quit" or the end of the script. Returns the exit code.
+int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
