@@ -1,0 +1,14 @@
+#pragma once
+
+// Text helpers that most of the app uses: literals kept base64-encoded in the source are decoded
+// where they are used, and MD5 digests hash serial numbers, versions and request signatures.
+
+#include <string>
+#include <string_view>
+
+// The receiver decoded as standard base64 and read as UTF-8. Any character outside the alphabet
+// (line breaks and blanks included) or a malformed padding gives an empty string.
+std::string base64Decoded(std::string_view base64);
+
+// The 32 lowercase hexadecimal digits of the MD5 digest of the text's UTF-8 bytes up to the first NUL.
+std::string md5String(std::string_view text);
