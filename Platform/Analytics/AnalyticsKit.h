@@ -1,0 +1,32 @@
+#pragma once
+
+// The analytics kit: configured once from a property list in the app bundle, then logs named events
+// with string parameters. Events go to ".device/analytics.jsonl" of the device root (one JSON object a
+// line) and to an in-process recorder that tests read.
+
+#include <Foundation/Value.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct AnalyticsEvent {
+    std::string name;
+    std::map<std::string, std::string> parameters;
+};
+
+class AnalyticsKit {
+public:
+    // Reads the options file (a dictionary) of the given device path; false when it is missing or
+    // unreadable, in which case the kit stays unconfigured and events are only recorded in-process.
+    static bool configureWithContentsOfFile(const std::string& devicePath);
+    static bool isConfigured();
+    static platform::Value options();
+
+    static void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters = {});
+
+    static std::vector<AnalyticsEvent> recordedEvents();
+    static void clearRecordedEvents();
+    // Forgets the configuration too; for tests.
+    static void reset();
+};
