@@ -1,0 +1,308 @@
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/RunLoop.h>
+#include <Support/DeviceFixture.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kName = "com.example.device.changed";
+
+struct Received {
+    std::vector<std::string> names;
+    bool extrasWereNull { true };
+};
+
+void record(CFNotificationCenterRef, void* observer, CFStringRef name, const void* object, CFDictionaryRef userInfo)
+{
+    auto* received = static_cast<Received*>(observer);
+    received->names.push_back(platform::textOf(name));
+    received->extrasWereNull = received->extrasWereNull && !object && !userInfo;
+}
+
+// Another process of the same device (the NotifyPeer program), with its standard output on a pipe.
+class Peer {
+public:
+    Peer(const std::filesystem::path& root, std::vector<std::string> arguments)
+    {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        std::vector<std::string> environment { "TAMSIO_DEVICE_ROOT=" + root.string() };
+        for (char** entry = environ; *entry; ++entry) {
+            if (std::strncmp(*entry, "TAMSIO_DEVICE_ROOT=", 19) != 0)
+                environment.emplace_back(*entry);
+        }
+        arguments.insert(arguments.begin(), NOTIFY_PEER_PATH);
+        std::vector<char*> argv, envp;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&m_pid, NOTIFY_PEER_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_output = fds[0];
+    }
+
+    ~Peer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_output);
+    }
+
+    // Reads the peer's output up to and including `line`; false when the peer ends before it.
+    bool waitForLine(const std::string& line)
+    {
+        for (;;) {
+            if (auto end = m_buffer.find('\n'); end != std::string::npos) {
+                std::string next = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                if (next == line)
+                    return true;
+                continue;
+            }
+            char chunk[256];
+            ssize_t n = ::read(m_output, chunk, sizeof chunk);
+            if (n <= 0)
+                return false;
+            m_buffer.append(chunk, size_t(n));
+        }
+    }
+
+    int exitStatus()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid { 0 };
+    int m_output { -1 };
+    std::string m_buffer;
+};
+
+class NotifyCenterTest : public testing_support::DeviceFixture {
+protected:
+    void TearDown() override
+    {
+        platform::removeAllDarwinObservers();
+        DeviceFixture::TearDown();
+    }
+
+    void observe(Received& received, const std::string& name = kName)
+    {
+        CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), &received, record, name, nullptr,
+            CFNotificationSuspensionBehaviorCoalesce);
+    }
+
+    std::filesystem::path runFolder() const { return root() / ".device/run"; }
+    std::filesystem::path ownSocket() const { return runFolder() / (std::to_string(::getpid()) + ".sock"); }
+
+    // Sends raw bytes to this process's socket, as any process of the user could.
+    void sendRaw(const std::string& bytes)
+    {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::string path = ownSocket().string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        EXPECT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
+            ssize_t(bytes.size()));
+        ::close(fd);
+    }
+};
+
+TEST_F(NotifyCenterTest, PostReachesObserversOfThatNameOnTheRunLoopNotBefore)
+{
+    Received received, other;
+    observe(received);
+    observe(other, "com.example.other");
+
+    EXPECT_EQ(notify_post(kName), NOTIFY_STATUS_OK);
+    EXPECT_TRUE(received.names.empty()) << "delivery must wait for the run loop";
+
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !received.names.empty(); }, 5.0));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(received.names, std::vector<std::string> { kName });
+    EXPECT_TRUE(received.extrasWereNull);
+    EXPECT_TRUE(other.names.empty());
+}
+
+TEST_F(NotifyCenterTest, EachRegistrationIsCalledAndRemovalStopsDelivery)
+{
+    Received first, second;
+    observe(first);
+    observe(first);
+    observe(second);
+    CFNotificationCenterPostNotification(CFNotificationCenterGetDarwinNotifyCenter(), kName, nullptr, nullptr, true);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(first.names.size(), 2u);
+    EXPECT_EQ(second.names.size(), 1u);
+
+    CFNotificationCenterRemoveObserver(CFNotificationCenterGetDarwinNotifyCenter(), &first, kName, nullptr);
+    CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDarwinNotifyCenter(), &second);
+    notify_post(kName);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(first.names.size(), 2u);
+    EXPECT_EQ(second.names.size(), 1u);
+}
+
+TEST_F(NotifyCenterTest, NamesThatAreEmptyOrTooLongAreRefused)
+{
+    std::string longest(platform::kMaximumNotifyNameLength, 'n');
+    std::string tooLong = longest + "n";
+    Received received, refused;
+    observe(received, longest);
+    observe(refused, tooLong);
+    observe(refused, "");
+
+    EXPECT_EQ(notify_post(tooLong.c_str()), NOTIFY_STATUS_INVALID_NAME);
+    EXPECT_EQ(notify_post(""), NOTIFY_STATUS_INVALID_NAME);
+    EXPECT_EQ(notify_post(nullptr), NOTIFY_STATUS_INVALID_NAME);
+    EXPECT_EQ(notify_post(longest.c_str()), NOTIFY_STATUS_OK);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(received.names, std::vector<std::string> { longest });
+    EXPECT_TRUE(refused.names.empty());
+}
+
+TEST_F(NotifyCenterTest, SocketFolderIsOpenOnlyToTheDeviceUser)
+{
+    // A folder that someone made open to all is closed again before it is used.
+    std::filesystem::create_directories(runFolder());
+    ::chmod(runFolder().c_str(), 0777);
+
+    Received received;
+    observe(received);
+
+    struct stat info;
+    ASSERT_EQ(::stat(runFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::lstat(ownSocket().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+}
+
+TEST_F(NotifyCenterTest, RunFolderThatIsALinkIsNotUsed)
+{
+    auto elsewhere = root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(root() / ".device");
+    std::filesystem::create_symlink(elsewhere, runFolder());
+
+    Received received;
+    observe(received);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    // The process still hears its own posts.
+    notify_post(kName);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(received.names.size(), 1u);
+}
+
+TEST_F(NotifyCenterTest, DatagramsThatAreNoNameAreIgnored)
+{
+    Received received;
+    observe(received);
+    sendRaw(std::string(platform::kMaximumNotifyNameLength + 500, 'x'));
+    sendRaw(std::string("com.example\0hidden", 18));
+    sendRaw(kName);
+
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !received.names.empty(); }, 5.0));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(received.names, std::vector<std::string> { kName });
+}
+
+TEST_F(NotifyCenterTest, PostReachesAnObserverInAnotherProcess)
+{
+    Peer observer(root(), { "observe", kName });
+    ASSERT_TRUE(observer.waitForLine("ready"));
+
+    EXPECT_EQ(notify_post(kName), NOTIFY_STATUS_OK);
+    EXPECT_TRUE(observer.waitForLine(std::string("received ") + kName));
+    EXPECT_EQ(observer.exitStatus(), 0);
+}
+
+TEST_F(NotifyCenterTest, PostInAnotherProcessReachesThisOne)
+{
+    Received received;
+    observe(received);
+
+    Peer poster(root(), { "post", kName });
+    EXPECT_EQ(poster.exitStatus(), 0);
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !received.names.empty(); }, 5.0));
+    EXPECT_EQ(received.names, std::vector<std::string> { kName });
+}
+
+TEST_F(NotifyCenterTest, DeviceRootTooDeepForASocketAddressStillCarriesPosts)
+{
+    auto deep = root() / std::string(60, 'd') / std::string(60, 'e');
+    std::filesystem::create_directories(deep);
+    platform::setDeviceRoot(deep);
+    ASSERT_GT((deep / ".device/run/1234567.sock").string().size(), sizeof(sockaddr_un::sun_path));
+
+    Peer observer(deep, { "observe", kName });
+    ASSERT_TRUE(observer.waitForLine("ready"));
+    Received received;
+    observe(received);
+    notify_post(kName);
+    EXPECT_TRUE(observer.waitForLine(std::string("received ") + kName));
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !received.names.empty(); }, 5.0));
+}
+
+TEST_F(NotifyCenterTest, SocketsOfEndedProcessesAreClearedByTheNextPost)
+{
+    std::filesystem::create_directories(runFolder());
+    ::chmod(runFolder().c_str(), 0700);
+
+    // A process that has ended: its number no longer names a process.
+    pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    auto endedSocket = runFolder() / (std::to_string(ended) + ".sock");
+    std::ofstream(endedSocket).flush();
+
+    // A living process (our parent) whose socket was closed: sending to it is refused.
+    auto closedSocket = runFolder() / (std::to_string(::getppid()) + ".sock");
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, closedSocket.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+
+    // Files that are not sockets of the center stay.
+    auto unrelated = runFolder() / "notes.txt";
+    std::ofstream(unrelated).flush();
+
+    notify_post(kName);
+    EXPECT_FALSE(std::filesystem::exists(endedSocket));
+    EXPECT_FALSE(std::filesystem::exists(closedSocket));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
+
+}
