@@ -1,0 +1,147 @@
+#include "DeviceLayout.h"
+
+#include "PackageInstall.h"
+
+#include <Foundation/DeviceSettings.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/PropertyList.h>
+
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace device {
+
+namespace {
+
+    constexpr const char* kFolders[] = {
+        "/Applications/Tamsio_Ruzuz.app",
+        "/Library/MobileSubstrate/DynamicLibraries",
+        "/Library/PreferenceBundles",
+        "/System/Library/Frameworks/IOKit.framework",
+        "/System/Library/PrivateFrameworks/BatteryCenter.framework",
+        "/var/mobile/Library/Preferences",
+        "/private/var/mobile/Library/Tamsio/Archives",
+        "/.device/registry",
+    };
+
+    // The notify center's sockets: only the device's user may enter. An existing folder is repaired.
+    bool layOutRunFolder(std::ostream& errors)
+    {
+        auto folder = platform::hostPath("/.device/run");
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        struct stat info;
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+            errors << "error: " << folder.string() << " is not a folder of this user\n";
+            return false;
+        }
+        if (::chmod(folder.c_str(), 0700) != 0) {
+            errors << "error: cannot restrict " << folder.string() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    // Writes a property list only where there is none, so the owner's edits survive.
+    bool layOutPropertyList(
+        std::string_view devicePath, const platform::Value& contents, std::ostream& log, std::ostream& errors)
+    {
+        if (platform::fileExists(devicePath))
+            return true;
+        if (!platform::writePropertyListAtomically(devicePath, contents)) {
+            errors << "error: cannot write " << platform::hostPath(devicePath).string() << "\n";
+            return false;
+        }
+        log << "created " << devicePath << "\n";
+        return true;
+    }
+
+}
+
+platform::Value defaultDeviceSettings()
+{
+    return platform::Dictionary {
+        { "model", "iPhone10,3" },
+        { "name", "iPhone" },
+        { "systemVersion", "13.3" },
+        { "idiom", "phone" },
+        { "screenWidth", 375 },
+        { "screenHeight", 667 },
+        { "screenScale", 2 },
+        { "locale", "en_US" },
+        { "timeZone", "America/New_York" },
+        { "identifierForVendor", "5A4C1E7B-93D2-4F60-8B1A-2C7E9D3F4A15" },
+        { "urlSchemes", platform::Array {} },
+        { "mailAccount", true },
+        { "accounts", platform::Array {} },
+        { "network", true },
+    };
+}
+
+platform::Value defaultPowerSourceEntry()
+{
+    return platform::Dictionary {
+        { "DesignCapacity", 2716 },
+        { "AppleRawMaxCapacity", 2444 },
+        { "MaxCapacity", 100 },
+        { "CurrentCapacity", 57 },
+        { "AppleRawCurrentCapacity", 1393 },
+        { "CycleCount", 412 },
+        { "Temperature", 2950 },
+        { "Voltage", 3870 },
+        { "Amperage", -345 },
+        { "InstantAmperage", -345 },
+        { "IsCharging", false },
+        { "FullyCharged", false },
+        { "ExternalConnected", false },
+        { "ExternalChargeCapable", false },
+        { "BatteryInstalled", true },
+        { "AtCriticalLevel", false },
+        { "Serial", "C0183450ABCDEFGH1" },
+        { "BatteryData",
+            platform::Dictionary {
+                { "CycleCount", 412 },
+                { "DesignCapacity", 2716 },
+                { "StateOfCharge", 57 },
+                { "Voltage", 3870 },
+                { "Qmax", platform::Array { 2502 } },
+                { "LifetimeData",
+                    platform::Dictionary { { "MaximumTemperature", 446 }, { "MinimumTemperature", 12 } } },
+            } },
+        { "AdapterDetails", platform::Dictionary { { "Watts", 0 }, { "FamilyCode", 0 } } },
+    };
+}
+
+bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& errors)
+{
+    bool ok = true;
+    for (const char* folder : kFolders) {
+        if (!platform::createDirectories(folder)) {
+            errors << "error: cannot create " << platform::hostPath(folder).string() << "\n";
+            ok = false;
+        }
+    }
+    ok = layOutRunFolder(errors) && ok;
+    ok = layOutPropertyList(platform::DeviceSettings::path, defaultDeviceSettings(), log, errors) && ok;
+    ok = layOutPropertyList(platform::DeviceSettings::registryPath, defaultPowerSourceEntry(), log, errors) && ok;
+
+    for (const auto& action : packageInstallActions()) {
+        auto result = action.install(build);
+        switch (result.status) {
+        case InstallResult::Status::Installed:
+            log << "installed " << action.description << "\n";
+            break;
+        case InstallResult::Status::Missing:
+            log << "warning: " << action.description << " not installed: " << result.message << "\n";
+            break;
+        case InstallResult::Status::Failed:
+            errors << "error: " << action.description << ": " << result.message << "\n";
+            ok = false;
+            break;
+        }
+    }
+    return ok;
+}
+
+}
