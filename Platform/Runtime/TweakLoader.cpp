@@ -1,0 +1,51 @@
+#include "TweakLoader.h"
+
+#include <Foundation/FileSystem.h>
+#include <Foundation/PropertyList.h>
+
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace platform {
+
+bool tweakFilterMatches(const Value& filterList, const std::string& bundleIdentifier, bool usesUIKit)
+{
+    const Value& bundles = filterList["Filter"]["Bundles"];
+    const Array* names = bundles.array();
+    if (!names)
+        return false;
+    for (auto& name : *names) {
+        if (!name.isString())
+            continue;
+        if (!bundleIdentifier.empty() && name.stringValue() == bundleIdentifier)
+            return true;
+        if (usesUIKit && name.stringValue() == "com.apple.UIKit")
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> loadTweaks(const std::string& bundleIdentifier, bool usesUIKit)
+{
+    std::vector<std::string> loaded;
+    std::string folder = kDynamicLibrariesFolder;
+    for (auto& entry : contentsOfDirectory(folder)) {
+        if (entry.size() <= 6 || entry.compare(entry.size() - 6, 6, ".dylib") != 0)
+            continue;
+        std::string base = entry.substr(0, entry.size() - 6);
+        // A library without a readable filter is never loaded: it would otherwise land in every process.
+        auto filter = readDictionary(folder + "/" + base + ".plist");
+        if (!filter || !tweakFilterMatches(*filter, bundleIdentifier, usesUIKit))
+            continue;
+        std::string path = hostPath(folder + "/" + entry).string();
+        if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+            const char* error = ::dlerror();
+            std::fprintf(stderr, "tweak loader: %s: %s\n", entry.c_str(), error ? error : "cannot load");
+            continue;
+        }
+        loaded.push_back(entry);
+    }
+    return loaded;
+}
+
+}

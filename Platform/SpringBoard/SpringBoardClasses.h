@@ -1,0 +1,45 @@
+#pragma once
+
+// SpringBoard's classes in the object runtime, with SpringBoard's own behaviour, for the springboard
+// host and for tweaks that hook them:
+//
+// - SpringBoard: applicationDidFinishLaunching:, batteryStatusDidChange: (keeps the power-source
+//   dictionary and has the aggregator post new status-bar data);
+// - SBStatusBarStateAggregator (sharedInstance, _updateAllInternalBatteryItems, _updateBatteryItems):
+//   fills the status-bar data of the running version and posts it to the provider;
+// - SBStatusBarStateProvider (sharedInstance, statusBarStateAggregatorDidFinishPost:withData:actions:):
+//   shows the battery percentage and text of the data in the status bar;
+// - SBLockScreenManager (_setUILocked:) and the lock-screen charging views;
+// - FBSystemService (exitAndRelaunch:), which hands over to the host's relaunch handler.
+//
+// UIKit's runtime classes are registered first.
+
+#include <Runtime/Runtime.h>
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+void registerSpringBoardClasses();
+
+// The SpringBoard application object (also UIApplication's sharedApplication in SpringBoard).
+id springBoardApplication();
+// The one instance of a class that SpringBoard keeps (sharedInstance).
+id sharedInstanceOf(const char* className);
+
+// What FBSystemService's exitAndRelaunch: does; the host restarts its process.
+void setRelaunchHandler(std::function<void()>);
+
+// What the status bar and the lock screen show, as SpringBoard last drew them.
+struct SpringBoardScreen {
+    bool posted { false };
+    int batteryPercent { 0 };
+    std::string batteryText;
+    bool locked { false };
+    bool chargingViewShown { false };
+    int lockScreenPercent { 0 };
+};
+SpringBoardScreen springBoardScreen();
+
+}
