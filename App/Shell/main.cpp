@@ -1,0 +1,13 @@
+#include "AppDelegate.h"
+#include "ReadingPrinter.h"
+
+#include <Foundation/Dispatch.h>
+#include <UIKit/UIApplication.h>
+
+int main(int argc, char* argv[])
+{
+    AppDelegate::registerClass();
+    // Runs once the app has launched, on the main run loop.
+    dispatch_async(dispatch_get_main_queue(), [] { ReadingPrinter::start(); });
+    return UIApplicationMain(argc, argv, nullptr, "AppDelegate");
+}

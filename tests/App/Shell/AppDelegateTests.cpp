@@ -1,0 +1,130 @@
+#include "Support/DeviceFixture.h"
+
+#include "Engine/BatteryDataManager.h"
+#include "Shell/AppDelegate.h"
+
+#include <Analytics/AnalyticsKit.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/NSNotificationCenter.h>
+#include <Foundation/NSUserDefaults.h>
+#include <Foundation/PropertyList.h>
+#include <Foundation/RunLoop.h>
+
+using platform::Value;
+
+class AppDelegateTests : public testing_support::DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        installMainBundle("/Applications/Tamsio_Ruzuz.app",
+            Value(platform::Dictionary { { "CFBundleIdentifier", "com.kelvanoria.Tamsio" } }));
+        AnalyticsKit::reset();
+        AppDelegate::registerClass();
+    }
+
+    void TearDown() override
+    {
+        UIApplication::sharedApplication().setDelegate(nullptr);
+        BatteryDataManager::resetSharedInstanceForTesting();
+        DeviceFixture::TearDown();
+    }
+
+    void writeSettings(const Value& settings) { writePlist(SettingsFilePath, settings); }
+
+    // Launches as UIApplicationMain does and returns the stored temperature unit (null when none).
+    Value launchAndReadUnit()
+    {
+        NSUserDefaults::resetStandardUserDefaults();
+        platform::launchApplication("AppDelegate");
+        return NSUserDefaults::standardUserDefaults()->objectForKey("temperatureUnit");
+    }
+
+    void relaunch()
+    {
+        platform::terminateApplication();
+        UIApplication::sharedApplication().setDelegate(nullptr);
+    }
+
+    long long storedUnitOnDisk()
+    {
+        auto file = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.plist");
+        return file ? (*file)["temperatureUnit"].integerValue() : -100;
+    }
+};
+
+TEST_F(AppDelegateTests, SettingsFileUnitDecidesAtEveryLaunch)
+{
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    writeSettings(Value(platform::Dictionary { { "iUnit", 2 } }));
+    EXPECT_EQ(launchAndReadUnit().integerValue(), 1);
+    relaunch();
+    EXPECT_EQ(launchAndReadUnit().integerValue(), 1);
+}
+
+TEST_F(AppDelegateTests, SettingsFileUnitZeroStoresMinusOneWhichReadsAsFahrenheit)
+{
+    writeSettings(Value(platform::Dictionary { { "iUnit", 0 } }));
+    EXPECT_EQ(launchAndReadUnit().integerValue(), -1);
+}
+
+TEST_F(AppDelegateTests, WithoutSettingsTheLocaleDecidesOnceAndIsSynchronised)
+{
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    EXPECT_EQ(launchAndReadUnit().integerValue(), 0);
+    EXPECT_EQ(storedUnitOnDisk(), 0);
+    relaunch();
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "en_US" } }));
+    EXPECT_EQ(launchAndReadUnit().integerValue(), 0);
+}
+
+TEST_F(AppDelegateTests, NonMetricLocaleAndABrokenSettingsFileGiveFahrenheit)
+{
+    writeFile(SettingsFilePath, "<plist><dict><key>iUnit</key>");
+    EXPECT_EQ(launchAndReadUnit().integerValue(), 1);
+}
+
+TEST_F(AppDelegateTests, LaunchSetsTheLightStatusBarAndTheMinimumFetchInterval)
+{
+    launchAndReadUnit();
+    auto& application = UIApplication::sharedApplication();
+    EXPECT_EQ(application.statusBarStyle(), UIStatusBarStyle::LightContent);
+    EXPECT_EQ(application.minimumBackgroundFetchInterval(), UIApplicationBackgroundFetchIntervalMinimum);
+}
+
+TEST_F(AppDelegateTests, AppOpenIsLoggedOnEachReturnToTheForegroundOnly)
+{
+    auto count = [] {
+        auto events = AnalyticsKit::recordedEvents();
+        return std::count_if(events.begin(), events.end(), [](auto& e) { return e.name == "app_open"; });
+    };
+    launchAndReadUnit();
+    EXPECT_EQ(count(), 0);
+    platform::enterBackground();
+    platform::enterForeground();
+    EXPECT_EQ(count(), 1);
+    platform::enterBackground();
+    platform::enterForeground();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(AppDelegateTests, BackgroundFetchTakesAReadingWithoutAnnouncingItAndAlwaysReportsNewData)
+{
+    writePlist("/.device/registry/IOPMPowerSource.plist",
+        Value(platform::Dictionary { { "DesignCapacity", 2716 }, { "AppleRawMaxCapacity", 2444 }, { "Voltage", 3870 } }));
+    launchAndReadUnit();
+    auto manager = BatteryDataManager::sharedInstance();
+    long countdownBefore = manager->countdown();
+    int announcements = 0;
+    NSNotificationCenter::defaultCenter().addObserver(this, BatteryDataRefreshedNotification, nullptr,
+        [&](const NSNotification&) { ++announcements; });
+
+    writePlist("/.device/registry/IOPMPowerSource.plist",
+        Value(platform::Dictionary { { "DesignCapacity", 2716 }, { "AppleRawMaxCapacity", 2716 }, { "Voltage", 3870 } }));
+    EXPECT_EQ(platform::performBackgroundFetch(), UIBackgroundFetchResult::NewData);
+    EXPECT_DOUBLE_EQ(manager->health(), 100.0);
+    EXPECT_EQ(manager->countdown(), countdownBefore);
+    EXPECT_EQ(platform::performBackgroundFetch(), UIBackgroundFetchResult::NewData);
+    EXPECT_EQ(announcements, 0);
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+}
