@@ -24,14 +24,38 @@ namespace {
     constexpr const char* kAppBundle = "/Applications/Tamsio_Ruzuz.app";
     constexpr const char* kAppExecutable = "Tamsio_Ruzuz";
 
+    // Only the package's warnings and errors, for scripts that lay a device out before each run.
+    class QuietLog : public std::streambuf {
+    public:
+        int overflow(int c) override
+        {
+            if (c == traits_type::eof())
+                return c;
+            m_line += char(c);
+            if (c == '\n') {
+                if (m_line.starts_with("warning:"))
+                    std::cerr << m_line;
+                m_line.clear();
+            }
+            return c;
+        }
+
+    private:
+        std::string m_line;
+    };
+
     int init(const std::vector<std::string>& arguments)
     {
-        if (!arguments.empty()) {
-            std::cerr << "usage: tamsio-device init\n";
+        bool quiet = arguments.size() == 1 && arguments[0] == "--quiet";
+        if (!arguments.empty() && !quiet) {
+            std::cerr << "usage: tamsio-device init [--quiet]\n";
             return 2;
         }
-        std::cout << "device root " << platform::deviceRoot().string() << "\n";
-        return layOutDevice(BuildPaths::current(), std::cout, std::cerr) ? 0 : 1;
+        QuietLog quietLog;
+        std::ostream quietStream(&quietLog);
+        std::ostream& log = quiet ? quietStream : std::cout;
+        log << "device root " << platform::deviceRoot().string() << "\n";
+        return layOutDevice(BuildPaths::current(), log, std::cerr) ? 0 : 1;
     }
 
     int showPropertyList(std::string_view devicePath)
@@ -134,7 +158,8 @@ std::string appExecutablePath()
 
 void registerDeviceCommands()
 {
-    registerSubcommand("init", "init: lay out the device root (keeps your data, installs the package afresh)", init);
+    registerSubcommand(
+        "init", "init [--quiet]: lay out the device root (keeps your data, installs the package afresh)", init);
     registerSubcommand("battery", "battery show | battery set KEY=VALUE...: the battery's registry entry",
         [](std::vector<std::string> arguments) {
             return editOrShow("battery", platform::DeviceSettings::registryPath, std::move(arguments));
