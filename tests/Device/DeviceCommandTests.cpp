@@ -1,7 +1,9 @@
 #include "DeviceProcess.h"
 
+#include <Darwin/NotifyCenter.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/RunLoop.h>
 #include <IOKit/IOKitLib.h>
 #include <Support/DeviceFixture.h>
 
@@ -196,6 +198,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedEditTest,
         RefusedEdit { "WordWithoutEquals", kValidRegistry, { "CycleCount=3", "Temperature" } },
         RefusedEdit { "NothingBeforeEquals", kValidRegistry, { "=3" } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceCommandTest, NotifyPostsToTheProcessesOfThatDevice)
+{
+    int received = 0;
+    CFNotificationCenterAddObserver(
+        CFNotificationCenterGetDarwinNotifyCenter(), &received,
+        [](CFNotificationCenterRef, void* observer, CFStringRef name, const void*, CFDictionaryRef) {
+            if (platform::textOf(name) == "com.kvr.tamsio/respring")
+                ++*static_cast<int*>(observer);
+        },
+        "com.kvr.tamsio/respring", nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
+
+    auto outcome = runDevice(root(), { "notify", "com.kvr.tamsio/respring" });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return received == 1; }, 5.0));
+
+    EXPECT_EQ(runDevice(root(), { "notify", std::string(2000, 'n') }).status, 1);
+    platform::removeAllDarwinObservers();
+}
 
 TEST_F(DeviceCommandTest, IoregOfABrokenRegistryPrintsNoProperty)
 {
