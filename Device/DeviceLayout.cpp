@@ -71,6 +71,8 @@ platform::Value defaultDeviceSettings()
         { "screenScale", 2 },
         { "locale", "en_US" },
         { "timeZone", "America/New_York" },
+        // The owner has set the measurement system to metric, so temperatures show in Celsius.
+        { "usesMetricSystem", true },
         { "identifierForVendor", "5A4C1E7B-93D2-4F60-8B1A-2C7E9D3F4A15" },
         { "urlSchemes", platform::Array {} },
         { "mailAccount", true },
