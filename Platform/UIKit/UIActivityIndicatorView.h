@@ -1,0 +1,44 @@
+#pragma once
+
+// A spinner. While stopped it hides itself when hidesWhenStopped is on (the default).
+
+#include "UIView.h"
+
+enum class UIActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2 };
+
+class UIActivityIndicatorView : public UIView {
+public:
+    explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::White)
+        : m_style(style)
+    {
+    }
+
+    UIActivityIndicatorViewStyle activityIndicatorViewStyle() const { return m_style; }
+    void setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle style) { m_style = style; }
+    std::optional<UIColor> color() const { return m_color; }
+    void setColor(std::optional<UIColor> color) { m_color = color; }
+    bool hidesWhenStopped() const { return m_hidesWhenStopped; }
+    void setHidesWhenStopped(bool hides) { m_hidesWhenStopped = hides; }
+
+    void startAnimating()
+    {
+        m_animating = true;
+        if (m_hidesWhenStopped)
+            setHidden(false);
+    }
+    void stopAnimating()
+    {
+        m_animating = false;
+        if (m_hidesWhenStopped)
+            setHidden(true);
+    }
+    bool isAnimating() const { return m_animating; }
+
+    std::string snapshotText() const override { return m_animating ? "(spinner)" : std::string(); }
+
+private:
+    UIActivityIndicatorViewStyle m_style;
+    std::optional<UIColor> m_color;
+    bool m_hidesWhenStopped { true };
+    bool m_animating { false };
+};

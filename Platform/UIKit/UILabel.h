@@ -1,0 +1,68 @@
+#pragma once
+
+// A line or block of text. Setting the attributed text also sets the plain text to its string;
+// setting the plain text drops any attributed text.
+
+#include "NSAttributedString.h"
+#include "UIView.h"
+
+enum class NSTextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
+
+enum class NSLineBreakMode {
+    ByWordWrapping = 0,
+    ByCharWrapping = 1,
+    ByClipping = 2,
+    ByTruncatingHead = 3,
+    ByTruncatingTail = 4,
+    ByTruncatingMiddle = 5,
+};
+
+class UILabel : public UIView {
+public:
+    explicit UILabel(CGRect frame = CGRectZero)
+        : UIView(frame)
+    {
+    }
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text)
+    {
+        m_text = std::move(text);
+        m_attributedText.reset();
+    }
+    const std::optional<NSAttributedString>& attributedText() const { return m_attributedText; }
+    void setAttributedText(std::optional<NSAttributedString> text)
+    {
+        m_text = text ? text->string() : std::string();
+        m_attributedText = std::move(text);
+    }
+
+    const UIFont& font() const { return m_font; }
+    void setFont(UIFont font) { m_font = std::move(font); }
+    const UIColor& textColor() const { return m_textColor; }
+    void setTextColor(UIColor color) { m_textColor = color; }
+    NSTextAlignment textAlignment() const { return m_textAlignment; }
+    void setTextAlignment(NSTextAlignment alignment) { m_textAlignment = alignment; }
+    long numberOfLines() const { return m_numberOfLines; }
+    void setNumberOfLines(long lines) { m_numberOfLines = lines; }
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSizeToFitWidth = adjusts; }
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
+    NSLineBreakMode lineBreakMode() const { return m_lineBreakMode; }
+    void setLineBreakMode(NSLineBreakMode mode) { m_lineBreakMode = mode; }
+    double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
+    void setPreferredMaxLayoutWidth(double width) { m_preferredMaxLayoutWidth = width; }
+
+private:
+    std::string m_text;
+    std::optional<NSAttributedString> m_attributedText;
+    UIFont m_font { UIFont::systemFontOfSize(17) };
+    UIColor m_textColor { UIColor::blackColor() };
+    NSTextAlignment m_textAlignment { NSTextAlignment::Natural };
+    long m_numberOfLines { 1 };
+    bool m_adjustsFontSizeToFitWidth { false };
+    double m_minimumScaleFactor { 0 };
+    NSLineBreakMode m_lineBreakMode { NSLineBreakMode::ByTruncatingTail };
+    double m_preferredMaxLayoutWidth { 0 };
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+// A stack of controllers under a navigation bar; the top one shows. The bar shows the navigation
+// items of the stack.
+
+#include "UINavigationBar.h"
+#include "UIViewController.h"
+
+class UINavigationController : public UIViewController {
+public:
+    explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController = nullptr);
+
+    const std::shared_ptr<UINavigationBar>& navigationBar() const { return m_navigationBar; }
+    bool isNavigationBarHidden() const { return m_navigationBar->isHidden(); }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+
+    std::vector<std::shared_ptr<UIViewController>> viewControllers() const { return childViewControllers(); }
+    void setViewControllers(const std::vector<std::shared_ptr<UIViewController>>&, bool animated = false);
+    std::shared_ptr<UIViewController> topViewController() const;
+    // The presented controller of the top one, else the top one.
+    std::shared_ptr<UIViewController> visibleViewController() const;
+    void pushViewController(const std::shared_ptr<UIViewController>&, bool animated);
+    std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
+
+    void loadView() override;
+    void viewWillLayoutSubviews() override;
+    std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
+
+    // Height of the status bar above the bar: 44 on phones with a notch (long side 812 or more), else 20.
+    static double statusBarHeight();
+
+private:
+    void showTop(const std::shared_ptr<UIViewController>& previousTop, bool animated);
+    void updateBarItems();
+
+    std::shared_ptr<UINavigationBar> m_navigationBar;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+// A scrolling view: content offset, size and insets, and whether the user may scroll it.
+
+#include "UIView.h"
+
+class UIRefreshControl;
+
+class UIScrollView : public UIView {
+public:
+    using UIView::UIView;
+
+    CGPoint contentOffset() const { return m_contentOffset; }
+    void setContentOffset(CGPoint offset) { m_contentOffset = offset; }
+    CGSize contentSize() const { return m_contentSize; }
+    void setContentSize(CGSize size) { m_contentSize = size; }
+    UIEdgeInsets contentInset() const { return m_contentInset; }
+    void setContentInset(UIEdgeInsets inset)
+    {
+        m_contentInset = inset;
+        setNeedsLayout();
+    }
+    UIEdgeInsets scrollIndicatorInsets() const { return m_scrollIndicatorInsets; }
+    void setScrollIndicatorInsets(UIEdgeInsets inset) { m_scrollIndicatorInsets = inset; }
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    bool showsVerticalScrollIndicator() const { return m_showsVertical; }
+    void setShowsVerticalScrollIndicator(bool shows) { m_showsVertical = shows; }
+    bool showsHorizontalScrollIndicator() const { return m_showsHorizontal; }
+    void setShowsHorizontalScrollIndicator(bool shows) { m_showsHorizontal = shows; }
+    bool bounces() const { return m_bounces; }
+    void setBounces(bool bounces) { m_bounces = bounces; }
+    bool alwaysBounceVertical() const { return m_alwaysBounceVertical; }
+    void setAlwaysBounceVertical(bool bounces) { m_alwaysBounceVertical = bounces; }
+    bool isPagingEnabled() const { return m_pagingEnabled; }
+    void setPagingEnabled(bool enabled) { m_pagingEnabled = enabled; }
+
+    const std::shared_ptr<UIRefreshControl>& refreshControl() const { return m_refreshControl; }
+    void setRefreshControl(std::shared_ptr<UIRefreshControl>);
+    // The refresh control set as the property, else the first one among the subviews.
+    std::shared_ptr<UIRefreshControl> findRefreshControl() const;
+
+private:
+    CGPoint m_contentOffset;
+    CGSize m_contentSize;
+    UIEdgeInsets m_contentInset;
+    UIEdgeInsets m_scrollIndicatorInsets;
+    bool m_scrollEnabled { true };
+    bool m_showsVertical { true };
+    bool m_showsHorizontal { true };
+    bool m_bounces { true };
+    bool m_alwaysBounceVertical { false };
+    bool m_pagingEnabled { false };
+    std::shared_ptr<UIRefreshControl> m_refreshControl;
+};

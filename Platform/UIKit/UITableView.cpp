@@ -1,0 +1,266 @@
+#include "UITableView.h"
+
+#include <algorithm>
+
+UITableView::UITableView(CGRect frame, UITableViewStyle style)
+    : UIScrollView(frame)
+    , m_style(style)
+    , m_sectionHeaderHeight(style == UITableViewStyle::Grouped ? 38 : 28)
+    , m_sectionFooterHeight(style == UITableViewStyle::Grouped ? 18 : 0)
+{
+}
+
+void UITableView::setTableHeaderView(std::shared_ptr<UIView> view)
+{
+    if (m_tableHeaderView)
+        m_tableHeaderView->removeFromSuperview();
+    m_tableHeaderView = std::move(view);
+    if (m_tableHeaderView)
+        addSubview(m_tableHeaderView);
+}
+
+void UITableView::setTableFooterView(std::shared_ptr<UIView> view)
+{
+    if (m_tableFooterView)
+        m_tableFooterView->removeFromSuperview();
+    m_tableFooterView = std::move(view);
+    if (m_tableFooterView)
+        addSubview(m_tableFooterView);
+}
+
+long UITableView::numberOfRowsInSection(long section) const
+{
+    return section >= 0 && section < long(m_rowCounts.size()) ? m_rowCounts[size_t(section)] : 0;
+}
+
+void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell)
+{
+    cell->removeFromSuperview();
+    cell->setSelected(false);
+    m_reusePool[cell->reuseIdentifier()].push_back(cell);
+}
+
+void UITableView::reloadData()
+{
+    auto keepAlive = weak_from_this().lock();
+    for (auto& [indexPath, cell] : m_shownCells)
+        enqueue(cell);
+    m_shownCells.clear();
+    for (auto& [section, header] : m_shownHeaders)
+        header->removeFromSuperview();
+    m_shownHeaders.clear();
+
+    m_rowCounts.clear();
+    if (auto dataSource = this->dataSource()) {
+        long sections = std::max(0L, dataSource->numberOfSectionsInTableView(*this));
+        for (long section = 0; section < sections; ++section)
+            m_rowCounts.push_back(std::max(0L, dataSource->numberOfRowsInSection(*this, section)));
+    }
+    if (m_selectedRow
+        && (m_selectedRow->section >= numberOfSections()
+            || m_selectedRow->row >= numberOfRowsInSection(m_selectedRow->section)))
+        m_selectedRow.reset();
+    m_loaded = true;
+    computeLayout();
+    showRowsInView();
+}
+
+std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
+{
+    auto it = m_reusePool.find(identifier);
+    if (it == m_reusePool.end() || it->second.empty())
+        return nullptr;
+    auto cell = it->second.back();
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+double UITableView::heightOfRow(const NSIndexPath& indexPath)
+{
+    if (auto delegate = this->delegate()) {
+        if (auto height = delegate->heightForRowAtIndexPath(*this, indexPath); height && *height >= 0)
+            return *height;
+    }
+    if (m_rowHeight >= 0)
+        return m_rowHeight;
+    return m_estimatedRowHeight > 0 ? m_estimatedRowHeight : 44;
+}
+
+void UITableView::computeLayout()
+{
+    auto delegate = this->delegate();
+    auto dataSource = this->dataSource();
+    m_sections.clear();
+    double y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
+    if (m_tableHeaderView)
+        m_tableHeaderView->setFrame(CGRectMake(0, 0, bounds().width(), m_tableHeaderView->frame().height()));
+    for (long section = 0; section < numberOfSections(); ++section) {
+        Section layout;
+        std::optional<double> headerHeight
+            = delegate ? delegate->heightForHeaderInSection(*this, section) : std::nullopt;
+        if (!headerHeight) {
+            bool hasTitle = dataSource && dataSource->titleForHeaderInSection(*this, section).has_value();
+            headerHeight = hasTitle || m_style == UITableViewStyle::Grouped ? m_sectionHeaderHeight : 0;
+        }
+        layout.headerY = y;
+        layout.headerHeight = std::max(0.0, *headerHeight);
+        y += layout.headerHeight;
+        for (long row = 0; row < numberOfRowsInSection(section); ++row) {
+            double height = heightOfRow({ section, row });
+            layout.rowY.push_back(y);
+            layout.rowHeight.push_back(height);
+            y += height;
+        }
+        std::optional<double> footerHeight
+            = delegate ? delegate->heightForFooterInSection(*this, section) : std::nullopt;
+        layout.footerHeight = std::max(0.0, footerHeight.value_or(m_sectionFooterHeight));
+        y += layout.footerHeight;
+        m_sections.push_back(std::move(layout));
+    }
+    if (m_tableFooterView) {
+        m_tableFooterView->setFrame(CGRectMake(0, y, bounds().width(), m_tableFooterView->frame().height()));
+        y += m_tableFooterView->frame().height();
+    }
+    setContentSize({ bounds().width(), y });
+}
+
+void UITableView::showRowsInView()
+{
+    auto delegate = this->delegate();
+    auto dataSource = this->dataSource();
+    m_laidOutSize = bounds().size;
+    double top = contentOffset().y;
+    double bottom = top + bounds().height() - contentInset().top;
+    auto inView = [&](double y, double height) { return height > 0 && y < bottom && y + height > top; };
+
+    for (long section = 0; section < long(m_sections.size()); ++section) {
+        auto& layout = m_sections[size_t(section)];
+        bool headerInView = inView(layout.headerY, layout.headerHeight);
+        if (headerInView && !m_shownHeaders.count(section)) {
+            std::shared_ptr<UIView> header = delegate ? delegate->viewForHeaderInSection(*this, section) : nullptr;
+            if (!header && dataSource) {
+                if (auto title = dataSource->titleForHeaderInSection(*this, section)) {
+                    auto view = std::make_shared<UITableViewHeaderFooterView>();
+                    view->textLabel()->setText(*title);
+                    header = view;
+                }
+            }
+            if (header) {
+                header->setFrame(CGRectMake(0, layout.headerY, bounds().width(), layout.headerHeight));
+                addSubview(header);
+                m_shownHeaders[section] = header;
+                if (delegate)
+                    delegate->willDisplayHeaderView(*this, *header, section);
+            }
+        } else if (!headerInView && m_shownHeaders.count(section)) {
+            m_shownHeaders[section]->removeFromSuperview();
+            m_shownHeaders.erase(section);
+        }
+        for (long row = 0; row < long(layout.rowY.size()); ++row) {
+            NSIndexPath indexPath { section, row };
+            bool rowInView = inView(layout.rowY[size_t(row)], layout.rowHeight[size_t(row)]);
+            auto shown = m_shownCells.find(indexPath);
+            if (!rowInView) {
+                if (shown != m_shownCells.end()) {
+                    enqueue(shown->second);
+                    m_shownCells.erase(shown);
+                }
+                continue;
+            }
+            if (shown != m_shownCells.end() || !dataSource)
+                continue;
+            auto cell = dataSource->cellForRowAtIndexPath(*this, indexPath);
+            if (!cell)
+                continue;
+            cell->setFrame(CGRectMake(0, layout.rowY[size_t(row)], bounds().width(), layout.rowHeight[size_t(row)]));
+            addSubview(cell);
+            m_shownCells[indexPath] = cell;
+            cell->setSelected(m_selectedRow == indexPath);
+            if (delegate)
+                delegate->willDisplayCell(*this, *cell, indexPath);
+        }
+    }
+}
+
+void UITableView::layoutSubviews()
+{
+    if (!m_loaded) {
+        reloadData();
+        return;
+    }
+    if (bounds().size != m_laidOutSize) {
+        computeLayout();
+        showRowsInView();
+    }
+}
+
+std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) const
+{
+    auto it = m_shownCells.find(indexPath);
+    return it == m_shownCells.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() const
+{
+    std::vector<std::shared_ptr<UITableViewCell>> cells;
+    for (auto& [indexPath, cell] : m_shownCells)
+        cells.push_back(cell);
+    return cells;
+}
+
+std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() const
+{
+    std::vector<NSIndexPath> paths;
+    for (auto& [indexPath, cell] : m_shownCells)
+        paths.push_back(indexPath);
+    return paths;
+}
+
+std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell& cell) const
+{
+    for (auto& [indexPath, shown] : m_shownCells) {
+        if (shown.get() == &cell)
+            return indexPath;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<UIView> UITableView::headerViewForSection(long section) const
+{
+    auto it = m_shownHeaders.find(section);
+    return it == m_shownHeaders.end() ? nullptr : it->second;
+}
+
+void UITableView::selectRowAtIndexPath(std::optional<NSIndexPath> indexPath, bool, UITableViewScrollPosition)
+{
+    if (m_selectedRow) {
+        if (auto cell = cellForRowAtIndexPath(*m_selectedRow))
+            cell->setSelected(false);
+    }
+    m_selectedRow = indexPath;
+    if (indexPath) {
+        if (auto cell = cellForRowAtIndexPath(*indexPath))
+            cell->setSelected(true);
+    }
+}
+
+void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool)
+{
+    if (auto cell = cellForRowAtIndexPath(indexPath))
+        cell->setSelected(false);
+    if (m_selectedRow == indexPath)
+        m_selectedRow.reset();
+}
+
+bool UITableView::tapRowAtIndexPath(const NSIndexPath& indexPath)
+{
+    if (!m_allowsSelection || indexPath.section < 0 || indexPath.row < 0
+        || indexPath.row >= numberOfRowsInSection(indexPath.section))
+        return false;
+    auto keepAlive = weak_from_this().lock();
+    selectRowAtIndexPath(indexPath, false, UITableViewScrollPosition::None);
+    if (auto delegate = this->delegate())
+        delegate->didSelectRowAtIndexPath(*this, indexPath);
+    return true;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// A headless view: frame, colours, alpha, the subview tree, tags, layout margins and constraints.
+// Views are held by std::shared_ptr; a subview points back to its superview with a plain pointer that
+// the superview clears when it goes away. Layout runs when a container shows a view or the screen is
+// drawn; a view whose frame is still empty and that asked for constraint-based layout takes its
+// superview's bounds, which is where every such view of the app ends up (there is no solver).
+//
+// Animations apply their end state at once and are recorded (see AnimationRecorder.h).
+
+#include "Geometry.h"
+#include "NSLayoutConstraint.h"
+#include "UIColor.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class UIViewController;
+class UIWindow;
+
+enum class UIViewTintAdjustmentMode { Automatic = 0, Normal = 1, Dimmed = 2 };
+
+enum UIViewAnimationOptions : unsigned {
+    UIViewAnimationOptionNone = 0,
+    UIViewAnimationOptionAllowUserInteraction = 1 << 1,
+    UIViewAnimationOptionBeginFromCurrentState = 1 << 2,
+    UIViewAnimationOptionCurveEaseInOut = 0 << 16,
+    UIViewAnimationOptionCurveEaseIn = 1 << 16,
+    UIViewAnimationOptionCurveEaseOut = 2 << 16,
+    UIViewAnimationOptionCurveLinear = 3 << 16,
+};
+
+enum class UIViewContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4 };
+
+class UIView : public std::enable_shared_from_this<UIView> {
+public:
+    explicit UIView(CGRect frame = CGRectZero);
+    virtual ~UIView();
+    UIView(const UIView&) = delete;
+    UIView& operator=(const UIView&) = delete;
+
+    CGRect frame() const { return m_frame; }
+    void setFrame(CGRect);
+    CGRect bounds() const { return { {}, m_frame.size }; }
+
+    const std::optional<UIColor>& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(std::optional<UIColor> color) { m_backgroundColor = color; }
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha) { m_alpha = alpha; }
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
+    // The tint set on this view, or else its superview's; nullopt when no ancestor has one.
+    std::optional<UIColor> tintColor() const;
+    void setTintColor(std::optional<UIColor> color) { m_tintColor = color; }
+    UIViewTintAdjustmentMode tintAdjustmentMode() const { return m_tintAdjustmentMode; }
+    void setTintAdjustmentMode(UIViewTintAdjustmentMode mode) { m_tintAdjustmentMode = mode; }
+    UIViewContentMode contentMode() const { return m_contentMode; }
+    void setContentMode(UIViewContentMode mode) { m_contentMode = mode; }
+    bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    bool clipsToBounds() const { return m_clipsToBounds; }
+    void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
+
+    long tag() const { return m_tag; }
+    void setTag(long tag) { m_tag = tag; }
+    // This view or the first descendant (depth first) with the tag.
+    std::shared_ptr<UIView> viewWithTag(long tag);
+
+    const std::vector<std::shared_ptr<UIView>>& subviews() const { return m_subviews; }
+    UIView* superview() const { return m_superview; }
+    void addSubview(const std::shared_ptr<UIView>&);
+    void insertSubviewAtIndex(const std::shared_ptr<UIView>&, size_t index);
+    void bringSubviewToFront(const std::shared_ptr<UIView>&);
+    void removeFromSuperview();
+    bool isDescendantOfView(const UIView* view) const;
+    // The window the view is in, if any.
+    UIWindow* window() const;
+    // Hidden, fully transparent, or inside such a view.
+    bool isEffectivelyHidden() const;
+
+    UIEdgeInsets layoutMargins() const { return m_layoutMargins; }
+    void setLayoutMargins(UIEdgeInsets margins) { m_layoutMargins = margins; }
+    bool preservesSuperviewLayoutMargins() const { return m_preservesSuperviewLayoutMargins; }
+    void setPreservesSuperviewLayoutMargins(bool preserves) { m_preservesSuperviewLayoutMargins = preserves; }
+    bool translatesAutoresizingMaskIntoConstraints() const { return m_translatesAutoresizingMask; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { m_translatesAutoresizingMask = translates; }
+    float contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis) const;
+    void setContentCompressionResistancePriority(float priority, UILayoutConstraintAxis);
+    float contentHuggingPriorityForAxis(UILayoutConstraintAxis) const;
+    void setContentHuggingPriority(float priority, UILayoutConstraintAxis);
+    const UILayoutGuide& safeAreaLayoutGuide() const { return m_safeAreaLayoutGuide; }
+    const UILayoutGuide& layoutMarginsGuide() const { return m_layoutMarginsGuide; }
+
+    const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return m_constraints; }
+    // Adding activates the constraint; removing deactivates it.
+    void addConstraint(const std::shared_ptr<NSLayoutConstraint>&);
+    void addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>&);
+    void removeConstraint(const std::shared_ptr<NSLayoutConstraint>&);
+    void removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>&);
+
+    void setNeedsLayout() { m_needsLayout = true; }
+    bool needsLayout() const { return m_needsLayout; }
+    // Lays this view out if it asked for it, then its subviews. A view controller's view also gives
+    // its controller viewWillLayoutSubviews and viewDidLayoutSubviews around its own pass.
+    void layoutIfNeeded();
+    virtual void layoutSubviews() { }
+    void setNeedsUpdateConstraints() { m_needsUpdateConstraints = true; }
+    bool needsUpdateConstraints() const { return m_needsUpdateConstraints; }
+    void updateConstraintsIfNeeded();
+    // Subclasses that override it call UIView::updateConstraints last.
+    virtual void updateConstraints() { m_needsUpdateConstraints = false; }
+    virtual void sizeToFit() { }
+
+    // A short text that shows the view in a snapshot of the screen; views of outside kits override it.
+    virtual std::string snapshotText() const { return {}; }
+
+    // The controller whose view this is (set by UIViewController).
+    UIViewController* viewController() const { return m_viewController; }
+    void setViewController(UIViewController* controller) { m_viewController = controller; }
+
+    static void animateWithDuration(double duration, const std::function<void()>& animations,
+        const std::function<void(bool)>& completion = nullptr);
+    static void animateWithDuration(double duration, double delay, unsigned options,
+        const std::function<void()>& animations, const std::function<void(bool)>& completion = nullptr);
+
+private:
+    CGRect m_frame;
+    std::optional<UIColor> m_backgroundColor;
+    double m_alpha { 1 };
+    bool m_hidden { false };
+    std::optional<UIColor> m_tintColor;
+    UIViewTintAdjustmentMode m_tintAdjustmentMode { UIViewTintAdjustmentMode::Automatic };
+    UIViewContentMode m_contentMode { UIViewContentMode::ScaleToFill };
+    bool m_userInteractionEnabled { true };
+    bool m_clipsToBounds { false };
+    long m_tag { 0 };
+    std::vector<std::shared_ptr<UIView>> m_subviews;
+    UIView* m_superview { nullptr };
+    UIViewController* m_viewController { nullptr };
+    UIEdgeInsets m_layoutMargins { 8, 8, 8, 8 };
+    bool m_preservesSuperviewLayoutMargins { false };
+    bool m_translatesAutoresizingMask { true };
+    float m_compressionResistance[2] { UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh };
+    float m_hugging[2] { UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow };
+    UILayoutGuide m_safeAreaLayoutGuide { "safeArea" };
+    UILayoutGuide m_layoutMarginsGuide { "layoutMargins" };
+    std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
+    bool m_needsLayout { true };
+    bool m_needsUpdateConstraints { true };
+};

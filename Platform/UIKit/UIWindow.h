@@ -1,0 +1,26 @@
+#pragma once
+
+// The app's window. Its root controller's view fills it; making it key and visible registers it as
+// the application's key window, shows the root controller and puts the screen's commands in place.
+
+#include "UIView.h"
+
+class UIViewController;
+
+class UIWindow : public UIView {
+public:
+    explicit UIWindow(CGRect frame = CGRectZero);
+
+    const std::shared_ptr<UIViewController>& rootViewController() const { return m_rootViewController; }
+    void setRootViewController(std::shared_ptr<UIViewController>);
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
+    // The controller that a tap reaches first: the topmost presented one, else the root.
+    std::shared_ptr<UIViewController> topmostViewController() const;
+
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<UIViewController> m_rootViewController;
+};
