@@ -85,8 +85,8 @@ std::shared_ptr<NSURLSession> NSURLSession::sharedSession()
     return s_session;
 }
 
-std::shared_ptr<NSURLSessionDataTask> NSURLSession::dataTaskWithRequest(const NSMutableURLRequest& request,
-    NSURLSessionDataTask::CompletionHandler completion)
+std::shared_ptr<NSURLSessionDataTask> NSURLSession::dataTaskWithRequest(
+    const NSMutableURLRequest& request, NSURLSessionDataTask::CompletionHandler completion)
 {
     return std::make_shared<NSURLSessionDataTask>(request, std::move(completion));
 }

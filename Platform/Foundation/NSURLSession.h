@@ -46,7 +46,8 @@ struct NSHTTPURLResponse {
 
 class NSURLSessionDataTask {
 public:
-    using CompletionHandler = std::function<void(const std::string& data, const NSHTTPURLResponse&, const std::string& error)>;
+    using CompletionHandler
+        = std::function<void(const std::string& data, const NSHTTPURLResponse&, const std::string& error)>;
 
     NSURLSessionDataTask(NSMutableURLRequest, CompletionHandler);
     // Starts the request on the global queue; a task runs once.
@@ -62,8 +63,8 @@ class NSURLSession {
 public:
     static std::shared_ptr<NSURLSession> sharedSession();
 
-    std::shared_ptr<NSURLSessionDataTask> dataTaskWithRequest(const NSMutableURLRequest&,
-        NSURLSessionDataTask::CompletionHandler = nullptr);
+    std::shared_ptr<NSURLSessionDataTask> dataTaskWithRequest(
+        const NSMutableURLRequest&, NSURLSessionDataTask::CompletionHandler = nullptr);
 };
 
 namespace platform {

@@ -20,9 +20,9 @@ class MessageValue {
 public:
     MessageValue() = default;
     MessageValue(std::nullptr_t) { }
-    template<typename T>
-        requires std::constructible_from<Value, T&&> && (!std::is_pointer_v<std::decay_t<T>> || std::is_same_v<std::decay_t<T>, const char*>)
-    MessageValue(T&& value)
+    template <typename T>
+    requires std::constructible_from<Value, T&&> &&(
+        !std::is_pointer_v<std::decay_t<T>> || std::is_same_v<std::decay_t<T>, const char*>)MessageValue(T&& value)
         : m_value(std::forward<T>(value))
     {
     }
@@ -30,9 +30,8 @@ public:
         : m_object(std::move(object))
     {
     }
-    template<typename T>
-        requires std::derived_from<T, objc_object>
-    MessageValue(std::shared_ptr<T> object)
+    template <typename T>
+    requires std::derived_from<T, objc_object> MessageValue(std::shared_ptr<T> object)
         : m_object(std::move(object))
     {
     }

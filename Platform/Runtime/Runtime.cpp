@@ -180,7 +180,10 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
     return method ? method->implementation : nullptr;
 }
 
-bool class_respondsToSelector(Class cls, SEL selector) { return class_getMethodImplementation(cls, selector) != nullptr; }
+bool class_respondsToSelector(Class cls, SEL selector)
+{
+    return class_getMethodImplementation(cls, selector) != nullptr;
+}
 
 bool class_isSubclassOf(Class cls, Class ancestor)
 {
@@ -200,7 +203,10 @@ id class_createInstance(Class cls, size_t)
 
 Class object_getClass(const id& object) { return object ? object->isa : nullptr; }
 const char* object_getClassName(const id& object) { return class_getName(object_getClass(object)); }
-bool respondsToSelector(const id& object, SEL selector) { return object && class_respondsToSelector(object->isa, selector); }
+bool respondsToSelector(const id& object, SEL selector)
+{
+    return object && class_respondsToSelector(object->isa, selector);
+}
 
 namespace platform {
 

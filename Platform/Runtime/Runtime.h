@@ -135,15 +135,15 @@ MessageValue sendClassMessage(Class, SEL, const MessageArguments& = {});
 
 // Registers a class with its methods in one call; classes whose superclass name is unknown are
 // refused (null). Already registered names give the existing class.
-Class defineClass(const std::string& name, const std::string& superclassName,
-    const std::vector<std::string>& ivars = {});
+Class defineClass(
+    const std::string& name, const std::string& superclassName, const std::vector<std::string>& ivars = {});
 
 // Forgets every class; for tests that build their own classes.
 void resetRuntime();
 
 }
 
-template<typename... Arguments>
+template <typename... Arguments>
 platform::MessageValue objc_msgSend(const id& receiver, SEL selector, Arguments&&... arguments)
 {
     return platform::sendMessage(receiver, selector,

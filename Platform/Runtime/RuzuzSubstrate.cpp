@@ -62,7 +62,8 @@ std::string installedHooksText()
 {
     std::string text;
     for (auto& hook : installedHooks())
-        text += (hook.kind == InstalledHook::Kind::Hook ? "hook " : "add ") + hook.className + " " + hook.selector + "\n";
+        text += (hook.kind == InstalledHook::Kind::Hook ? "hook " : "add ") + hook.className + " " + hook.selector
+            + "\n";
     return text;
 }
 

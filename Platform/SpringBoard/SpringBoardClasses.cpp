@@ -14,133 +14,134 @@ namespace platform {
 
 namespace {
 
-using Arguments = MessageArguments;
+    using Arguments = MessageArguments;
 
-std::mutex s_lock;
-std::function<void()>& relaunchHandler()
-{
-    static std::function<void()> s_handler;
-    return s_handler;
-}
-
-bool systemBelow(const char* version)
-{
-    return compareNumerically(UIDevice::currentDevice()->systemVersion(), version) == ComparisonResult::Ascending;
-}
-
-MessageValue sharedInstance(const id& self, SEL, const Arguments&)
-{
-    if (auto existing = self->objectForKey("sharedInstance"))
-        return existing;
-    auto instance = class_createInstance(self->isa == nullptr ? nullptr : objc_getClass(self->isa->name.c_str()));
-    self->setObjectForKey("sharedInstance", instance);
-    return instance;
-}
-
-Value currentPowerSource()
-{
-    if (auto application = springBoardApplication()) {
-        Value stored = application->valueForKey("powerSource");
-        if (stored.isDictionary())
-            return stored;
-    }
-    return readDictionary(DeviceSettings::registryPath).value_or(Value(Dictionary {}));
-}
-
-int systemPercent(const Value& powerSource)
-{
-    return std::clamp(powerSource["CurrentCapacity"].intValue(), 0, 100);
-}
-
-bool isCharging(const Value& powerSource)
-{
-    return powerSource["IsCharging"].boolValue() || powerSource["ExternalConnected"].boolValue();
-}
-
-MessageValue springBoardDidFinishLaunching(const id& self, SEL, const Arguments&)
-{
-    self->setValueForKey("launched", true);
-    return {};
-}
-
-MessageValue springBoardBatteryStatusDidChange(const id& self, SEL, const Arguments& arguments)
-{
-    if (!arguments.empty() && arguments[0].value().isDictionary())
-        self->setValueForKey("powerSource", arguments[0].value());
-    auto aggregator = sharedInstanceOf("SBStatusBarStateAggregator");
-    sendMessage(aggregator, systemBelow("13.0") ? "_updateAllInternalBatteryItems" : "_updateBatteryItems");
-    return {};
-}
-
-MessageValue aggregatorUpdateBatteryItems(const id& self, SEL, const Arguments&)
-{
-    auto& layout = statusBarDataLayoutForVersion(UIDevice::currentDevice()->systemVersion());
-    auto data = makeStatusBarData(layout);
-    Value powerSource = currentPowerSource();
-    int percent = systemPercent(powerSource);
-    setBatteryPercent(data.data(), layout, percent);
-    setBatteryText(data.data(), layout, std::to_string(percent) + "%");
-    auto provider = sharedInstanceOf("SBStatusBarStateProvider");
-    sendMessage(provider, "statusBarStateAggregatorDidFinishPost:withData:actions:",
-        { self, static_cast<void*>(data.data()), 0 });
-    return {};
-}
-
-MessageValue providerDidFinishPost(const id& self, SEL, const Arguments& arguments)
-{
-    if (arguments.size() < 2 || !arguments[1].pointer())
-        return {};
-    auto& layout = statusBarDataLayoutForVersion(UIDevice::currentDevice()->systemVersion());
-    auto* data = static_cast<const uint8_t*>(arguments[1].pointer());
-    self->setValueForKey("batteryPercent", batteryPercentOf(data, layout));
-    self->setValueForKey("batteryText", Value(batteryTextOf(data, layout)));
-    self->setValueForKey("posted", true);
-    return {};
-}
-
-MessageValue lockScreenManagerSetUILocked(const id& self, SEL, const Arguments& arguments)
-{
-    bool locked = !arguments.empty() && arguments[0].boolValue();
-    self->setValueForKey("locked", locked);
-    Value powerSource = currentPowerSource();
-    if (!locked || !isCharging(powerSource))
-        return {};
-    // The charging views of the lock screen learn the percentage as the device locks on the charger.
-    int percent = systemPercent(powerSource);
-    if (systemBelow("9.0"))
-        sendMessage(sharedInstanceOf("SBLockScreenBatteryChargingView"), "setChargePercentage:detailed:", { percent, false });
-    else if (systemBelow("10.0"))
-        sendMessage(sharedInstanceOf("_SBLockScreenSingleBatteryChargingView"),
-            "setPrimaryChargePercentage:isCharging:detailed:", { percent, true, false });
-    sendMessage(sharedInstanceOf("SBLockScreenBatteryFillView"), "setChargePercentage:", { percent });
-    return {};
-}
-
-MessageValue chargingViewSetPercentage(const id& self, SEL, const Arguments& arguments)
-{
-    self->setValueForKey("chargePercentage", arguments.empty() ? Value(0) : arguments[0].value());
-    self->setValueForKey("shown", true);
-    return {};
-}
-
-MessageValue systemServiceExitAndRelaunch(const id&, SEL, const Arguments&)
-{
-    std::function<void()> handler;
+    std::mutex s_lock;
+    std::function<void()>& relaunchHandler()
     {
-        std::lock_guard guard(s_lock);
-        handler = relaunchHandler();
+        static std::function<void()> s_handler;
+        return s_handler;
     }
-    if (handler)
-        handler();
-    return {};
-}
 
-Class defineShared(const char* name, const char* superclass, const std::vector<std::string>& ivars = {})
-{
-    Class cls = defineClass(name, superclass, ivars);
-    class_addMethod(cls->metaclass, "sharedInstance", sharedInstance, "@@:");
-    return cls;
-}
+    bool systemBelow(const char* version)
+    {
+        return compareNumerically(UIDevice::currentDevice()->systemVersion(), version) == ComparisonResult::Ascending;
+    }
+
+    MessageValue sharedInstance(const id& self, SEL, const Arguments&)
+    {
+        if (auto existing = self->objectForKey("sharedInstance"))
+            return existing;
+        auto instance = class_createInstance(self->isa == nullptr ? nullptr : objc_getClass(self->isa->name.c_str()));
+        self->setObjectForKey("sharedInstance", instance);
+        return instance;
+    }
+
+    Value currentPowerSource()
+    {
+        if (auto application = springBoardApplication()) {
+            Value stored = application->valueForKey("powerSource");
+            if (stored.isDictionary())
+                return stored;
+        }
+        return readDictionary(DeviceSettings::registryPath).value_or(Value(Dictionary {}));
+    }
+
+    int systemPercent(const Value& powerSource)
+    {
+        return std::clamp(powerSource["CurrentCapacity"].intValue(), 0, 100);
+    }
+
+    bool isCharging(const Value& powerSource)
+    {
+        return powerSource["IsCharging"].boolValue() || powerSource["ExternalConnected"].boolValue();
+    }
+
+    MessageValue springBoardDidFinishLaunching(const id& self, SEL, const Arguments&)
+    {
+        self->setValueForKey("launched", true);
+        return {};
+    }
+
+    MessageValue springBoardBatteryStatusDidChange(const id& self, SEL, const Arguments& arguments)
+    {
+        if (!arguments.empty() && arguments[0].value().isDictionary())
+            self->setValueForKey("powerSource", arguments[0].value());
+        auto aggregator = sharedInstanceOf("SBStatusBarStateAggregator");
+        sendMessage(aggregator, systemBelow("13.0") ? "_updateAllInternalBatteryItems" : "_updateBatteryItems");
+        return {};
+    }
+
+    MessageValue aggregatorUpdateBatteryItems(const id& self, SEL, const Arguments&)
+    {
+        auto& layout = statusBarDataLayoutForVersion(UIDevice::currentDevice()->systemVersion());
+        auto data = makeStatusBarData(layout);
+        Value powerSource = currentPowerSource();
+        int percent = systemPercent(powerSource);
+        setBatteryPercent(data.data(), layout, percent);
+        setBatteryText(data.data(), layout, std::to_string(percent) + "%");
+        auto provider = sharedInstanceOf("SBStatusBarStateProvider");
+        sendMessage(provider,
+            "statusBarStateAggregatorDidFinishPost:withData:actions:", { self, static_cast<void*>(data.data()), 0 });
+        return {};
+    }
+
+    MessageValue providerDidFinishPost(const id& self, SEL, const Arguments& arguments)
+    {
+        if (arguments.size() < 2 || !arguments[1].pointer())
+            return {};
+        auto& layout = statusBarDataLayoutForVersion(UIDevice::currentDevice()->systemVersion());
+        auto* data = static_cast<const uint8_t*>(arguments[1].pointer());
+        self->setValueForKey("batteryPercent", batteryPercentOf(data, layout));
+        self->setValueForKey("batteryText", Value(batteryTextOf(data, layout)));
+        self->setValueForKey("posted", true);
+        return {};
+    }
+
+    MessageValue lockScreenManagerSetUILocked(const id& self, SEL, const Arguments& arguments)
+    {
+        bool locked = !arguments.empty() && arguments[0].boolValue();
+        self->setValueForKey("locked", locked);
+        Value powerSource = currentPowerSource();
+        if (!locked || !isCharging(powerSource))
+            return {};
+        // The charging views of the lock screen learn the percentage as the device locks on the charger.
+        int percent = systemPercent(powerSource);
+        if (systemBelow("9.0"))
+            sendMessage(sharedInstanceOf("SBLockScreenBatteryChargingView"),
+                "setChargePercentage:detailed:", { percent, false });
+        else if (systemBelow("10.0"))
+            sendMessage(sharedInstanceOf("_SBLockScreenSingleBatteryChargingView"),
+                "setPrimaryChargePercentage:isCharging:detailed:", { percent, true, false });
+        sendMessage(sharedInstanceOf("SBLockScreenBatteryFillView"), "setChargePercentage:", { percent });
+        return {};
+    }
+
+    MessageValue chargingViewSetPercentage(const id& self, SEL, const Arguments& arguments)
+    {
+        self->setValueForKey("chargePercentage", arguments.empty() ? Value(0) : arguments[0].value());
+        self->setValueForKey("shown", true);
+        return {};
+    }
+
+    MessageValue systemServiceExitAndRelaunch(const id&, SEL, const Arguments&)
+    {
+        std::function<void()> handler;
+        {
+            std::lock_guard guard(s_lock);
+            handler = relaunchHandler();
+        }
+        if (handler)
+            handler();
+        return {};
+    }
+
+    Class defineShared(const char* name, const char* superclass, const std::vector<std::string>& ivars = {})
+    {
+        Class cls = defineClass(name, superclass, ivars);
+        class_addMethod(cls->metaclass, "sharedInstance", sharedInstance, "@@:");
+        return cls;
+    }
 
 }
 
@@ -153,21 +154,25 @@ void registerSpringBoardClasses()
     class_addMethod(springBoard, "applicationDidFinishLaunching:", springBoardDidFinishLaunching, "v@:@");
     class_addMethod(springBoard, "batteryStatusDidChange:", springBoardBatteryStatusDidChange, "v@:@");
     // SpringBoard is the shared application of its process.
-    objc_getClass("UIApplication")->classObject->setObjectForKey("sharedApplication", class_createInstance(springBoard));
+    objc_getClass("UIApplication")
+        ->classObject->setObjectForKey("sharedApplication", class_createInstance(springBoard));
 
     Class aggregator = defineShared("SBStatusBarStateAggregator", "NSObject");
     class_addMethod(aggregator, "_updateAllInternalBatteryItems", aggregatorUpdateBatteryItems, "v@:");
     class_addMethod(aggregator, "_updateBatteryItems", aggregatorUpdateBatteryItems, "v@:");
 
-    Class provider = defineShared("SBStatusBarStateProvider", "NSObject", { "batteryPercent", "batteryText", "posted" });
-    class_addMethod(provider, "statusBarStateAggregatorDidFinishPost:withData:actions:", providerDidFinishPost, "v@:@^{?=}Q");
+    Class provider
+        = defineShared("SBStatusBarStateProvider", "NSObject", { "batteryPercent", "batteryText", "posted" });
+    class_addMethod(
+        provider, "statusBarStateAggregatorDidFinishPost:withData:actions:", providerDidFinishPost, "v@:@^{?=}Q");
 
     Class lockScreen = defineShared("SBLockScreenManager", "NSObject", { "locked" });
     class_addMethod(lockScreen, "_setUILocked:", lockScreenManagerSetUILocked, "v@:B");
 
     Class chargingView = defineShared("SBLockScreenBatteryChargingView", "UIView", { "chargePercentage", "shown" });
     class_addMethod(chargingView, "setChargePercentage:detailed:", chargingViewSetPercentage, "v@:qB");
-    Class singleView = defineShared("_SBLockScreenSingleBatteryChargingView", "UIView", { "chargePercentage", "shown" });
+    Class singleView
+        = defineShared("_SBLockScreenSingleBatteryChargingView", "UIView", { "chargePercentage", "shown" });
     class_addMethod(singleView, "setPrimaryChargePercentage:isCharging:detailed:", chargingViewSetPercentage, "v@:qBB");
     Class fillView = defineShared("SBLockScreenBatteryFillView", "UIView", { "chargePercentage", "shown" });
     class_addMethod(fillView, "setChargePercentage:", chargingViewSetPercentage, "v@:d");

@@ -10,14 +10,14 @@ namespace platform {
 
 namespace {
 
-constexpr StatusBarDataLayout kLayouts[] = {
-    { "SCD_Struct_IOS13", "13.0", 2100, 2108 },
-    { "SCD_Struct_IOS12", "12.0", 2092, 2100 },
-    { "SCD_Struct_IOS11", "11.0", 1612, 1620 },
-    { "SCD_Struct_IOS10", "10.0", 1548, 1556 },
-    { "SCD_Struct_IOS93", "9.3", 1544, 1552 },
-    { "SCD_Struct_IOS7to9", "0", 1540, 1548 },
-};
+    constexpr StatusBarDataLayout kLayouts[] = {
+        { "SCD_Struct_IOS13", "13.0", 2100, 2108 },
+        { "SCD_Struct_IOS12", "12.0", 2092, 2100 },
+        { "SCD_Struct_IOS11", "11.0", 1612, 1620 },
+        { "SCD_Struct_IOS10", "10.0", 1548, 1556 },
+        { "SCD_Struct_IOS93", "9.3", 1544, 1552 },
+        { "SCD_Struct_IOS7to9", "0", 1540, 1548 },
+    };
 
 }
 

@@ -29,12 +29,15 @@ platform::Value bundles(platform::Array names)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, TweakFilterTest,
-    ::testing::Values(FilterCase { "springboard", bundles({ "com.apple.springboard" }), "com.apple.springboard", true, true },
+    ::testing::Values(
+        FilterCase { "springboard", bundles({ "com.apple.springboard" }), "com.apple.springboard", true, true },
         FilterCase { "other_app", bundles({ "com.apple.springboard" }), "com.example.app", true, false },
         FilterCase { "uikit_app", bundles({ "com.apple.UIKit" }), "com.example.app", true, true },
-        FilterCase { "uikit_filter_in_plain_process", bundles({ "com.apple.UIKit" }), "com.example.daemon", false, false },
+        FilterCase {
+            "uikit_filter_in_plain_process", bundles({ "com.apple.UIKit" }), "com.example.daemon", false, false },
         FilterCase { "no_filter", platform::Dictionary {}, "com.apple.springboard", true, false },
-        FilterCase { "filter_not_a_list", platform::Dictionary { { "Filter", platform::Dictionary { { "Bundles", "com.apple.springboard" } } } },
+        FilterCase { "filter_not_a_list",
+            platform::Dictionary { { "Filter", platform::Dictionary { { "Bundles", "com.apple.springboard" } } } },
             "com.apple.springboard", true, false }),
     [](const auto& info) { return std::string(info.param.name); });
 

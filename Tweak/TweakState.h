@@ -1,0 +1,57 @@
+#pragma once
+
+// The tweak's process-wide state: the settings globals that initialize and initPrefs fill, the
+// battery figures that a reading fills, and the process state of start-up and reading. Everything is
+// written on the main thread; the figures that the history merge reads on a global queue are atomic,
+// so that reader always sees each of them whole.
+
+#include <Runtime/Runtime.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class NSTimer;
+
+namespace tamsio {
+
+// Settings globals.
+extern int32_t statusBarSwitch;
+extern int32_t statusBarSwitch2;
+extern int32_t statusBarSwitch21;
+extern int32_t statusBarSwitch22;
+extern int32_t showChargingIndicator;
+extern int32_t hideBatterySymbol;
+extern int32_t hideBatterySymbol2;
+extern int32_t iUnit;
+extern int32_t xAverage;
+
+// Start-up state.
+extern bool tmTweakEnabled;
+extern id springBoardInstance;
+
+// Figures of the latest reading.
+extern double capacity;
+extern std::atomic<double> maxCapacity;
+extern std::atomic<double> designCapacity;
+extern std::atomic<int32_t> cycleCount;
+extern double temperatureOrig;
+extern std::optional<std::string> instantAmperage;
+extern int32_t chargerConnected;
+
+// Reading state.
+extern bool IOKitOpened;
+extern bool ioDataSent;
+extern std::shared_ptr<NSTimer> batteryUpdateTimer;
+
+// The averaging windows, created when the tweak is enabled at load.
+extern std::shared_ptr<std::vector<std::string>> averageArray;
+extern std::shared_ptr<std::vector<std::string>> averageArray2;
+
+// Puts every global back to its state at load; for tests that start a fresh process in place.
+void resetTweakState();
+
+}

@@ -1,0 +1,265 @@
+#include "tamsio.h"
+
+#include "Hooks.h"
+#include "TweakState.h"
+
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/Dispatch.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/NSBundle.h>
+#include <Foundation/NSLocale.h>
+#include <Foundation/NumericCompare.h>
+#include <Foundation/PropertyList.h>
+#include <Runtime/RuzuzSubstrate.h>
+
+#include <functional>
+
+namespace tamsio {
+
+IMP original_applicationDidFinishLaunching;
+IMP original_batteryStatusDidChange;
+
+namespace {
+
+    // Every added method gets the declared type of a method without arguments and without result.
+    constexpr const char* kAddedMethodType = "v@:";
+
+    void hook(const char* className, const char* selector, IMP replacement, IMP* original)
+    {
+        MSHookMessageEx(objc_getClass(className), selector, replacement, original);
+    }
+
+    void add(const char* className, const char* selector, IMP implementation)
+    {
+        platform::addMethod(objc_getClass(className), selector, implementation, kAddedMethodType);
+    }
+
+    void initPrefsCallback(CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef) { initPrefs(); }
+    void openSettingsCallback(CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef)
+    {
+        openSettings();
+    }
+    void respringDeviceCallback(CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef)
+    {
+        respringDevice();
+    }
+
+    void observe(const char* name, CFNotificationCallback callback, CFNotificationSuspensionBehavior behaviour)
+    {
+        CFNotificationCenterAddObserver(
+            CFNotificationCenterGetDarwinNotifyCenter(), nullptr, callback, name, nullptr, behaviour);
+    }
+
+    std::optional<platform::Value> readSettings() { return platform::readDictionary(kSettingsFile); }
+
+    void hookBatteryView()
+    {
+        hook("_UIBatteryView", "_currentlyShowsPercentage", replaced_currentlyShowsPercentage,
+            &original_currentlyShowsPercentage);
+        hook("_UIBatteryView", "_shouldShowBolt", replaced_shouldShowBolt, &original_shouldShowBolt);
+    }
+
+    void hookBatteryItemView()
+    {
+        hook("UIStatusBarBatteryItemView", "_updateAccessoryImage", replaced_updateAccessoryImage,
+            &original_updateAccessoryImage);
+        hook("UIStatusBarBatteryItemView", "contentsImage", replaced_contentsImage, &original_contentsImage);
+        add("UIStatusBarBatteryItemView", "createBlankImageSet", _createBlankImageSet);
+    }
+
+    void installVersionHooks()
+    {
+        constexpr const char* post = "statusBarStateAggregatorDidFinishPost:withData:actions:";
+        if (!systemVersionBelow("11.0"))
+            hookBatteryView();
+
+        if (systemVersionBelow("10.0")) {
+            if (systemVersionBelow("9.3"))
+                hook("SBStatusBarStateProvider", post, replaced_statusBarStateAggregatorDidFinishPostwithData,
+                    &original_statusBarStateAggregatorDidFinishPostwithData);
+            else
+                hook("SBStatusBarStateProvider", post, replaced_statusBarStateAggregatorDidFinishPostwithData93,
+                    &original_statusBarStateAggregatorDidFinishPostwithData93);
+        } else if (!systemVersionBelow("13.0")) {
+            hook("SBStatusBarStateProvider", post, replaced_statusBarStateAggregatorDidFinishPostwithData13,
+                &original_statusBarStateAggregatorDidFinishPostwithData13);
+        } else if (!systemVersionBelow("12.0")) {
+            hook("SBStatusBarStateProvider", post, replaced_statusBarStateAggregatorDidFinishPostwithData12,
+                &original_statusBarStateAggregatorDidFinishPostwithData12);
+        } else if (!systemVersionBelow("11.0")) {
+            hook("SBStatusBarStateProvider", post, replaced_statusBarStateAggregatorDidFinishPostwithData11,
+                &original_statusBarStateAggregatorDidFinishPostwithData11);
+        } else {
+            hook("SBStatusBarStateProvider", post, replaced_statusBarStateAggregatorDidFinishPostwithData10,
+                &original_statusBarStateAggregatorDidFinishPostwithData10);
+        }
+
+        if (!systemVersionBelow("10.0"))
+            add("SpringBoard", "updateBatteryString", _updateBatteryString);
+        add("SBStatusBarStateProvider", "retrieveBatteryCapacity", _retrieveBatteryCapacity);
+        add("SBStatusBarStateProvider", "createBatteryString", _createBatteryString);
+
+        if (systemVersionBelow("9.0"))
+            hook("SBLockScreenBatteryChargingView",
+                "setChargePercentage:detailed:", replaced_setChargePercentagedetailed,
+                &original_setChargePercentagedetailed);
+        else if (systemVersionBelow("10.0"))
+            hook("_SBLockScreenSingleBatteryChargingView",
+                "setPrimaryChargePercentage:isCharging:detailed:", replaced_setPrimaryChargePercentage,
+                &original_setPrimaryChargePercentage);
+        hook("SBLockScreenBatteryFillView", "setChargePercentage:", replaced_setChargePercentage,
+            &original_setChargePercentage);
+
+        hookBatteryItemView();
+    }
+
+    void installSpringBoardSet()
+    {
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), removeTempFiles);
+        observe(OpenSettingsPaneNotification, openSettingsCallback, CFNotificationSuspensionBehaviorCoalesce);
+        add("SpringBoard", "retrieveIOKitData:", _retrieveIOKitData);
+        hook("SpringBoard", "applicationDidFinishLaunching:", replaced_applicationDidFinishLaunching,
+            &original_applicationDidFinishLaunching);
+        hook("SBLockScreenManager", "_setUILocked:", replaced_setUILocked, &original_setUILocked);
+
+        auto settings = readSettings();
+        const platform::Value* enabled = settings ? settings->find("enabled") : nullptr;
+        if (!enabled)
+            return;
+        tmTweakEnabled = enabled->boolValue();
+        if (!tmTweakEnabled)
+            return;
+
+        averageArray = std::make_shared<std::vector<std::string>>();
+        averageArray2 = std::make_shared<std::vector<std::string>>();
+        initPrefs();
+        hook("SpringBoard", "batteryStatusDidChange:", replaced_batteryStatusDidChange,
+            &original_batteryStatusDidChange);
+        add("SpringBoard", "respringDevice", respringDeviceMethod);
+        observe(SettingsChangedNotification, initPrefsCallback, CFNotificationSuspensionBehaviorCoalesce);
+        installVersionHooks();
+    }
+
+    void installAppSet()
+    {
+        auto settings = readSettings();
+        const platform::Value* enabled = settings ? settings->find("enabled") : nullptr;
+        if (!enabled || !enabled->boolValue())
+            return;
+        showChargingIndicator = (*settings)["showChargingIndicator"].intValue();
+        hideBatterySymbol = (*settings)["hideBatterySymbol"].intValue();
+        hideBatterySymbol2 = (*settings)["hideBatterySymbol2"].intValue();
+
+        if (!systemVersionBelow("11.0"))
+            hookBatteryView();
+        if (systemVersionBelow("7.0"))
+            hook("UIStatusBarBatteryItemView", "contentsImageForStyle:", replaced_contentsImageForStyle,
+                &original_contentsImageForStyle);
+        else
+            hookBatteryItemView();
+    }
+
+}
+
+std::string systemVersion()
+{
+    auto device = platform::sendClassMessage(objc_getClass("UIDevice"), "currentDevice").object();
+    return platform::sendMessage(device, "systemVersion").value().stringValue();
+}
+
+bool systemVersionBelow(const char* version)
+{
+    return platform::compareNumerically(systemVersion(), version) == platform::ComparisonResult::Ascending;
+}
+
+void initialize()
+{
+    auto bundle = NSBundle::mainBundle();
+    std::string bundleIdentifier = bundle ? bundle->bundleIdentifier() : std::string();
+    if (bundleIdentifier == "com.apple.springboard")
+        installSpringBoardSet();
+    else if (!bundleIdentifier.empty())
+        installAppSet();
+}
+
+void initPrefs()
+{
+    platform::Value settings = readSettings().value_or(platform::Value(platform::Dictionary {}));
+    auto read = [&](const char* key, int32_t missing) {
+        const platform::Value* value = settings.find(key);
+        return value ? value->intValue() : missing;
+    };
+    statusBarSwitch = read("statusType", 0);
+    statusBarSwitch2 = read("statusType2", -1);
+    statusBarSwitch21 = read("statusType21", 0);
+    statusBarSwitch22 = read("statusType22", -1);
+    showChargingIndicator = read("showChargingIndicator", 0);
+    hideBatterySymbol = read("hideBatterySymbol", 0);
+    hideBatterySymbol2 = read("hideBatterySymbol2", 0);
+    iUnit = read("iUnit", NSLocale::currentLocale()->usesMetricSystem() ? 1 : 2);
+    xAverage = read("xAverage", 0);
+
+    if (xAverage == 0)
+        xAverage = 3;
+    else if (xAverage == 1)
+        xAverage = 15;
+    else if (xAverage == 2)
+        xAverage = 45;
+    else if (xAverage == 3)
+        xAverage = 1;
+}
+
+void openSettings()
+{
+    // "Tamsio" holds nothing that the host-allowed set would escape.
+    const std::string encodedName = "Tamsio";
+    std::string address;
+    if (platform::fileExists(kOrganizerLibrary)) {
+        platform::Value organizer
+            = platform::readDictionary(OrganizerPreferencesFile).value_or(platform::Value(platform::Dictionary {}));
+        if (const platform::Value* tweaksName = organizer.find("TweaksName"))
+            address = "prefs:root=" + tweaksName->description() + "&path=" + encodedName;
+        else
+            address = "prefs:root=Tweaks&path=" + encodedName;
+    } else {
+        address = "prefs:root=" + encodedName;
+    }
+    auto application = platform::sendClassMessage(objc_getClass("UIApplication"), "sharedApplication").object();
+    platform::sendMessage(application, "openURL:options:completionHandler:",
+        { platform::Value(address), platform::Value(platform::Dictionary {}), nullptr });
+}
+
+void respringDevice()
+{
+    auto service = platform::sendClassMessage(objc_getClass("FBSystemService"), "sharedInstance").object();
+    platform::sendMessage(service, "exitAndRelaunch:", { true });
+}
+
+MessageValue respringDeviceMethod(const id&, SEL, const MessageArguments&)
+{
+    respringDevice();
+    return {};
+}
+
+void removeTempFiles()
+{
+    std::string folder = ArchivesFolder;
+    for (auto& entry : platform::contentsOfDirectory(folder))
+        platform::removeItem(folder + "/" + entry);
+}
+
+MessageValue replaced_applicationDidFinishLaunching(const id& self, SEL cmd, const MessageArguments& arguments)
+{
+    original_applicationDidFinishLaunching(self, cmd, arguments);
+    springBoardInstance = self;
+    observe(RespringNotification, respringDeviceCallback, CFNotificationSuspensionBehaviorDeliverImmediately);
+    return {};
+}
+
+MessageValue replaced_batteryStatusDidChange(const id& self, SEL cmd, const MessageArguments& arguments)
+{
+    platform::sendMessage(self, "retrieveIOKitData:", { arguments.empty() ? platform::MessageValue() : arguments[0] });
+    return original_batteryStatusDidChange(self, cmd, arguments);
+}
+
+}

@@ -1,0 +1,295 @@
+#include "LocalHTTPSServer.h"
+#include "TweakFixture.h"
+
+#include <Darwin/Symbols.h>
+#include <Foundation/NSTimer.h>
+#include <Foundation/RunLoop.h>
+#include <PowerSource.h>
+#include <PowerSourceUpload.h>
+
+#include <filesystem>
+
+namespace {
+
+using testing_support::TweakFixture;
+
+platform::Value powerSource(double current, double full, double design, platform::Dictionary extra = {})
+{
+    platform::Dictionary entry { { "AppleRawCurrentCapacity", current }, { "AppleRawMaxCapacity", full },
+        { "DesignCapacity", design }, { "CycleCount", 312 }, { "Temperature", 2950 } };
+    for (auto& [key, value] : extra)
+        entry[key] = value;
+    return entry;
+}
+
+class PowerSourceTest : public TweakFixture {
+protected:
+    void SetUp() override
+    {
+        TweakFixture::SetUp();
+        // Uploads of these tests go nowhere: the host is refused at once.
+        writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
+        std::filesystem::create_directories(platform::hostPath("/System/Library/Frameworks/IOKit.framework"));
+        std::filesystem::create_symlink(TAMSIO_IOKIT_LIBRARY, platform::hostPath(tamsio::kIOKitPath));
+    }
+    void TearDown() override
+    {
+        platform::setSymbolLookup(nullptr);
+        TweakFixture::TearDown();
+    }
+
+    void startSpringBoard(const std::string& version, bool enabled = true)
+    {
+        startProcess("com.apple.springboard", version);
+        writeSettings(platform::Dictionary { { "enabled", enabled } });
+        tamsio::initialize();
+        springBoard = platform::springBoardApplication();
+    }
+    void setRegistry(const platform::Value& entry) { writePlist("/.device/registry/IOPMPowerSource.plist", entry); }
+    void read(const platform::Value& handedIn = {})
+    {
+        objc_msgSend(springBoard,
+            "retrieveIOKitData:", handedIn.isNull() ? platform::MessageValue() : platform::MessageValue(handedIn));
+    }
+    // Makes the pane's script print `output` as the registry tool would.
+    void setScriptOutput(const std::string& output)
+    {
+        writeFile("/Library/PreferenceBundles/tamsioSettings.bundle/ioreg.output", output);
+        writeFile(tamsio::kIoregScriptPath,
+            "#!/bin/sh\ncat '"
+                + platform::hostPath("/Library/PreferenceBundles/tamsioSettings.bundle/ioreg.output").string() + "'\n");
+        std::filesystem::permissions(platform::hostPath(tamsio::kIoregScriptPath), std::filesystem::perms::owner_all);
+    }
+
+    id springBoard;
+};
+
+TEST_F(PowerSourceTest, BelowTenSpringBoardsDictionaryIsUsedWithoutTheRegistry)
+{
+    setRegistry(powerSource(1000, 2000, 2100));
+    startSpringBoard("9.3.5");
+    int lookups = 0;
+    platform::setSymbolLookup([&](const std::string&) {
+        ++lookups;
+        return nullptr;
+    });
+    read(powerSource(1500, 2600, 2716, { { "InstantAmperage", -420 }, { "IsCharging", 1 } }));
+    EXPECT_EQ(lookups, 0);
+    EXPECT_EQ(tamsio::capacity, 1500);
+    EXPECT_EQ(tamsio::maxCapacity, 2600);
+    EXPECT_EQ(tamsio::designCapacity, 2716);
+    EXPECT_EQ(tamsio::cycleCount, 312);
+    EXPECT_DOUBLE_EQ(tamsio::temperatureOrig, 29.5);
+    EXPECT_EQ(tamsio::instantAmperage, "-420");
+    EXPECT_EQ(tamsio::chargerConnected, 1);
+}
+
+TEST_F(PowerSourceTest, FromElevenTheRegistryIsReadAndTheHandedInDictionaryIgnored)
+{
+    setRegistry(powerSource(1000, 2000, 2100, { { "FullyCharged", true } }));
+    startSpringBoard("12.4");
+    read(powerSource(1500, 2600, 2716));
+    EXPECT_EQ(tamsio::capacity, 1000);
+    EXPECT_EQ(tamsio::maxCapacity, 2000);
+    EXPECT_EQ(tamsio::chargerConnected, 1);
+}
+
+TEST_F(PowerSourceTest, BelowEightTheOldCapacityKeysAreRead)
+{
+    setRegistry(platform::Dictionary { { "CurrentCapacity", 900 }, { "MaxCapacity", 1400 }, { "DesignCapacity", 1420 },
+        { "AppleRawCurrentCapacity", 1 } });
+    startSpringBoard("6.1");
+    read();
+    EXPECT_EQ(tamsio::capacity, 900);
+    EXPECT_EQ(tamsio::maxCapacity, 1400);
+}
+
+TEST_F(PowerSourceTest, WithoutIOKitTheHandedInDictionaryServesAndWithoutAnyTheFiguresStay)
+{
+    startSpringBoard("13.3");
+    platform::setSymbolLookup([](const std::string&) { return nullptr; });
+    read(powerSource(1200, 2500, 2716));
+    EXPECT_EQ(tamsio::capacity, 1200);
+    read();
+    EXPECT_EQ(tamsio::capacity, 1200);
+    EXPECT_EQ(tamsio::cycleCount, 312);
+}
+
+struct CapCase {
+    double current, full, design;
+    double capacity, maxCapacity;
+};
+
+class CapsTest : public PowerSourceTest, public ::testing::WithParamInterface<CapCase> { };
+
+TEST_P(CapsTest, FullChargeIsCappedAtDesignAndChargeAtFullCharge)
+{
+    setRegistry(powerSource(GetParam().current, GetParam().full, GetParam().design));
+    startSpringBoard("13.3");
+    read();
+    EXPECT_EQ(tamsio::maxCapacity, GetParam().maxCapacity);
+    EXPECT_EQ(tamsio::capacity, GetParam().capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, CapsTest,
+    ::testing::Values(CapCase { 2750, 2800, 2716, 2716, 2716 }, CapCase { 1500, 2800, 2716, 1500, 2716 },
+        CapCase { 2650, 2600, 2716, 2600, 2600 }, CapCase { 1000, 2000, 2716, 1000, 2000 }));
+
+TEST_F(PowerSourceTest, AReadingWithoutInstantAmperageKeepsThePreviousText)
+{
+    startSpringBoard("9.2");
+    EXPECT_FALSE(tamsio::instantAmperage);
+    read(powerSource(1500, 2600, 2716, { { "InstantAmperage", 1200 } }));
+    read(powerSource(1400, 2600, 2716));
+    EXPECT_EQ(tamsio::instantAmperage, "1200");
+    EXPECT_EQ(tamsio::capacity, 1400);
+}
+
+const char* kIoregText
+    = R"(+-o AppleSmartBattery  <class AppleSmartBattery, id 0x100000254, registered, matched, active, busy 0 (0 ms), retain 7>
+    | {
+    |   "AppleRawCurrentCapacity" = 1393
+    |   "AppleRawMaxCapacity" = 2800
+    |   "BatteryData" = {"CycleCount"=999,"Voltage"=3870}
+    |   "CycleCount" = 312
+    |   "DesignCapacity" = 2716
+    |   "InstantAmperage" = 18446744073709551116
+    |   "IsCharging" = No
+    |   "FullyCharged" = Yes
+    |   "Temperature" = 3050
+    | }
+)";
+
+TEST_F(PowerSourceTest, OnTenTheScriptIsParsedAndTheTimerArmed)
+{
+    setScriptOutput(kIoregText);
+    startSpringBoard("10.3");
+    read(powerSource(1, 1, 1));
+    EXPECT_EQ(tamsio::capacity, 1393);
+    EXPECT_EQ(tamsio::maxCapacity, 2716);
+    EXPECT_EQ(tamsio::designCapacity, 2716);
+    EXPECT_EQ(tamsio::cycleCount, 312) << "the nested BatteryData line is ignored";
+    EXPECT_DOUBLE_EQ(tamsio::temperatureOrig, 30.5);
+    EXPECT_EQ(tamsio::instantAmperage, "-500");
+    EXPECT_EQ(tamsio::chargerConnected, 1);
+    ASSERT_TRUE(tamsio::batteryUpdateTimer);
+    EXPECT_DOUBLE_EQ(tamsio::batteryUpdateTimer->fireDate(), clock().now() + 10.5);
+    EXPECT_FALSE(tamsio::batteryUpdateTimer->repeats());
+}
+
+TEST_F(PowerSourceTest, TheTimerChainReadsAgainAndRefreshesTheStatusBar)
+{
+    setScriptOutput(kIoregText);
+    startSpringBoard("10.3");
+    read();
+    auto first = tamsio::batteryUpdateTimer;
+    setScriptOutput(std::string(kIoregText).replace(std::string(kIoregText).find("1393"), 4, "1200"));
+    platform::RunLoop::main().runFor(10.5);
+    EXPECT_EQ(tamsio::capacity, 1200);
+    EXPECT_TRUE(platform::springBoardScreen().posted);
+    ASSERT_TRUE(tamsio::batteryUpdateTimer);
+    EXPECT_NE(tamsio::batteryUpdateTimer, first);
+    EXPECT_FALSE(first->isValid());
+    EXPECT_EQ(platform::RunLoop::main().timerCount(), 1u);
+}
+
+TEST_F(PowerSourceTest, DisabledOnTenNoTimerIsArmed)
+{
+    setScriptOutput(kIoregText);
+    startSpringBoard("10.3", false);
+    read();
+    EXPECT_EQ(tamsio::capacity, 1393);
+    EXPECT_FALSE(tamsio::batteryUpdateTimer);
+}
+
+TEST_F(PowerSourceTest, AScriptThatPrintsNothingZeroesTheFiguresButKeepsTheCurrent)
+{
+    setScriptOutput(kIoregText);
+    startSpringBoard("10.0");
+    read();
+    setScriptOutput("ioreg: the battery's registry entry is missing or unreadable\n");
+    read();
+    EXPECT_EQ(tamsio::capacity, 0);
+    EXPECT_EQ(tamsio::cycleCount, 0);
+    EXPECT_EQ(tamsio::chargerConnected, 0);
+    EXPECT_EQ(tamsio::instantAmperage, "-500");
+    EXPECT_TRUE(tamsio::batteryUpdateTimer);
+}
+
+struct AmperageCase {
+    const char* printed;
+    const char* text;
+};
+
+class InstantAmperageTest : public ::testing::TestWithParam<AmperageCase> { };
+
+TEST_P(InstantAmperageTest, NegativeCurrentsComeBackFromTheirUnsignedPrint)
+{
+    EXPECT_EQ(tamsio::instantAmperageFromIoreg(GetParam().printed), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, InstantAmperageTest,
+    ::testing::Values(AmperageCase { "18446744073709551116", "-500" }, AmperageCase { "1200", "1200" },
+        AmperageCase { "-300", "-300" }, AmperageCase { "18446744073709551615", "-1" },
+        AmperageCase { "18446744073709491616", "-60000" }, AmperageCase { "0", "0" }));
+
+TEST(IoregParseTest, BarsQuotesAndBlanksAreDroppedAndNestedValuesIgnored)
+{
+    auto properties
+        = tamsio::parseIoregOutput("  |   \"CycleCount\" = 312\n| \"Serial\" = \"C0 18\"\n"
+                                   "\"BatteryData\" = {\"a\"=1}\nno equals here\n\"CycleCount\"\t=\t313\r\n");
+    EXPECT_EQ(properties.size(), 2u);
+    EXPECT_EQ(properties["CycleCount"], "313");
+    EXPECT_EQ(properties["Serial"], "C018");
+}
+
+TEST_F(PowerSourceTest, OneUploadPerRunWithTheFormBody)
+{
+    testing_support::LocalHTTPSServer server;
+    ASSERT_TRUE(server.isRunning());
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", server.host() } });
+    std::filesystem::copy_file(server.caCertificate(), platform::hostPath("/.device/test-ca.pem"));
+    setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" },
+        { "identifierForVendor", "11111111-2222-3333-4444-555555555555" }, { "model", "iPhone10,3" } });
+    setRegistry(powerSource(1500, 2600, 2716));
+    startSpringBoard("9.3.5");
+
+    platform::Value handedIn = powerSource(1500, 2600, 2716, { { "Serial", "C0 18" } });
+    read(handedIn);
+    read(handedIn);
+    platform::waitForGlobalQueue();
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/duvivodaraz/V1/updateBuildingTable.php");
+    EXPECT_EQ(requests[0].contentType, "application/x-www-form-urlencoded");
+    std::string description;
+    for (char c : handedIn.description()) {
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            description += c;
+    }
+    EXPECT_EQ(requests[0].body,
+        "UUID=11111111-2222-3333-4444-555555555555&systemVersion=9.3.5&deviceModel=iPhone10,3&data=" + description);
+    EXPECT_NE(requests[0].body.find("C018"), std::string::npos);
+}
+
+TEST_F(PowerSourceTest, AnUntrustedServerGetsNothing)
+{
+    testing_support::LocalHTTPSServer server;
+    ASSERT_TRUE(server.isRunning());
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", server.host() } });
+    startSpringBoard("9.3.5");
+    read(powerSource(1500, 2600, 2716));
+    platform::waitForGlobalQueue();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(tamsio::ioDataSent);
+}
+
+TEST_F(PowerSourceTest, TheDefaultHostStandsWhenTheConfigurationLacksOne)
+{
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary {});
+    EXPECT_EQ(tamsio::apiHost(), tamsio::kDefaultAPIHost);
+}
+
+}
