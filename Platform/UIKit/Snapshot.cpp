@@ -159,6 +159,13 @@ namespace {
             colours += std::string(colours.empty() ? "" : ", ") + "title " + title->hexString();
         if (!colours.empty())
             lines.push_back("  (" + colours + ")");
+        // Views that kits lay along the bar (a progress line) follow it.
+        for (auto& subview : bar.subviews()) {
+            if (!isShown(*subview))
+                continue;
+            if (auto text = subview->snapshotText(); !text.empty())
+                lines.push_back(text);
+        }
         lines.push_back(std::string(lineWidth, '-'));
     }
 

@@ -1,0 +1,265 @@
+#include "SideDrawerController.h"
+
+#include <UIKit/HostCommands.h>
+#include <UIKit/ScreenCommands.h>
+#include <UIKit/UIAlertController.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIScreen.h>
+#include <UIKit/UITableView.h>
+#include <UIKit/UIWindow.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// The panels name themselves in the screen's snapshot, so the open menu stands apart from the page.
+class DrawerPanel : public UIView {
+public:
+    DrawerPanel(const SideDrawerController& drawer, bool isLeft)
+        : m_drawer(drawer)
+        , m_isLeft(isLeft)
+    {
+    }
+
+    std::string snapshotText() const override
+    {
+        if (!m_drawer.isLeftOpen())
+            return {};
+        if (!m_isLeft)
+            return "---------------- behind the menu ----------------";
+        std::string text = "---------------- side menu";
+        auto left = m_drawer.leftViewController();
+        if (left && left->isViewLoaded() && left->view()->backgroundColor())
+            text += " (" + left->view()->backgroundColor()->hexString() + ")";
+        return text + " ----------------";
+    }
+
+private:
+    const SideDrawerController& m_drawer;
+    bool m_isLeft;
+};
+
+std::shared_ptr<SideDrawerController> shownDrawer()
+{
+    auto window = UIApplication::sharedApplication().keyWindow();
+    return window ? std::dynamic_pointer_cast<SideDrawerController>(window->rootViewController()) : nullptr;
+}
+
+bool alertIsOpen()
+{
+    auto window = UIApplication::sharedApplication().keyWindow();
+    return window && std::dynamic_pointer_cast<UIAlertController>(window->topmostViewController());
+}
+
+// Titles compare without case, blanks or dashes, so "RawData" finds "RAW DATA".
+std::string normalized(const std::string& text)
+{
+    std::string result;
+    for (unsigned char c : text) {
+        if (c == ' ' || c == '-' || c == '_')
+            continue;
+        result += char(std::tolower(c));
+    }
+    return result;
+}
+
+std::string rowTitle(const UITableViewCell& cell)
+{
+    if (!cell.textLabel()->text().empty())
+        return cell.textLabel()->text();
+    for (auto& subview : cell.contentView()->subviews()) {
+        if (auto* label = dynamic_cast<UILabel*>(subview.get()); label && !label->text().empty())
+            return label->text();
+    }
+    return {};
+}
+
+void choose(const std::vector<std::string>& arguments)
+{
+    auto drawer = shownDrawer();
+    if (arguments.empty())
+        return (void)std::printf("usage: choose ROW (a title, or a number counting from 0)\n");
+    if (!drawer || !drawer->isLeftOpen())
+        return (void)std::printf("choose: the menu is closed; open it with \"menu\"\n");
+    if (alertIsOpen())
+        return (void)std::printf("choose: an alert is open; answer it with \"alert N\"\n");
+    auto table = platform::firstVisibleView<UITableView>(drawer->leftViewController()->view());
+    if (!table)
+        return (void)std::printf("choose: the menu has no rows\n");
+    std::string wanted;
+    for (auto& argument : arguments)
+        wanted += (wanted.empty() ? "" : " ") + argument;
+    bool isNumber = !wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos;
+    long count = 0;
+    for (auto& indexPath : table->indexPathsForVisibleRows()) {
+        auto cell = table->cellForRowAtIndexPath(indexPath);
+        bool matches
+            = isNumber ? count == std::atol(wanted.c_str()) : normalized(rowTitle(*cell)) == normalized(wanted);
+        ++count;
+        if (matches) {
+            table->tapRowAtIndexPath(indexPath);
+            return;
+        }
+    }
+    std::printf("choose: no row \"%s\" in the menu\n", wanted.c_str());
+}
+
+void installDrawerCommands()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        auto& commands = platform::HostCommands::shared();
+        commands.add("menu", "menu: open the side menu", [](const std::vector<std::string>&) {
+            if (alertIsOpen())
+                return (void)std::printf("menu: an alert is open; answer it with \"alert N\"\n");
+            if (auto drawer = shownDrawer())
+                drawer->openLeftSide(true);
+        });
+        commands.add("close", "close: close the side menu", [](const std::vector<std::string>&) {
+            if (auto drawer = shownDrawer())
+                drawer->close(true);
+        });
+        commands.add(
+            "choose", "choose ROW: choose a row of the open side menu by its title or number (from 0)", choose);
+    });
+}
+
+}
+
+SideDrawerController::SideDrawerController(
+    std::shared_ptr<UIViewController> centerViewController, std::shared_ptr<UIViewController> leftViewController)
+    : m_center(std::move(centerViewController))
+    , m_left(std::move(leftViewController))
+{
+    if (m_center)
+        addChildViewController(m_center);
+    if (m_left)
+        addChildViewController(m_left);
+    installDrawerCommands();
+}
+
+std::shared_ptr<SideDrawerController> SideDrawerController::drawerContaining(const UIViewController& controller)
+{
+    auto current = const_cast<UIViewController&>(controller).shared_from_this();
+    while (current) {
+        if (auto drawer = std::dynamic_pointer_cast<SideDrawerController>(current))
+            return drawer;
+        if (auto parent = current->parentViewController())
+            current = parent;
+        else if (auto* presenting = current->presentingViewController())
+            current = presenting->shared_from_this(); // a presented controller belongs to the drawer that presents it
+        else
+            current = nullptr;
+    }
+    return nullptr;
+}
+
+void SideDrawerController::loadView()
+{
+    auto container = std::make_shared<UIView>(UIScreen::mainScreen()->bounds());
+    m_leftPanel = std::make_shared<DrawerPanel>(*this, true);
+    m_leftPanel->setHidden(true);
+    m_centerPanel = std::make_shared<DrawerPanel>(*this, false);
+    // The left panel comes first so that the screen lists the open menu before the page behind it.
+    container->addSubview(m_leftPanel);
+    container->addSubview(m_centerPanel);
+    setView(container);
+    if (m_center)
+        m_centerPanel->addSubview(m_center->view());
+}
+
+double SideDrawerController::leftWidth()
+{
+    if (!m_left)
+        return 0;
+    m_left->loadViewIfNeeded();
+    double width = m_left->preferredContentSize().width;
+    return width > 0 ? width : kDefaultLeftWidth;
+}
+
+void SideDrawerController::viewWillLayoutSubviews()
+{
+    auto bounds = view()->bounds();
+    m_centerPanel->setFrame(bounds);
+    if (m_center && m_center->isViewLoaded())
+        m_center->view()->setFrame(bounds);
+    if (m_leftOpen && m_left) {
+        CGRect frame = CGRectMake(0, 0, leftWidth(), bounds.height());
+        m_leftPanel->setFrame(frame);
+        m_left->view()->setFrame({ {}, frame.size });
+    }
+}
+
+void SideDrawerController::setCenterViewController(std::shared_ptr<UIViewController> controller)
+{
+    if (!controller || controller == m_center)
+        return;
+    auto keepAlive = shared_from_this();
+    auto previous = m_center;
+    m_center = controller;
+    addChildViewController(controller);
+    if (isViewLoaded()) {
+        if (previous && previous->isViewLoaded())
+            previous->view()->removeFromSuperview();
+        controller->view()->setFrame(view()->bounds());
+        m_centerPanel->addSubview(controller->view());
+        view()->setNeedsLayout();
+    }
+    transitionChildAppearance(previous, controller, false);
+    if (previous)
+        previous->removeFromParentViewController();
+}
+
+void SideDrawerController::openLeftSide(bool animated)
+{
+    if (m_leftOpen || !m_left)
+        return;
+    auto keepAlive = shared_from_this();
+    loadViewIfNeeded();
+    m_leftOpen = true;
+    auto apply = [&] {
+        m_leftPanel->addSubview(m_left->view());
+        m_leftPanel->setHidden(false);
+        view()->setNeedsLayout();
+    };
+    if (animated)
+        UIView::animateWithDuration(kAnimationDuration, 0, UIViewAnimationOptionCurveEaseInOut, apply);
+    else
+        apply();
+    if (isAppearing()) {
+        m_left->beginAppearanceTransition(true, animated);
+        view()->layoutIfNeeded();
+        m_left->endAppearanceTransition();
+    }
+}
+
+void SideDrawerController::close(bool animated)
+{
+    if (!m_leftOpen)
+        return;
+    auto keepAlive = shared_from_this();
+    bool wasAppearing = isAppearing();
+    if (wasAppearing)
+        m_left->beginAppearanceTransition(false, animated);
+    m_leftOpen = false;
+    auto apply = [&] { m_leftPanel->setHidden(true); };
+    if (animated)
+        UIView::animateWithDuration(kAnimationDuration, 0, UIViewAnimationOptionCurveEaseInOut, apply);
+    else
+        apply();
+    if (wasAppearing)
+        m_left->endAppearanceTransition();
+}
+
+std::vector<std::shared_ptr<UIViewController>> SideDrawerController::appearanceChildren() const
+{
+    std::vector<std::shared_ptr<UIViewController>> children;
+    if (m_center)
+        children.push_back(m_center);
+    if (m_leftOpen && m_left)
+        children.push_back(m_left);
+    return children;
+}
