@@ -1,0 +1,175 @@
+#include "PSListController.h"
+
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/PropertyList.h>
+
+#include <algorithm>
+#include <mutex>
+
+PSListController::PSListController(std::shared_ptr<NSBundle> bundle)
+    : m_bundle(std::move(bundle))
+{
+}
+
+std::vector<PSSpecifierRef> PSListController::specifiers() { return m_specifiers; }
+
+std::vector<PSSpecifierRef> PSListController::loadSpecifiersFromPlistName(const std::string& name, PSListController*)
+{
+    std::vector<PSSpecifierRef> rows;
+    if (!m_bundle)
+        return rows;
+    auto path = m_bundle->pathForResource(name, "plist");
+    auto list = path ? platform::readDictionary(*path) : std::nullopt;
+    const platform::Array* items = list ? (*list)["items"].array() : nullptr;
+    if (!items)
+        return rows;
+    for (auto& item : *items) {
+        if (item.isDictionary())
+            rows.push_back(std::make_shared<PSSpecifier>(item));
+    }
+    return rows;
+}
+
+platform::Value PSListController::readPreferenceValue(PSSpecifier& specifier)
+{
+    std::string defaults = specifier.propertyForKey("defaults").stringValue();
+    if (!defaults.empty()) {
+        auto stored = platform::readDictionary("/var/mobile/Library/Preferences/" + defaults + ".plist");
+        if (stored && stored->contains(specifier.propertyForKey("key").stringValue()))
+            return (*stored)[specifier.propertyForKey("key").stringValue()];
+    }
+    return specifier.propertyForKey("default");
+}
+
+void PSListController::setPreferenceValue(const platform::Value& value, PSSpecifier& specifier)
+{
+    std::string defaults = specifier.propertyForKey("defaults").stringValue();
+    if (defaults.empty())
+        return;
+    std::string path = "/var/mobile/Library/Preferences/" + defaults + ".plist";
+    platform::Value stored = platform::readDictionary(path).value_or(platform::Value(platform::Dictionary {}));
+    stored.set(specifier.propertyForKey("key").stringValue(), value);
+    platform::writePropertyListAtomically(path, stored);
+    std::string notification = specifier.propertyForKey("PostNotification").stringValue();
+    if (!notification.empty())
+        CFNotificationCenterPostNotification(
+            CFNotificationCenterGetDarwinNotifyCenter(), notification, nullptr, nullptr, true);
+}
+
+PSSpecifierRef PSListController::specifierForID(const std::string& identifier) const
+{
+    for (auto& row : m_specifiers) {
+        if (row->identifier() == identifier)
+            return row;
+    }
+    return nullptr;
+}
+
+void PSListController::insertSpecifier(PSSpecifierRef specifier, const PSSpecifierRef& after, bool)
+{
+    if (!specifier)
+        return;
+    auto it = std::find(m_specifiers.begin(), m_specifiers.end(), after);
+    m_specifiers.insert(it == m_specifiers.end() ? it : it + 1, std::move(specifier));
+}
+
+void PSListController::removeSpecifier(const PSSpecifierRef& specifier, bool) { std::erase(m_specifiers, specifier); }
+
+platform::Value PSListController::valueOfSpecifier(PSSpecifier& specifier)
+{
+    if (auto it = m_getters.find(specifier.getterName()); it != m_getters.end())
+        return it->second(specifier);
+    return readPreferenceValue(specifier);
+}
+
+void PSListController::setValueOfSpecifier(const platform::Value& value, PSSpecifier& specifier)
+{
+    if (auto it = m_setters.find(specifier.setterName()); it != m_setters.end())
+        it->second(value, specifier);
+    else
+        setPreferenceValue(value, specifier);
+}
+
+bool PSListController::pressSpecifier(PSSpecifier& specifier)
+{
+    auto it = m_actions.find(specifier.actionName());
+    if (it == m_actions.end())
+        return false;
+    it->second(specifier);
+    return true;
+}
+
+void PSListController::presentAlert(PSAlert alert, bool) { m_alerts.push_back(std::move(alert)); }
+
+std::string PSListController::snapshot()
+{
+    std::string text;
+    for (auto& row : specifiers()) {
+        std::string cell = row->cellType();
+        if (cell == "PSGroupCell") {
+            text += "[" + row->name() + "]\n";
+            continue;
+        }
+        text += "  " + row->identifier();
+        if (row->name() != row->identifier())
+            text += " \"" + row->name() + "\"";
+        if (!row->propertyForKey("key").isNull() || !row->getterName().empty()) {
+            platform::Value value = valueOfSpecifier(*row);
+            std::string shown = value.isBool() ? (value.boolValue() ? "ON" : "OFF") : value.stringValue();
+            if (const platform::Value* title = row->titleDictionary().find(value.stringValue()))
+                shown += " (" + title->stringValue() + ")";
+            text += " = " + shown;
+        } else if (!row->actionName().empty()) {
+            text += " [button]";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+void PSListController::registerSetter(const std::string& selector, Setter setter)
+{
+    m_setters[selector] = std::move(setter);
+}
+void PSListController::registerGetter(const std::string& selector, Getter getter)
+{
+    m_getters[selector] = std::move(getter);
+}
+void PSListController::registerAction(const std::string& selector, Action action)
+{
+    m_actions[selector] = std::move(action);
+}
+
+namespace platform {
+
+namespace {
+
+    std::mutex s_lock;
+    std::map<std::string, std::function<std::shared_ptr<PSListController>()>>& controllerClasses()
+    {
+        static std::map<std::string, std::function<std::shared_ptr<PSListController>()>> s_classes;
+        return s_classes;
+    }
+
+}
+
+void registerListControllerClass(const std::string& name, std::function<std::shared_ptr<PSListController>()> factory)
+{
+    std::lock_guard guard(s_lock);
+    controllerClasses()[name] = std::move(factory);
+}
+
+std::shared_ptr<PSListController> makeListController(const std::string& name)
+{
+    std::function<std::shared_ptr<PSListController>()> factory;
+    {
+        std::lock_guard guard(s_lock);
+        auto it = controllerClasses().find(name);
+        if (it == controllerClasses().end())
+            return nullptr;
+        factory = it->second;
+    }
+    return factory();
+}
+
+}

@@ -1,0 +1,12 @@
+// Makes the bundle's principal class known to the Settings application when the bundle's library loads.
+#include "tamsioSettingsController.h"
+
+namespace {
+
+__attribute__((constructor)) void registerPrincipalClass()
+{
+    platform::registerListControllerClass(
+        "tamsioSettingsController", [] { return std::make_shared<tamsioSettingsController>(); });
+}
+
+}

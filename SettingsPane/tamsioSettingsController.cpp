@@ -1,0 +1,227 @@
+#include "tamsioSettingsController.h"
+
+#include <Darwin/NotifyCenter.h>
+#include <Darwin/Sysctl.h>
+#include <Foundation/NSLocale.h>
+#include <Foundation/NumericCompare.h>
+#include <Foundation/PropertyList.h>
+#include <UIKit/UIDevice.h>
+
+#include <vector>
+
+std::string deviceString;
+long orientation = 1;
+
+namespace {
+
+constexpr const char* kRespringNotification = "com.kvr.tamsio/respring";
+
+bool announcesChanges(const std::string& key)
+{
+    // The symbol settings reach SpringBoard with the next other change or the next start.
+    return key != "showChargingIndicator" && key != "hideBatterySymbol" && key != "hideBatterySymbol2";
+}
+
+}
+
+tamsioSettingsController::tamsioSettingsController()
+    : PSListController(NSBundle::bundleWithPath(kTamsioSettingsBundle))
+{
+    deviceString = platform();
+    // Before window scenes there is no scene orientation to ask: the pane starts upright.
+    orientation = 1;
+
+    platform::Value settings
+        = platform::readDictionary(kTamsioSettingsFile).value_or(platform::Value(platform::Dictionary {}));
+    const std::pair<const char*, platform::Value> defaults[] = {
+        { "enabled", false },
+        { "statusType", 0 },
+        { "statusType2", -1 },
+        { "statusType21", 0 },
+        { "statusType22", -1 },
+        { "showChargingIndicator", false },
+        { "hideBatterySymbol", false },
+        { "hideBatterySymbol2", false },
+        { "iUnit", NSLocale::currentLocale()->usesMetricSystem() ? 1 : 2 },
+        { "xAverage", 0 },
+    };
+    for (auto& [key, value] : defaults) {
+        const platform::Value* present = settings.find(key);
+        if (!present)
+            settings.set(key, value);
+        else if (std::string_view(key).starts_with("statusType") && !(present->isInteger() || present->isReal()))
+            settings.set(key, present->intValue());
+    }
+    platform::writePropertyListAtomically(kTamsioSettingsFile, settings);
+
+    registerSetter("setTemperatureUnit:specifier:", [this](auto& value, auto& row) { setTemperatureUnit(value, row); });
+    registerSetter("setPreferences:specifier:", [this](auto& value, auto& row) { setPreferences(value, row); });
+    registerSetter("setOptions:specifier:", [this](auto& value, auto& row) { setOptions(value, row); });
+    registerSetter("setBatterySymbol2:specifier:", [this](auto& value, auto& row) { setBatterySymbol2(value, row); });
+    registerSetter(
+        "setChargingIndicator:specifier:", [this](auto& value, auto& row) { setChargingIndicator(value, row); });
+    registerSetter("setAdDisabled:specifier:", [this](auto& value, auto& row) { setAdDisabled(value, row); });
+    registerGetter("valueForSpecifier:", [this](auto& row) { return platform::Value(valueForSpecifier(row)); });
+    registerAction("respring", [this](auto&) { respring(); });
+    registerAction("donate", [this](auto&) { donate(); });
+}
+
+platform::Value tamsioSettingsController::readPreferenceValue(PSSpecifier& specifier)
+{
+    auto settings = platform::readDictionary(kTamsioSettingsFile);
+    std::string key = specifier.propertyForKey("key").stringValue();
+    if (settings) {
+        if (const platform::Value* stored = settings->find(key))
+            return *stored;
+    }
+    return specifier.propertyForKey("default");
+}
+
+void tamsioSettingsController::setPreferenceValue(const platform::Value& value, PSSpecifier& specifier)
+{
+    platform::Value settings = platform::Dictionary {};
+    if (auto stored = platform::readDictionary(kTamsioSettingsFile)) {
+        for (auto& [key, entry] : *stored->dictionary())
+            settings.set(key, entry);
+    }
+    std::string key = specifier.propertyForKey("key").stringValue();
+    settings.set(key, value);
+    platform::writePropertyListAtomically(kTamsioSettingsFile, settings);
+    if (!announcesChanges(key))
+        return;
+    std::string notification = specifier.propertyForKey("PostNotification").stringValue();
+    if (!notification.empty())
+        CFNotificationCenterPostNotification(
+            CFNotificationCenterGetDarwinNotifyCenter(), notification, nullptr, nullptr, true);
+}
+
+void tamsioSettingsController::willAnimateRotationToInterfaceOrientation(long newOrientation, double)
+{
+    if (deviceString.find("iPad") != std::string::npos)
+        orientation = newOrientation;
+}
+
+std::string tamsioSettingsController::platform()
+{
+    size_t size = 0;
+    if (sysctlbyname("hw.machine", nullptr, &size, nullptr, 0) != 0 || size == 0)
+        return {};
+    std::vector<char> machine(size);
+    if (sysctlbyname("hw.machine", machine.data(), &size, nullptr, 0) != 0)
+        return {};
+    return std::string(machine.data());
+}
+
+std::vector<PSSpecifierRef> tamsioSettingsController::loadSpecifiersFromPlistName(
+    const std::string& name, PSListController* target)
+{
+    auto rows = PSListController::loadSpecifiersFromPlistName(name, target);
+    m_chargingIndicatorSpec = nullptr;
+    PSSpecifierRef symbolRow;
+    for (auto& row : rows) {
+        if (!m_chargingIndicatorSpec && row->identifier() == "showChargingIndicator")
+            m_chargingIndicatorSpec = row;
+        if (!symbolRow && row->identifier() == "hideBatterySymbol2")
+            symbolRow = row;
+    }
+    bool hidesSymbol = symbolRow && readPreferenceValue(*symbolRow).boolValue();
+    if (m_chargingIndicatorSpec && !(hidesSymbol && systemIsAtLeast7()))
+        std::erase(rows, m_chargingIndicatorSpec);
+    return rows;
+}
+
+std::vector<PSSpecifierRef> tamsioSettingsController::specifiers()
+{
+    if (!m_specifiersLoaded) {
+        m_specifiers = localizedSpecifiersWithSpecifiers(loadSpecifiersFromPlistName("tamsio", this));
+        m_specifiersLoaded = true;
+    }
+    return m_specifiers;
+}
+
+std::vector<PSSpecifierRef> tamsioSettingsController::localizedSpecifiersWithSpecifiers(
+    std::vector<PSSpecifierRef> rows)
+{
+    for (auto& row : rows) {
+        if (!row->name().empty())
+            row->setName(translated(row->name(), {}));
+        if (const platform::Value* footer = row->properties().find("footerText"))
+            row->setPropertyForKey(platform::Value(translated(footer->stringValue(), {})), "footerText");
+        if (const platform::Dictionary* titles = row->titleDictionary().dictionary()) {
+            platform::Dictionary translatedTitles;
+            for (auto& [value, title] : *titles)
+                translatedTitles[value] = platform::Value(translated(title.stringValue(), {}));
+            row->setTitleDictionary(std::move(translatedTitles));
+        }
+    }
+    return rows;
+}
+
+void tamsioSettingsController::setTemperatureUnit(const platform::Value& value, PSSpecifier& row)
+{
+    setPreferenceValue(value, row);
+}
+void tamsioSettingsController::setPreferences(const platform::Value& value, PSSpecifier& row)
+{
+    setPreferenceValue(value, row);
+}
+void tamsioSettingsController::setOptions(const platform::Value& value, PSSpecifier& row)
+{
+    setPreferenceValue(value, row);
+}
+void tamsioSettingsController::setChargingIndicator(const platform::Value& value, PSSpecifier& row)
+{
+    setPreferenceValue(value, row);
+}
+
+void tamsioSettingsController::setBatterySymbol2(const platform::Value& value, PSSpecifier& row)
+{
+    setPreferenceValue(value, row);
+    if (!systemIsAtLeast7() || !m_chargingIndicatorSpec)
+        return;
+    bool shown = specifierForID("showChargingIndicator") != nullptr;
+    if (value.boolValue() && !shown) {
+        PSSpecifierRef self;
+        for (auto& candidate : m_specifiers) {
+            if (candidate.get() == &row)
+                self = candidate;
+        }
+        insertSpecifier(m_chargingIndicatorSpec, self, true);
+    } else if (!value.boolValue() && shown) {
+        removeSpecifier(m_chargingIndicatorSpec, true);
+    }
+}
+
+void tamsioSettingsController::setAdDisabled(const platform::Value& value, PSSpecifier& row)
+{
+    setPreferenceValue(value, row);
+    if (value.intValue() != 1)
+        return;
+    presentAlert(
+        { translated("donate", "tamsio"), bundle() ? bundle()->localizedStringForKey("donateCall", "", "tamsio") : "",
+            { { translated("back", "tamsio"), PSAlertAction::Style::Cancel, nullptr },
+                { translated("donate", "tamsio"), PSAlertAction::Style::Default, [this] { donate(); } } } },
+        true);
+}
+
+void tamsioSettingsController::respring()
+{
+    CFNotificationCenterPostNotification(
+        CFNotificationCenterGetDarwinNotifyCenter(), kRespringNotification, nullptr, nullptr, true);
+}
+
+void tamsioSettingsController::donate()
+{
+    // FIXME: the currency and amount choice comes with the pane's actions; the prompt's button already leads here.
+}
+
+std::string tamsioSettingsController::translated(const std::string& key, const std::string& table) const
+{
+    return bundle() ? bundle()->localizedStringForKey(key, key, table) : key;
+}
+
+bool tamsioSettingsController::systemIsAtLeast7() const
+{
+    return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "7.0")
+        != platform::ComparisonResult::Ascending;
+}
