@@ -3,6 +3,8 @@
 //     tamsio-device [--root DIR] COMMAND [ARGS...]
 
 #include "DeviceCommands.h"
+#include "SettingsHost.h"
+#include "SpringBoardHost.h"
 #include "Subcommands.h"
 
 #include <Foundation/FileSystem.h>
@@ -15,7 +17,12 @@ namespace {
 
 // Every subcommand of the device, registered in the order `help` lists them. A host or tool in its
 // own file offers a register function and gets one line here.
-void registerAllSubcommands() { device::registerDeviceCommands(); }
+void registerAllSubcommands()
+{
+    device::registerDeviceCommands();
+    device::registerSpringBoardHost();
+    device::registerSettingsHost();
+}
 
 void printHelp(std::ostream& out)
 {

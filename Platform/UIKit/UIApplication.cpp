@@ -6,6 +6,8 @@
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
+#include <Runtime/TweakLoader.h>
+#include <SpringBoard/UIKitRuntimeClasses.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +166,10 @@ int UIApplicationMain(int argc, char** argv, const char*, const char* delegateCl
         platform::Clock::setCurrent(std::make_shared<platform::ManualClock>(startTime));
     }
     platform::RunLoop::main().claimCurrentThread();
+
+    // Tweaks load into every UIKit program before it launches, as on the phone.
+    platform::registerUIKitRuntimeClasses();
+    platform::loadTweaks(NSBundle::mainBundle()->bundleIdentifier());
 
     platform::launchApplication(delegateClassName ? delegateClassName : "");
     platform::RunLoop::main().runUntilIdle();

@@ -1,0 +1,74 @@
+#include "../Tweak/LocalHTTPSServer.h"
+
+#include <Foundation/FileSystem.h>
+#include <Foundation/PropertyList.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+class HostsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-e2e-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
+        platform::setDeviceRoot(m_root);
+        ASSERT_EQ(device("init >/dev/null 2>&1"), 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    std::string command(const std::string& arguments) const
+    {
+        return std::string(TAMSIO_DEVICE_TOOL) + " --root " + m_root.string() + " " + arguments;
+    }
+    int device(const std::string& arguments) const { return std::system(command(arguments).c_str()); }
+
+    std::filesystem::path m_root;
+};
+
+TEST_F(HostsEndToEndTest, EnablingInSettingsThenRespringLoadsTheTweakWhichReadsTheBattery)
+{
+    testing_support::LocalHTTPSServer server;
+    ASSERT_TRUE(server.isRunning());
+    std::filesystem::copy_file(server.caCertificate(), m_root / ".device/test-ca.pem");
+    ASSERT_EQ(device("device set extraTrustedCertificate=/.device/test-ca.pem systemVersion=12.4 >/dev/null"), 0);
+    std::filesystem::remove(m_root / "Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist");
+    platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+        platform::Dictionary { { "APIHost", server.host() } });
+
+    ASSERT_EQ(device("settings >/dev/null <<'EOF'\nset enabled true\nquit\nEOF"), 0);
+    auto settings = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["enabled"], platform::Value(true));
+
+    std::string output = (m_root / "springboard.out").string();
+    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
+    ASSERT_TRUE(springBoard);
+    std::fputs("serve 4\nhooks\nbattery-event\nsnapshot\nserve 2\nquit\n", springBoard);
+    std::fflush(springBoard);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(device("notify com.kvr.tamsio/respring"), 0);
+    ::pclose(springBoard);
+
+    // The output lies in the root, where device paths lead.
+    std::string text = platform::readFile("/springboard.out").value_or("");
+    EXPECT_NE(text.find("SpringBoard: relaunching"), std::string::npos) << text;
+    EXPECT_NE(text.find("hook SpringBoard batteryStatusDidChange:"), std::string::npos) << text;
+    EXPECT_NE(text.find("status bar: 57%"), std::string::npos) << text;
+
+    // The reading of the battery event ended with the run's one upload of the registry entry.
+    for (int i = 0; i < 100 && server.requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("systemVersion=12.4"), std::string::npos);
+    EXPECT_NE(requests[0].body.find("AppleRawCurrentCapacity=1393"), std::string::npos) << requests[0].body;
+}
+
+}
