@@ -15,7 +15,11 @@
 #include <Foundation/PropertyList.h>
 #include <IOKit/IOKitLib.h>
 #include <Screens/UIColorFlatColor.h>
+#include <Shell/SideMenuViewController.h>
+#include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
+#include <UIKit/UINavigationBar.h>
+#include <UIKit/UIWindow.h>
 
 #include <climits>
 #include <cmath>
@@ -451,6 +455,21 @@ void BatteryDataManager::updateRatioColors()
 {
     m_ratioColor = FlatColor::colorFromRatio(m_health);
     m_ratioColorDark = FlatColor::darkerColor(*m_ratioColor);
+}
+
+void BatteryDataManager::applyThemeToNavigationBar(const std::shared_ptr<UINavigationBar>& bar)
+{
+    updateRatioColors();
+    SideMenuViewController::sharedInstance()->setMenuColor(FlatColor::menuColorFromRatio(m_health));
+    if (auto delegate = UIApplication::sharedApplication().delegate()) {
+        if (auto window = delegate->window())
+            window->setBackgroundColor(m_ratioColorDark);
+    }
+    if (!bar)
+        return;
+    bar->setBarTintColor(m_ratioColorDark);
+    bar->setTintColor(UIColor::whiteColor());
+    bar->setTitleTextAttributes({ .font = std::nullopt, .foregroundColor = UIColor::whiteColor() });
 }
 
 void BatteryDataManager::updateHealthStatusText()

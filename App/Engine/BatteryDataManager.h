@@ -21,6 +21,7 @@
 #include <vector>
 
 class NSTimer;
+class UINavigationBar;
 class NSUserDefaults;
 struct AccessoryInfo;
 
@@ -72,6 +73,9 @@ public:
     void calculateRuntimes();
     void updateRatioColors();
     void updateHealthStatusText();
+    // Colours a screen's navigation bar (when one is passed), the side menu and the window from the
+    // current health, recomputed first.
+    void applyThemeToNavigationBar(const std::shared_ptr<UINavigationBar>& bar);
 
     const std::shared_ptr<NSUserDefaults>& defaults() const { return m_defaults; }
     double health() const { return m_health; }

@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
 
+#include "BatteryPageViewController.h"
 #include "Engine/BatteryDataManager.h"
+#include "SideMenuViewController.h"
 
 #include <Analytics/AnalyticsKit.h>
 #include <Foundation/Dispatch.h>
@@ -8,6 +10,9 @@
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
+#include <SideDrawer/SideDrawerController.h>
+#include <UIKit/UIScreen.h>
+#include <UIKit/UIWindow.h>
 
 namespace {
 
@@ -62,8 +67,12 @@ void AppDelegate::setUpSocialHelper()
 
 void AppDelegate::setUpWindow()
 {
-    // NOTE: the window with the side drawer (page container in the centre, side menu on the left) is
-    // built here.
+    m_window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    auto pageController = BatteryPageViewController::create();
+    auto sideMenu = SideMenuViewController::create();
+    m_drawerController = std::make_shared<SideDrawerController>(pageController, sideMenu);
+    m_window->setRootViewController(m_drawerController);
+    m_window->makeKeyAndVisible();
     setUpAdViews();
 }
 

@@ -41,6 +41,11 @@ void ReadingPrinter::start()
     static int s_observer;
     NSNotificationCenter::defaultCenter().addObserver(&s_observer, BatteryDataRefreshedNotification, nullptr,
         [](const NSNotification&) { printReading("announced reading"); });
+    startFetchOutput();
+}
+
+void ReadingPrinter::startFetchOutput()
+{
     platform::HostCommands::shared().add("fetch", "fetch: perform a background fetch", [](const std::vector<std::string>&) {
         auto result = platform::performBackgroundFetch();
         std::printf("background fetch: %s\n", result == UIBackgroundFetchResult::NewData ? "newData" : "other");

@@ -7,4 +7,6 @@ class ReadingPrinter {
 public:
     // Prints the current reading and starts following announcements and fetches.
     static void start();
+    // Only the background fetch's output: the "fetch" command prints its result and the reading.
+    static void startFetchOutput();
 };

@@ -1,0 +1,24 @@
+#include "UINavigationControllerIndex.h"
+
+#include <Foundation/Value.h>
+
+namespace {
+
+// The address of this constant is the storage key.
+const char* const ObjectTag = "ObjectTag";
+
+}
+
+unsigned long controllerIndex(const UINavigationController& navigationController)
+{
+    auto* stored = navigationController.associatedObject(&ObjectTag);
+    if (!stored)
+        return 0;
+    auto* number = std::any_cast<platform::Value>(stored);
+    return number ? static_cast<unsigned long>(number->intValue()) : 0;
+}
+
+void setControllerIndex(UINavigationController& navigationController, unsigned long index)
+{
+    navigationController.setAssociatedObject(&ObjectTag, platform::Value(static_cast<long long>(index)));
+}

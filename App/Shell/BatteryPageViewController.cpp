@@ -1,0 +1,145 @@
+#include "BatteryPageViewController.h"
+
+#include <Foundation/Dispatch.h>
+#include <Foundation/NSUserDefaults.h>
+#include <Screens/BatteryPageBaseViewController.h>
+#include <Screens/ChartViewController.h>
+#include <Screens/ExternalBatteriesViewController.h>
+#include <Screens/HistoryViewController.h>
+#include <Screens/RawDataViewController.h>
+#include <Screens/RuntimeViewController.h>
+#include <Screens/UINavigationControllerIndex.h>
+#include <Screens/WearLevelViewController.h>
+#include <UIKit/UIView.h>
+
+#include <mutex>
+
+namespace {
+
+// Never destroyed: the shared container lives as long as the process.
+std::shared_ptr<BatteryPageViewController>& sharedContainer()
+{
+    static auto* s_shared = new std::shared_ptr<BatteryPageViewController>;
+    return *s_shared;
+}
+
+}
+
+std::shared_ptr<BatteryPageViewController> BatteryPageViewController::create()
+{
+    auto container = std::make_shared<BatteryPageViewController>();
+    sharedContainer() = container;
+    return container;
+}
+
+std::shared_ptr<BatteryPageViewController> BatteryPageViewController::sharedInstance()
+{
+    static dispatch_once_t s_onceToken;
+    dispatch_once(&s_onceToken, [] {
+        if (!sharedContainer())
+            create();
+    });
+    return sharedContainer();
+}
+
+void BatteryPageViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+
+    m_pageController = std::make_shared<UIPageViewController>(
+        UIPageViewControllerTransitionStyle::Scroll, UIPageViewControllerNavigationOrientation::Horizontal);
+    m_pageController->setDataSource(std::static_pointer_cast<BatteryPageViewController>(shared_from_this()));
+    m_pageController->view()->setFrame(view()->bounds());
+
+    initViewControllers();
+
+    long lastView = static_cast<long>(NSUserDefaults::standardUserDefaults()->integerForKey(LastViewKey));
+    auto start = viewControllerAtIndex(lastView);
+    if (!start)
+        start = viewControllerAtIndex(BatteryPageRuntime);
+    m_pageController->setViewControllers({ start }, UIPageViewControllerNavigationDirection::Forward, false);
+
+    addChildViewController(m_pageController);
+    view()->addSubview(m_pageController->view());
+    m_pageController->didMoveToParentViewController(this);
+
+    for (auto& subview : m_pageController->view()->subviews()) {
+        if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(subview))
+            m_scrollView = scrollView;
+    }
+}
+
+// The pages are kept: they are made once and live as long as the process.
+void BatteryPageViewController::didReceiveMemoryWarning() { UIViewController::didReceiveMemoryWarning(); }
+
+void BatteryPageViewController::initViewControllers()
+{
+    m_navControllerDict.clear();
+    auto store = [this](long page, std::shared_ptr<UIViewController> root) {
+        m_navControllerDict[page] = std::make_shared<UINavigationController>(std::move(root));
+    };
+    store(BatteryPageWearLevel, std::make_shared<WearLevelViewController>());
+    store(BatteryPageRuntime, std::make_shared<RuntimeViewController>());
+    store(BatteryPageRawData, std::make_shared<RawDataViewController>());
+    store(BatteryPageHistory, std::make_shared<HistoryViewController>());
+    store(BatteryPageChart, std::make_shared<ChartViewController>());
+    store(BatteryPageExternalBatteries, std::make_shared<ExternalBatteriesViewController>());
+
+    m_minIndex = -1;
+    m_maxIndex = -1;
+    for (auto& [page, navigationController] : m_navControllerDict) {
+        navigationController->navigationBar()->setTranslucent(false);
+        if (m_minIndex == -1 && m_maxIndex == -1) {
+            m_minIndex = page;
+            m_maxIndex = page;
+        }
+        if (m_minIndex > page)
+            m_minIndex = page;
+        if (m_maxIndex < page)
+            m_maxIndex = page;
+    }
+}
+
+std::shared_ptr<UIViewController> BatteryPageViewController::viewControllerBeforeViewController(
+    UIPageViewController&, const std::shared_ptr<UIViewController>& shown)
+{
+    auto navigationController = std::dynamic_pointer_cast<UINavigationController>(shown);
+    if (!navigationController)
+        return nullptr;
+    long index = static_cast<long>(controllerIndex(*navigationController));
+    if (index == m_minIndex)
+        return nullptr;
+    return viewControllerAtIndex(index - 1);
+}
+
+std::shared_ptr<UIViewController> BatteryPageViewController::viewControllerAfterViewController(
+    UIPageViewController&, const std::shared_ptr<UIViewController>& shown)
+{
+    auto navigationController = std::dynamic_pointer_cast<UINavigationController>(shown);
+    if (!navigationController)
+        return nullptr;
+    long index = static_cast<long>(controllerIndex(*navigationController));
+    if (index + 1 > m_maxIndex)
+        return nullptr;
+    return viewControllerAtIndex(index + 1);
+}
+
+std::shared_ptr<UINavigationController> BatteryPageViewController::viewControllerAtIndex(long index) const
+{
+    auto it = m_navControllerDict.find(index);
+    return it == m_navControllerDict.end() ? nullptr : it->second;
+}
+
+void BatteryPageViewController::goToPage(long page, bool animated)
+{
+    if (!m_pageController || m_pageController->viewControllers().empty())
+        return;
+    auto current = std::dynamic_pointer_cast<UINavigationController>(m_pageController->viewControllers().front());
+    auto target = viewControllerAtIndex(page);
+    if (!target || target == current)
+        return;
+    long currentIndex = current ? static_cast<long>(controllerIndex(*current)) : 0;
+    auto direction = currentIndex > page ? UIPageViewControllerNavigationDirection::Reverse
+                                         : UIPageViewControllerNavigationDirection::Forward;
+    m_pageController->setViewControllers({ target }, direction, animated);
+}

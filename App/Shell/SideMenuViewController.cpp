@@ -1,0 +1,352 @@
+#include "SideMenuViewController.h"
+
+#include "BatteryPageViewController.h"
+
+#include <Analytics/AnalyticsKit.h>
+#include <Darwin/NotifyCenter.h>
+#include <Engine/BatteryDataManager.h>
+#include <Engine/StringUtilities.h>
+#include <FlatColors/FlatColors.h>
+#include <Foundation/Dispatch.h>
+#include <Foundation/Format.h>
+#include <Foundation/NSBundle.h>
+#include <Foundation/NSUserDefaults.h>
+#include <Foundation/StringCase.h>
+#include <IconFonts/IconFont.h>
+#include <SideDrawer/SideDrawerController.h>
+#include <UIKit/UIAlertController.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIFont.h>
+#include <UIKit/UIImage.h>
+#include <UIKit/UINavigationController.h>
+#include <UIKit/UIScreen.h>
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<SideMenuViewController>& sharedMenu()
+{
+    static auto* s_shared = new std::shared_ptr<SideMenuViewController>;
+    return *s_shared;
+}
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
+
+void logViewItem(const std::string& itemName)
+{
+    AnalyticsKit::logEvent("view_item",
+        {
+            { "item_id", platform::stringWithFormat("id-ViewItem-%s", itemName.c_str()) },
+            { "item_name", itemName },
+            { "item_category", "User-Interaction" },
+        });
+}
+
+std::shared_ptr<UIImage> iconImage(const std::string& icon)
+{
+    constexpr double kIconSize = 22;
+    if (icon.find("fa-") != std::string::npos)
+        return IconFont::imageWithIcon(IconFontSet::First, icon, kIconSize, { kIconSize, kIconSize });
+    if (icon.find("ion-") != std::string::npos)
+        return IconFont::imageWithIcon(IconFontSet::Second, icon, kIconSize, { kIconSize, kIconSize });
+    if (auto custom = icon.find("custom-"); custom != std::string::npos) {
+        std::string name = icon;
+        name.erase(custom, std::string("custom-").size());
+        return UIImage::imageNamed(name + ".png");
+    }
+    return nullptr;
+}
+
+}
+
+std::shared_ptr<SideMenuViewController> SideMenuViewController::create()
+{
+    auto menu = std::make_shared<SideMenuViewController>();
+    sharedMenu() = menu;
+    return menu;
+}
+
+std::shared_ptr<SideMenuViewController> SideMenuViewController::sharedInstance()
+{
+    static dispatch_once_t s_onceToken;
+    dispatch_once(&s_onceToken, [] {
+        if (!sharedMenu())
+            create();
+    });
+    return sharedMenu();
+}
+
+SideMenuViewController::~SideMenuViewController() { NSNotificationCenter::defaultCenter().removeObserver(this); }
+
+double SideMenuViewController::menuWidth(double longerScreenSide, std::optional<UIUserInterfaceIdiom> idiom)
+{
+    double side = longerScreenSide;
+    if (!idiom || *idiom == UIUserInterfaceIdiom::Phone) {
+        if (side <= 568)
+            return 270;
+        if (side == 667 || side == 736 || side == 812 || side == 896)
+            return 320;
+    } else if (side == 1024) {
+        return 400;
+    }
+    return 270;
+}
+
+std::string SideMenuViewController::faqAnsweredKey()
+{
+    std::string version
+        = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
+    std::string key = FAQAnsweredKeyFormat;
+    return key.replace(key.find("%@"), 2, md5String(version));
+}
+
+void SideMenuViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    NSNotificationCenter::defaultCenter().addObserver(this, UIContentSizeCategoryDidChangeNotification, nullptr,
+        [this](const NSNotification& notification) { didChangePreferredContentSize(notification); });
+
+    auto bounds = UIScreen::mainScreen()->bounds();
+    double width
+        = menuWidth(std::max(bounds.width(), bounds.height()), UIDevice::currentDevice()->userInterfaceIdiom());
+    setPreferredContentSize({ width, view()->frame().height() });
+
+    initViews();
+    view()->setBackgroundColor(UIColor::whiteColor());
+}
+
+void SideMenuViewController::didReceiveMemoryWarning() { UIViewController::didReceiveMemoryWarning(); }
+
+void SideMenuViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    // The menu stands in no navigation controller, so no bar is passed: the call sets the menu's
+    // colour and the window's background from the current health.
+    auto navigationController = this->navigationController();
+    BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
+        navigationController ? navigationController->navigationBar() : nullptr);
+    view()->setBackgroundColor(m_menuColor);
+    m_myTableView->reloadData();
+}
+
+void SideMenuViewController::viewWillLayoutSubviews()
+{
+    UIViewController::viewWillLayoutSubviews();
+    auto* table = m_myTableView.get();
+    auto* container = view().get();
+    if (!m_tableConstraintsMade) {
+        table->setTranslatesAutoresizingMaskIntoConstraints(false);
+        using A = NSLayoutAttribute;
+        auto pin = [&](A attribute, const void* item, A itemAttribute) {
+            return NSLayoutConstraint::constraintWithItem(
+                table, attribute, NSLayoutRelation::Equal, item, itemAttribute, 1, 0);
+        };
+        container->addConstraints({
+            pin(A::Top, &topLayoutGuide(), A::Bottom),
+            pin(A::Leading, container, A::Leading),
+            pin(A::Trailing, container, A::Trailing),
+            pin(A::Bottom, container, A::Bottom),
+        });
+        m_tableConstraintsMade = true;
+    }
+    table->setFrame(container->bounds());
+}
+
+void SideMenuViewController::didChangePreferredContentSize(const NSNotification&)
+{
+    if (m_myTableView)
+        m_myTableView->reloadData();
+}
+
+void SideMenuViewController::initViews()
+{
+    initData();
+    m_myTableView = std::make_shared<UITableView>(CGRectZero, UITableViewStyle::Plain);
+    auto self = std::static_pointer_cast<SideMenuViewController>(shared_from_this());
+    m_myTableView->setDataSource(self);
+    m_myTableView->setDelegate(self);
+    m_myTableView->setBackgroundColor(UIColor::clearColor());
+    m_myTableView->setTableFooterView(nullptr);
+    m_myTableView->setShowsVerticalScrollIndicator(false);
+    view()->addSubview(m_myTableView);
+}
+
+void SideMenuViewController::initData()
+{
+    using platform::flatColor;
+    using platform::FlatColorName;
+    auto item = [](const char* key, const char* icon, std::optional<UIColor> color, long tag) {
+        return SideMenuItem { localized(key), icon, color, tag };
+    };
+    m_rowArray = {
+        {
+            item("WearLevel", "ion-battery-half", flatColor(FlatColorName::Green), 1),
+            item("runtime", "ion-ios-timer", flatColor(FlatColorName::Lime), 2),
+            item("RawData", "ion-ios-list", flatColor(FlatColorName::Red), 3),
+            item("History", "fa-history", flatColor(FlatColorName::Orange), 4),
+            item("Chart", "ion-stats-bars", flatColor(FlatColorName::SkyBlue), 5),
+            item("ExternalBatteries", "ion-battery-charging", flatColor(FlatColorName::Green), 6),
+        },
+        {
+            item("Settings", "ion-settings", flatColor(FlatColorName::Black), 7),
+            item("Help", "fa-question-circle", flatColor(FlatColorName::Grey, platform::FlatShade::Dark), 9),
+        },
+        {
+            item("Twitter", "fa-twitter", platform::colorWithHexString("1da1f2"), 10),
+            item("Mail", "ion-ios-email", flatColor(FlatColorName::Mint), 12),
+            item("HelpTranslate", "fa-language", flatColor(FlatColorName::NavyBlue), 14),
+            item("About", "fa-info-circle", flatColor(FlatColorName::Orange), 15),
+        },
+    };
+    m_sectionArray = { localized("Battery"), localized("General"), localized("Support") };
+}
+
+long SideMenuViewController::numberOfSectionsInTableView(UITableView&) { return long(m_sectionArray.size()); }
+
+long SideMenuViewController::numberOfRowsInSection(UITableView&, long section)
+{
+    return section >= 0 && section < long(m_rowArray.size()) ? long(m_rowArray[size_t(section)].size()) : 0;
+}
+
+std::optional<std::string> SideMenuViewController::titleForHeaderInSection(UITableView&, long section)
+{
+    if (section < 0 || section >= long(m_sectionArray.size()))
+        return std::nullopt;
+    return platform::uppercaseString(m_sectionArray[size_t(section)]);
+}
+
+std::optional<double> SideMenuViewController::heightForHeaderInSection(UITableView&, long) { return 44; }
+
+std::optional<double> SideMenuViewController::heightForFooterInSection(UITableView&, long) { return CGFLOAT_MIN; }
+
+std::shared_ptr<UIView> SideMenuViewController::viewForFooterInSection(UITableView&, long)
+{
+    return std::make_shared<UIView>(CGRectZero);
+}
+
+std::shared_ptr<UITableViewCell> SideMenuViewController::cellForRowAtIndexPath(
+    UITableView& tableView, const NSIndexPath& indexPath)
+{
+    const SideMenuItem& item = m_rowArray.at(size_t(indexPath.section)).at(size_t(indexPath.row));
+    std::string identifier = platform::stringWithFormat("LeftMenuCell%li.%li", indexPath.row, indexPath.section);
+    auto cell = tableView.dequeueReusableCellWithIdentifier(identifier);
+    if (!cell) {
+        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Value1, identifier);
+        if (auto image = iconImage(item.icon)) {
+            if (item.color) {
+                cell->imageView()->setImage(image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate));
+                cell->imageView()->setTintColor(item.color);
+                cell->imageView()->setTintAdjustmentMode(UIViewTintAdjustmentMode::Normal);
+            } else {
+                cell->imageView()->setImage(image);
+            }
+        }
+        cell->setAccessoryType(UITableViewCellAccessoryType::None);
+    }
+    bool highlighted = m_selectedIndexPath == indexPath;
+    cell->textLabel()->setFont(
+        UIFont::preferredFontForTextStyle(highlighted ? UIFontTextStyleHeadline : UIFontTextStyleFootnote));
+    cell->textLabel()->setText(platform::uppercaseString(item.text));
+    cell->setNeedsUpdateConstraints();
+    cell->updateConstraintsIfNeeded();
+    return cell;
+}
+
+void SideMenuViewController::willDisplayHeaderView(UITableView&, UIView& header, long)
+{
+    if (!m_menuColor)
+        return;
+    header.setTintColor(m_menuColor);
+    if (auto* headerView = dynamic_cast<UITableViewHeaderFooterView*>(&header))
+        headerView->textLabel()->setTextColor(UIColor::whiteColor());
+}
+
+void SideMenuViewController::willDisplayCell(UITableView&, UITableViewCell& cell, const NSIndexPath& indexPath)
+{
+    cell.setSelected(m_selectedIndexPath == indexPath, false);
+}
+
+void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath)
+{
+    auto keepAlive = shared_from_this();
+    tableView.deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.section < 0 || indexPath.section >= long(m_rowArray.size()) || indexPath.row < 0
+        || indexPath.row >= long(m_rowArray[size_t(indexPath.section)].size()))
+        return;
+    long tag = m_rowArray[size_t(indexPath.section)][size_t(indexPath.row)].tag;
+    auto drawer = SideDrawerController::drawerContaining(*this);
+
+    switch (tag) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+        auto container = BatteryPageViewController::sharedInstance();
+        if (drawer && drawer->centerViewController() != container)
+            drawer->setCenterViewController(container);
+        container->goToPage(tag, false);
+        break;
+    }
+    case 7:
+        CFNotificationCenterPostNotification(
+            CFNotificationCenterGetDarwinNotifyCenter(), OpenSettingsPaneNotification, nullptr, nullptr, true);
+        break;
+    case 9:
+        // NOTE: the Help screen, in a new navigation controller, becomes the drawer's centre here.
+        break;
+    case 10:
+        UIApplication::sharedApplication().openURL(kSocialAccountAddress);
+        break;
+    case 12:
+        logViewItem("Feedback");
+        askReadFAQ();
+        break;
+    case 14:
+        logViewItem("Help translate");
+        UIApplication::sharedApplication().openURL(kTranslationAddress);
+        break;
+    case 15:
+        // NOTE: the About screen, in a new navigation controller, becomes the drawer's centre here.
+        break;
+    default:
+        break;
+    }
+
+    if (drawer)
+        drawer->close(true);
+}
+
+void SideMenuViewController::askReadFAQ()
+{
+    std::string key = faqAnsweredKey();
+    if (NSUserDefaults::standardUserDefaults()->boolForKey(key)) {
+        // NOTE: the Feedback screen, in a new navigation controller, becomes the drawer's centre here.
+        return;
+    }
+    auto alert = UIAlertController::alertControllerWithTitle(
+        localized("ReadFAQ"), localized("ReadFAQDescription"), UIAlertControllerStyle::Alert);
+    alert->addAction(
+        UIAlertAction::actionWithTitle(localized("Yes"), UIAlertActionStyle::Default, [key](UIAlertAction&) {
+            NSUserDefaults::standardUserDefaults()->setBool(true, key);
+            // NOTE: the Feedback screen, in a new navigation controller, becomes the drawer's centre here.
+        }));
+    std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+    alert->addAction(
+        UIAlertAction::actionWithTitle(localized("No"), UIAlertActionStyle::Destructive, [weakSelf](UIAlertAction&) {
+            if (auto self = std::static_pointer_cast<SideMenuViewController>(weakSelf.lock()))
+                self->showFAQFromMenu();
+        }));
+    presentViewController(alert, true);
+}
+
+void SideMenuViewController::showFAQFromMenu()
+{
+    logViewItem("FAQ");
+    // NOTE: the Help screen, in a new navigation controller, becomes the drawer's centre here.
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setBool(true, faqAnsweredKey());
+    defaults->synchronize();
+}

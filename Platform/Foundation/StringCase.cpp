@@ -1,0 +1,24 @@
+#include "StringCase.h"
+
+#include "NSLocale.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace platform {
+
+std::string uppercaseStringWithLocale(std::string_view text, const std::string& localeIdentifier)
+{
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    unicode.toUpper(icu::Locale(localeIdentifier.c_str()));
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+std::string uppercaseString(std::string_view text)
+{
+    return uppercaseStringWithLocale(text, NSLocale::currentLocale()->localeIdentifier());
+}
+
+}
