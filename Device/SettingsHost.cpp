@@ -4,6 +4,7 @@
 #include "Subcommands.h"
 
 #include <Foundation/FileSystem.h>
+#include <optional>
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
 #include <Foundation/Value.h>
@@ -46,18 +47,18 @@ namespace {
 
     std::shared_ptr<PSListController> loadPane(const std::string& name)
     {
-        std::string path = "/Library/PreferenceBundles/" + name + ".bundle";
-        auto bundle = NSBundle::bundleWithPath(path);
+        auto path = paneBundlePath(name);
+        auto bundle = path ? NSBundle::bundleWithPath(*path) : nullptr;
         if (!bundle) {
-            std::fprintf(stderr, "Settings: no pane at %s\n", path.c_str());
+            std::fprintf(stderr, "Settings: no pane named %s\n", name.c_str());
             return nullptr;
         }
         std::string executable = bundle->objectForInfoDictionaryKey("CFBundleExecutable").stringValue();
         std::string principal = bundle->objectForInfoDictionaryKey("NSPrincipalClass").stringValue();
         // Only a plain file name inside the bundle is loaded.
         if (executable.empty() || executable.find('/') != std::string::npos
-            || !::dlopen(platform::hostPath(path + "/" + executable).c_str(), RTLD_NOW | RTLD_GLOBAL)) {
-            std::fprintf(stderr, "Settings: cannot load %s\n", path.c_str());
+            || !::dlopen(platform::hostPath(*path + "/" + executable).c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+            std::fprintf(stderr, "Settings: cannot load %s\n", path->c_str());
             return nullptr;
         }
         return platform::makeListController(principal);
@@ -108,6 +109,25 @@ namespace {
         return 0;
     }
 
+}
+
+std::optional<std::string> paneBundlePath(const std::string& name)
+{
+    // The name comes from addresses other programs open, so it is only ever compared with the panes
+    // that are installed, never made into a path.
+    const std::string folder = "/Library/PreferenceBundles";
+    for (auto& entry : platform::contentsOfDirectory(folder)) {
+        const std::string suffix = ".bundle";
+        if (entry.size() <= suffix.size() || entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::string path = folder + "/" + entry;
+        if (entry.substr(0, entry.size() - suffix.size()) == name)
+            return path;
+        auto bundle = NSBundle::bundleWithPath(path);
+        if (bundle && bundle->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue() == name)
+            return path;
+    }
+    return std::nullopt;
 }
 
 void registerSettingsHost()

@@ -1,6 +1,7 @@
 #include "SpringBoardHost.h"
 
 #include "HostSupport.h"
+#include "SettingsHost.h"
 #include "Subcommands.h"
 
 #include <Foundation/DeviceSettings.h>
@@ -10,6 +11,12 @@
 #include <Runtime/TweakLoader.h>
 #include <SpringBoard/SpringBoardClasses.h>
 #include <UIKit/HostCommands.h>
+#include <UIKit/UIApplication.h>
+
+#include <Foundation/FileSystem.h>
+#include <cctype>
+#include <fcntl.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -58,6 +65,73 @@ namespace {
         std::_Exit(1);
     }
 
+    std::string percentDecoded(const std::string& text)
+    {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+                && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    }
+
+    // "prefs:root=NAME" or "prefs:root=GROUP&path=NAME" opens the Settings application on that pane:
+    // a settings host starts beside SpringBoard, its output in ".device/settings-host.log".
+    bool openSettingsAddress(const std::string& url)
+    {
+        std::string query = url.substr(url.find(':') + 1);
+        std::string root, path;
+        for (size_t start = 0; start <= query.size();) {
+            size_t end = query.find('&', start);
+            if (end == std::string::npos)
+                end = query.size();
+            std::string pair = query.substr(start, end - start);
+            if (pair.rfind("root=", 0) == 0)
+                root = percentDecoded(pair.substr(5));
+            else if (pair.rfind("path=", 0) == 0)
+                path = percentDecoded(pair.substr(5));
+            start = end + 1;
+        }
+        std::string pane = path.empty() ? root : path;
+        if (pane.empty() || !paneBundlePath(pane))
+            return false;
+        std::printf("SpringBoard: opening Settings on %s\n", pane.c_str());
+        std::fflush(stdout);
+        pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            int input = ::open("/dev/null", O_RDONLY);
+            int output = ::open(platform::hostPath("/.device/settings-host.log").c_str(),
+                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (input >= 0)
+                ::dup2(input, STDIN_FILENO);
+            if (output >= 0) {
+                ::dup2(output, STDOUT_FILENO);
+                ::dup2(output, STDERR_FILENO);
+            }
+            // A second fork leaves the settings host to the system rather than to SpringBoard.
+            if (::fork() != 0)
+                std::_Exit(0);
+            std::string root = platform::deviceRoot().string();
+            std::vector<std::string> words { "tamsio-device", "--root", root, "settings", "--pane", pane };
+            std::vector<char*> argv;
+            for (auto& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv("/proc/self/exe", argv.data());
+            std::_Exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return true;
+    }
+
     void registerCommands()
     {
         auto& commands = platform::HostCommands::shared();
@@ -88,6 +162,7 @@ namespace {
         bool scripted = prepareHostProcess("/System/Library/CoreServices/SpringBoard.app", "com.apple.springboard");
         platform::registerSpringBoardClasses();
         platform::setRelaunchHandler(relaunch);
+        UIApplication::setURLHandler("prefs", openSettingsAddress);
         for (auto& name : platform::loadTweaks("com.apple.springboard"))
             std::printf("SpringBoard: loaded %s\n", name.c_str());
         objc_msgSend(platform::springBoardApplication(), "applicationDidFinishLaunching:", nullptr);

@@ -72,3 +72,27 @@ TEST_F(HostsEndToEndTest, EnablingInSettingsThenRespringLoadsTheTweakWhichReadsT
 }
 
 }
+
+namespace {
+
+TEST_F(HostsEndToEndTest, SettingsPaneRequestFromAnotherProcessOpensTheSettingsHostOnThePane)
+{
+    std::string output = (m_root / "springboard.out").string();
+    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
+    ASSERT_TRUE(springBoard);
+    std::fputs("serve 3\nquit\n", springBoard);
+    std::fflush(springBoard);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(device("notify com.kelvanoria.Tamsio"), 0);
+    ::pclose(springBoard);
+
+    EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "prefs:root=Tamsio\n");
+    std::string settings;
+    for (int i = 0; i < 100 && settings.find("Settings: Tamsio") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        settings = platform::readFile("/.device/settings-host.log").value_or("");
+    }
+    EXPECT_NE(settings.find("Settings: Tamsio"), std::string::npos) << settings;
+}
+
+}
