@@ -67,6 +67,10 @@ std::optional<std::string> readFile(std::string_view devicePath)
     if (fd < 0)
         return std::nullopt;
     std::string bytes;
+    // Large files (a history of years) are read without regrowing the buffer.
+    struct stat status { };
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        bytes.reserve(size_t(status.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -2,6 +2,8 @@
 
 #include "DeviceSettings.h"
 
+#include <map>
+#include <mutex>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/ulocdata.h>
@@ -44,12 +46,23 @@ bool NSLocale::usesMetricSystem() const
 
 std::string NSLocale::decimalSeparator() const
 {
+    // Building ICU's symbols costs tens of microseconds and a locale's separator never changes, so
+    // each locale's is looked up once per process.
+    static std::mutex s_lock;
+    static std::map<std::string, std::string> s_separators;
+    {
+        std::lock_guard guard(s_lock);
+        if (auto it = s_separators.find(m_identifier); it != s_separators.end())
+            return it->second;
+    }
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(icu::Locale(m_identifier.c_str()), status);
     if (U_FAILURE(status))
         return ".";
     std::string separator;
     symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(separator);
+    std::lock_guard guard(s_lock);
+    s_separators.emplace(m_identifier, separator);
     return separator;
 }
 

@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "FileSystem.h"
+#include "XmlPropertyList.h"
 
 #include <cstdlib>
 #include <plist/plist.h>
@@ -124,6 +125,8 @@ std::optional<Value> propertyListFromBytes(std::string_view bytes)
 {
     if (bytes.empty() || bytes.size() > UINT32_MAX)
         return std::nullopt;
+    if (auto value = fastParseXmlPropertyList(bytes))
+        return value;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
@@ -135,6 +138,8 @@ std::optional<Value> propertyListFromBytes(std::string_view bytes)
 
 std::string propertyListXml(const Value& value)
 {
+    if (auto text = fastXmlPropertyList(value))
+        return std::move(*text);
     plist_t root = toNode(value);
     char* xml = nullptr;
     uint32_t length = 0;
