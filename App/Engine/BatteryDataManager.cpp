@@ -9,6 +9,7 @@
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSDateFormatter.h>
+#include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
@@ -287,15 +288,20 @@ bool BatteryDataManager::readRegistry()
     else
         m_chargingStatus = "Inactive";
 
+    // The texts are localizedStringWithFormat's, made piecewise with one look-up of the locale for
+    // all six (the look-up is most of the cost of a reading); no format has a literal point.
+    std::string separator = NSLocale::currentLocale()->decimalSeparator();
+    auto localized
+        = [&separator](const std::string& text) { return platform::localizeDecimalSeparator(text, separator); };
     bool celsius = m_defaults->integerForKey("temperatureUnit") == 0;
-    m_displayTexts.set(RawDataVoltageRowID, platform::localizedStringWithFormat("%.2f V", m_voltage / 1000.0));
-    m_displayTexts.set(RawDataCycleCountRowID, platform::localizedStringWithFormat("%i", m_cycleCount));
+    m_displayTexts.set(RawDataVoltageRowID, localized(platform::stringWithFormat("%.2f V", m_voltage / 1000.0)));
+    m_displayTexts.set(RawDataCycleCountRowID, localized(platform::stringWithFormat("%i", m_cycleCount)));
     m_displayTexts.set(RawDataTemperatureRowID,
-        celsius ? platform::localizedStringWithFormat("%.1f \u00b0C", m_temperature)
-                : platform::localizedStringWithFormat("%.1f \u00b0F", m_temperature * 1.8 + 32));
+        localized(celsius ? platform::stringWithFormat("%.1f \u00b0C", m_temperature)
+                          : platform::stringWithFormat("%.1f \u00b0F", m_temperature * 1.8 + 32)));
     m_displayTexts.set(RawDataChargingStateRowID, m_chargingStatus);
-    m_displayTexts.set(RawDataCurrentRowID, platform::localizedStringWithFormat("%i mA", m_instantAmperage));
-    m_displayTexts.set(RawDataChargerCurrentRowID, platform::localizedStringWithFormat("%i mA", m_amperage));
+    m_displayTexts.set(RawDataCurrentRowID, localized(platform::stringWithFormat("%i mA", m_instantAmperage)));
+    m_displayTexts.set(RawDataChargerCurrentRowID, localized(platform::stringWithFormat("%i mA", m_amperage)));
 
     m_health = m_maxCapacity / double(m_designCapacity) * 100.0;
     if (m_health > 100)
@@ -335,10 +341,15 @@ void BatteryDataManager::updateBatteryHistoryManually(bool manually)
         return;
 
     std::optional<platform::Value> root;
-    if (platform::fileExists(kHistoryFilePath))
+    auto stamp = platform::fileStamp(kHistoryFilePath);
+    if (stamp && *stamp == m_historyStamp && m_historyRoot.isDictionary())
+        root = std::move(m_historyRoot);
+    else if (stamp)
         root = platform::readDictionary(kHistoryFilePath);
     else
         root = platform::Value(platform::Dictionary {});
+    m_historyRoot = platform::Value();
+    m_historyStamp = {};
 
     // A file that is there but unreadable is someone's data: leave it exactly as it is.
     if (root) {
@@ -370,7 +381,15 @@ void BatteryDataManager::updateBatteryHistoryManually(bool manually)
             record["count"] = "1";
         }
         root->set(std::move(dayKey), platform::Value(std::move(record)));
-        platform::writePropertyListAtomically(kHistoryFilePath, *root);
+        if (platform::writePropertyListAtomically(kHistoryFilePath, *root)) {
+            // NOTE: a writer that renames its file in between our rename and this stamp would be
+            // overwritten at our next merge; that is the same lost update the two writers already
+            // risk whenever their merges overlap.
+            if (auto written = platform::fileStamp(kHistoryFilePath)) {
+                m_historyStamp = *written;
+                m_historyRoot = std::move(*root);
+            }
+        }
     }
 
     m_defaults->setDouble(now, LastHistoryUpdateKey);

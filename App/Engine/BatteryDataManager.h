@@ -10,6 +10,7 @@
 //     manager->refreshBatteryData();   // a reading of a page's own: no notification, countdown untouched
 //     label->setText(manager->displayTexts()[RawDataVoltageRowID].stringValue());
 
+#include <Foundation/FileStamp.h>
 #include <Foundation/KeyValueObserving.h>
 #include <Foundation/Value.h>
 #include <UIKit/UIColor.h>
@@ -165,4 +166,10 @@ private:
     long m_countdown { 0 };
     int64_t m_updateTime { 0 };
     std::shared_ptr<NSTimer> m_refreshTimer;
+
+    // The history as this manager last wrote it, with the file's stamp after that write. While the
+    // file keeps that stamp nobody else has written it, and the next merge starts from here instead
+    // of reading and parsing years of records again.
+    platform::FileStamp m_historyStamp;
+    platform::Value m_historyRoot;
 };

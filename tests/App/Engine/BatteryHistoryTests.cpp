@@ -135,6 +135,26 @@ TEST_F(BatteryHistory, WritesOnEitherSideOfLocalMidnightLandInTwoRecords)
     EXPECT_EQ(days["15.11.2023"], record("2700.00", "2716", "413", "1"));
 }
 
+TEST_F(BatteryHistory, AMergeStartsFromWhatAnotherWriterLeft)
+{
+    auto manager = this->manager();
+    ASSERT_EQ(history()[kToday]["count"].stringValue(), "1");
+    // The tweak merges twice and adds a day of its own.
+    writeHistory(
+        { { kToday, record("2690.00", "2716", "412", "3") }, { "13.11.2023", record("2710.00", "2716", "411", "2") } });
+    clock().advance(20);
+    manager->refreshBatteryData();
+    auto days = history();
+    EXPECT_EQ(days[kToday], record("2692.50", "2716", "412", "4"));
+    EXPECT_EQ(days["13.11.2023"], record("2710.00", "2716", "411", "2"));
+
+    // And after the history page deleted the file, the next merge starts a new one.
+    platform::removeItem(kHistoryFilePath);
+    clock().advance(20);
+    manager->refreshBatteryData();
+    EXPECT_EQ(history(), Value(platform::Dictionary { { kToday, record("2700.00", "2716", "412", "1") } }));
+}
+
 struct UnreadableCase {
     const char* name;
     std::string bytes;

@@ -1,0 +1,135 @@
+// A reading of the battery manager on a device laid out like the default one, the history merge into
+// ten years of records, and a reading whose history write is throttled.
+
+#include <Engine/BatteryDataManager.h>
+
+#include <Foundation/Clock.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/Format.h>
+#include <Foundation/NSBundle.h>
+#include <Foundation/NSUserDefaults.h>
+#include <Foundation/PropertyList.h>
+#include <Foundation/RunLoop.h>
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using platform::Dictionary;
+using platform::Value;
+
+class Device {
+public:
+    Device()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-bench-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
+        platform::setDeviceRoot(m_root);
+        m_clock = std::make_shared<platform::ManualClock>(1700000000.0);
+        platform::Clock::setCurrent(m_clock);
+        platform::RunLoop::main().claimCurrentThread();
+        platform::createDirectories("/var/mobile/Library/Preferences");
+        platform::createDirectories("/.device/registry");
+        platform::createDirectories("/Applications/Tamsio_Ruzuz.app/en.lproj");
+        platform::writePropertyListAtomically("/.device/device.plist",
+            Value(Dictionary { { "locale", "en_US" }, { "timeZone", "Europe/Berlin" }, { "model", "iPhone10,3" },
+                { "systemVersion", "13.3" }, { "idiom", "phone" } }));
+        platform::writePropertyListAtomically("/.device/registry/IOPMPowerSource.plist",
+            Value(Dictionary { { "DesignCapacity", 2716 }, { "AppleRawCurrentCapacity", 1350 },
+                { "AppleRawMaxCapacity", 2700 }, { "CurrentCapacity", 50 }, { "Amperage", -250 },
+                { "InstantAmperage", -345 }, { "Temperature", 2950 }, { "CycleCount", 412 }, { "Voltage", 3870 },
+                { "Serial", "F5D8123ABCD" }, { "FullyCharged", false }, { "IsCharging", false },
+                { "ExternalConnected", false }, { "UpdateTime", 1699999990 } }));
+        platform::writePropertyListAtomically("/Applications/Tamsio_Ruzuz.app/Info.plist",
+            Value(Dictionary {
+                { "CFBundleIdentifier", "com.kelvanoria.Tamsio" }, { "CFBundleShortVersionString", "2.4.1" } }));
+        platform::writeFileAtomically("/Applications/Tamsio_Ruzuz.app/en.lproj/Localizable.strings",
+            "\"fullyCharged\" = \"Fully charged\";\n\"chargerActive\" = \"Charging\";\n\"WearLevel2\" = \"Very "
+            "good\";\n");
+        NSBundle::setMainBundle(std::make_shared<NSBundle>("/Applications/Tamsio_Ruzuz.app"));
+        NSUserDefaults::resetStandardUserDefaults();
+        BatteryDataManager::resetSharedInstanceForTesting();
+    }
+
+    ~Device()
+    {
+        BatteryDataManager::resetSharedInstanceForTesting();
+        platform::RunLoop::main().reset();
+        NSBundle::setMainBundle(nullptr);
+        NSUserDefaults::resetStandardUserDefaults();
+        platform::Clock::setCurrent(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+    platform::ManualClock& clock() { return *m_clock; }
+
+    static void writeHistory(int days)
+    {
+        Dictionary history;
+        for (int i = 0; i < days; ++i) {
+            // Ten years of distinct day keys, each with a record as the writers leave it.
+            int day = i % 28 + 1;
+            int month = i / 28 % 12 + 1;
+            int year = 2000 + i / 336;
+            history[platform::stringWithFormat("%02d.%02d.%04d", day, month, year)]
+                = Value(Dictionary { { "mC", "2698.42" }, { "dC", "2716" }, { "cy", "411" }, { "count", "37" } });
+        }
+        platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(history)));
+    }
+
+private:
+    std::filesystem::path m_root;
+    std::shared_ptr<platform::ManualClock> m_clock;
+};
+
+// A full reading that also merges into a short history (the clock moves past the throttle each time).
+void BM_Reading(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(30);
+    auto manager = BatteryDataManager::sharedInstance();
+    for (auto _ : state) {
+        device.clock().advance(20);
+        manager->refreshBatteryData();
+    }
+}
+BENCHMARK(BM_Reading)->Unit(benchmark::kMicrosecond);
+
+// A reading within 19.5 s of the last write: no history I/O.
+void BM_ThrottledReading(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(30);
+    auto manager = BatteryDataManager::sharedInstance();
+    for (auto _ : state)
+        manager->refreshBatteryData();
+}
+BENCHMARK(BM_ThrottledReading)->Unit(benchmark::kMicrosecond);
+
+// The throttle test on its own.
+void BM_ThrottledHistoryCheck(benchmark::State& state)
+{
+    Device device;
+    auto manager = BatteryDataManager::sharedInstance();
+    for (auto _ : state)
+        manager->updateBatteryHistoryManually(false);
+}
+BENCHMARK(BM_ThrottledHistoryCheck)->Unit(benchmark::kMicrosecond);
+
+// One merge into a history of 3650 days: read, merge, atomic write, time stamp.
+void BM_HistoryMerge3650Days(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    auto manager = BatteryDataManager::sharedInstance();
+    for (auto _ : state)
+        manager->updateBatteryHistoryManually(true);
+}
+BENCHMARK(BM_HistoryMerge3650Days)->Unit(benchmark::kMillisecond);
+
+}
+
+BENCHMARK_MAIN();
