@@ -1,0 +1,84 @@
+#include "ShellFixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ShellFixture;
+
+class AppScreenTests : public ShellFixture { };
+
+TEST_F(AppScreenTests, TheFirstScreenIsTheRuntimePageWithItsBarAndMenuButton)
+{
+    launchWindow();
+    ASSERT_TRUE(manager()->ratioColorDark());
+    std::string border = "+" + std::string(platform::Snapshot::width + 2, '=') + "+\n";
+    std::string expected = border + "| 22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%\n"
+        + "| [menuButton]            Runtime                       []\n" + "|   (bar "
+        + manager()->ratioColorDark()->hexString() + ", buttons #ffffff, title #ffffff)\n" + "| "
+        + std::string(platform::Snapshot::width, '-') + "\n" + border;
+    EXPECT_EQ(snapshot(), expected);
+}
+
+TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
+{
+    launchWindow();
+    drawer()->openLeftSide(true);
+    std::string text = snapshot();
+    EXPECT_NE(text.find("side menu"), std::string::npos);
+    EXPECT_NE(text.find("== BATTERY =="), std::string::npos);
+    EXPECT_NE(text.find("> RUNTIME\n"), std::string::npos);
+    EXPECT_NE(text.find("  RAW DATA\n"), std::string::npos);
+    EXPECT_LT(text.find("ABOUT"), text.find("behind the menu")) << "the menu comes before the page behind it";
+}
+
+struct RunResult {
+    std::string output;
+    int status;
+};
+
+RunResult run(const std::string& command)
+{
+    RunResult result { {}, -1 };
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    result.status = ::pclose(pipe);
+    return result;
+}
+
+std::string navigationLine(const std::string& snapshot)
+{
+    auto start = snapshot.rfind("[menuButton]");
+    return start == std::string::npos ? std::string() : snapshot.substr(start, snapshot.find('\n', start) - start);
+}
+
+TEST(AppScriptedRun, ChoosingRawDataShowsItAndTheNextStartOpensOnItAgain)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-app-XXXXXX").string();
+    std::filesystem::path root = ::mkdtemp(pattern.data());
+    std::string tool = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + root.string() + "' ";
+    ASSERT_EQ(run(tool + "init --quiet").status, 0);
+
+    auto first = run("printf 'snapshot\\nmenu\\nchoose RawData\\nsnapshot\\n' | timeout 60 " + tool + "app");
+    ASSERT_EQ(first.status, 0) << first.output;
+    auto firstScreen = first.output.find("[menuButton]");
+    ASSERT_NE(firstScreen, std::string::npos) << first.output;
+    EXPECT_NE(first.output.substr(firstScreen, 80).find("Runtime"), std::string::npos) << first.output;
+    EXPECT_NE(navigationLine(first.output).find("Raw Data"), std::string::npos) << first.output;
+
+    auto second = run("printf 'snapshot\\n' | timeout 60 " + tool + "app");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(navigationLine(second.output).find("Raw Data"), std::string::npos) << second.output;
+
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+}

@@ -1,0 +1,134 @@
+#include "ShellFixture.h"
+
+#include <Foundation/NSUserDefaults.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ShellFixture;
+
+class PageContainerTests : public ShellFixture { };
+
+struct StartCase {
+    std::optional<long> lastView;
+    long startPage;
+};
+
+class StartPageTests : public ShellFixture, public testing::WithParamInterface<StartCase> { };
+
+TEST_P(StartPageTests, ReopensThePageShownLastOrElseTheRuntimePage)
+{
+    if (GetParam().lastView)
+        NSUserDefaults::standardUserDefaults()->setInteger(*GetParam().lastView, "lastView");
+    launchWindow();
+    EXPECT_EQ(shownPage(), GetParam().startPage);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), GetParam().startPage)
+        << "the shown page stores its own number";
+    auto& transitions = container()->pageController()->transitions();
+    ASSERT_EQ(transitions.size(), 1u);
+    EXPECT_FALSE(transitions[0].animated) << "the start page shows without a transition animation";
+}
+
+INSTANTIATE_TEST_SUITE_P(LastView, StartPageTests,
+    testing::Values(StartCase { std::nullopt, 2 }, StartCase { 5, 5 }, StartCase { 7, 2 }, StartCase { -1, 2 },
+        StartCase { 1, 1 }));
+
+TEST_F(PageContainerTests, SixPagesInOrderWithOpaqueBars)
+{
+    launchWindow();
+    EXPECT_EQ(container()->minIndex(), 1);
+    EXPECT_EQ(container()->maxIndex(), 6);
+    ASSERT_EQ(container()->navControllerDict().size(), 6u);
+    for (auto& [page, navigationController] : container()->navControllerDict())
+        EXPECT_FALSE(navigationController->navigationBar()->isTranslucent()) << page;
+    ASSERT_TRUE(container()->scrollView());
+    EXPECT_EQ(container()->scrollView()->superview(), container()->pageController()->view().get());
+}
+
+TEST_F(PageContainerTests, SwipingStopsAtTheFirstAndTheLastPage)
+{
+    launchWindow();
+    auto pages = container()->pageController();
+    container()->goToPage(1, false);
+    EXPECT_FALSE(pages->swipe(UIPageViewControllerNavigationDirection::Reverse));
+    EXPECT_EQ(shownPage(), 1);
+    EXPECT_TRUE(pages->swipe(UIPageViewControllerNavigationDirection::Forward));
+    EXPECT_EQ(shownPage(), 2);
+    container()->goToPage(6, false);
+    EXPECT_FALSE(pages->swipe(UIPageViewControllerNavigationDirection::Forward));
+    EXPECT_EQ(shownPage(), 6);
+    EXPECT_TRUE(pages->swipe(UIPageViewControllerNavigationDirection::Reverse));
+    EXPECT_EQ(shownPage(), 5);
+}
+
+struct MoveCase {
+    long from;
+    long to;
+    bool animated;
+    long expectedPage;
+    std::optional<UIPageViewControllerNavigationDirection> direction; // nullopt: no transition
+};
+
+class GoToPageTests : public ShellFixture, public testing::WithParamInterface<MoveCase> { };
+
+TEST_P(GoToPageTests, MovesInTheDirectionASwipeWould)
+{
+    launchWindow();
+    container()->goToPage(GetParam().from, false);
+    ASSERT_EQ(shownPage(), GetParam().from);
+    size_t before = container()->pageController()->transitions().size();
+    container()->goToPage(GetParam().to, GetParam().animated);
+    EXPECT_EQ(shownPage(), GetParam().expectedPage);
+    auto& transitions = container()->pageController()->transitions();
+    if (!GetParam().direction) {
+        EXPECT_EQ(transitions.size(), before);
+        return;
+    }
+    ASSERT_EQ(transitions.size(), before + 1);
+    EXPECT_EQ(transitions.back().direction, *GetParam().direction);
+    EXPECT_EQ(transitions.back().animated, GetParam().animated);
+}
+
+using Direction = UIPageViewControllerNavigationDirection;
+INSTANTIATE_TEST_SUITE_P(Moves, GoToPageTests,
+    testing::Values(MoveCase { 2, 4, true, 4, Direction::Forward }, MoveCase { 3, 1, true, 1, Direction::Reverse },
+        MoveCase { 3, 5, false, 5, Direction::Forward }, MoveCase { 3, 3, true, 3, std::nullopt },
+        MoveCase { 3, 0, true, 3, std::nullopt }, MoveCase { 3, 7, true, 3, std::nullopt }));
+
+TEST_F(PageContainerTests, TheShownPageDoesItsDutiesOnEveryAppearance)
+{
+    launchWindow();
+    container()->goToPage(3, false);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 3);
+    EXPECT_EQ(menu()->selectedIndexPath(), (NSIndexPath { 0, 2 }));
+    auto bar = std::static_pointer_cast<UINavigationController>(container()->viewControllerAtIndex(3))->navigationBar();
+    EXPECT_EQ(bar->barTintColor(), manager()->ratioColorDark());
+    EXPECT_EQ(bar->titleTextAttributes().foregroundColor, UIColor::whiteColor());
+    EXPECT_EQ(bar->topItem()->title(), "Raw Data");
+    EXPECT_EQ(m_delegate->window()->backgroundColor(), manager()->ratioColorDark());
+    auto events = AnalyticsKit::recordedEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, "select_content");
+    EXPECT_EQ(events.back().parameters,
+        (std::map<std::string, std::string> { { "item_id", "id-SelectContent-Raw Data" }, { "item_name", "Raw Data" },
+            { "content_type", "ViewController" } }));
+
+    // The chart page does its duties once it is fully on screen; the result is the same.
+    container()->goToPage(5, false);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 5);
+    EXPECT_EQ(menu()->selectedIndexPath(), (NSIndexPath { 0, 4 }));
+}
+
+TEST_F(PageContainerTests, AMemoryWarningKeepsAllSixPagesAndTheShownPage)
+{
+    launchWindow();
+    container()->goToPage(4, false);
+    auto pages = container()->navControllerDict();
+    UIViewController::sendMemoryWarning(m_delegate->window()->rootViewController());
+    container()->didReceiveMemoryWarning();
+    EXPECT_EQ(container()->navControllerDict(), pages);
+    EXPECT_EQ(shownPage(), 4);
+}
+
+}

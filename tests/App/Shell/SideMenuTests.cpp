@@ -1,0 +1,243 @@
+#include "ShellFixture.h"
+
+#include <Engine/StringUtilities.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/NSUserDefaults.h>
+#include <Foundation/PropertyList.h>
+#include <Foundation/RunLoop.h>
+#include <Screens/UIColorFlatColor.h>
+#include <UIKit/UIAlertController.h>
+#include <UIKit/UIFont.h>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ShellFixture;
+
+class SideMenuTests : public ShellFixture {
+protected:
+    void openMenu()
+    {
+        drawer()->openLeftSide(true);
+        ASSERT_TRUE(drawer()->isLeftOpen());
+    }
+    void choose(NSIndexPath indexPath)
+    {
+        openMenu();
+        ASSERT_TRUE(menu()->myTableView()->tapRowAtIndexPath(indexPath));
+    }
+    std::shared_ptr<UITableViewCell> cell(NSIndexPath indexPath) const
+    {
+        return menu()->myTableView()->cellForRowAtIndexPath(indexPath);
+    }
+    std::string openedAddresses() const { return platform::readFile("/.device/opened-urls.log").value_or(""); }
+    std::shared_ptr<UIAlertController> shownAlert() const
+    {
+        return std::dynamic_pointer_cast<UIAlertController>(m_delegate->window()->topmostViewController());
+    }
+};
+
+struct WidthCase {
+    double longSide;
+    std::optional<UIUserInterfaceIdiom> idiom;
+    double width;
+};
+
+class MenuWidthTests : public testing::TestWithParam<WidthCase> { };
+
+TEST_P(MenuWidthTests, WidthFollowsTheLongerScreenSideAndTheIdiom)
+{
+    EXPECT_EQ(SideMenuViewController::menuWidth(GetParam().longSide, GetParam().idiom), GetParam().width);
+}
+
+constexpr auto Phone = UIUserInterfaceIdiom::Phone;
+constexpr auto Pad = UIUserInterfaceIdiom::Pad;
+INSTANTIATE_TEST_SUITE_P(Screens, MenuWidthTests,
+    testing::Values(WidthCase { 480, Phone, 270 }, WidthCase { 568, Phone, 270 }, WidthCase { 667, Phone, 320 },
+        WidthCase { 736, Phone, 320 }, WidthCase { 812, Phone, 320 }, WidthCase { 896, Phone, 320 },
+        WidthCase { 926, Phone, 270 }, WidthCase { 812, std::nullopt, 320 }, WidthCase { 1024, Pad, 400 },
+        WidthCase { 1366, Pad, 270 }, WidthCase { 1112, Pad, 270 }, WidthCase { 1024, Phone, 270 }));
+
+TEST_F(SideMenuTests, TheDrawerOpensTheMenuToItsPreferredWidth)
+{
+    setDeviceSettings(platform::Dictionary { { "screenWidth", 375 }, { "screenHeight", 812 } });
+    launchWindow();
+    openMenu();
+    EXPECT_EQ(menu()->preferredContentSize().width, 320);
+    EXPECT_EQ(menu()->view()->frame().width(), 320);
+    EXPECT_EQ(menu()->myTableView()->frame(), menu()->view()->bounds());
+}
+
+TEST_F(SideMenuTests, EveryPageItemMovesTheContainerThereAndClosesTheMenu)
+{
+    launchWindow();
+    for (long row = 0; row < 6; ++row) {
+        choose({ 0, row });
+        EXPECT_EQ(shownPage(), row + 1);
+        EXPECT_FALSE(drawer()->isLeftOpen());
+        if (!container()->pageController()->transitions().empty()) {
+            EXPECT_FALSE(container()->pageController()->transitions().back().animated);
+        }
+    }
+    // The page already shown stays.
+    size_t transitions = container()->pageController()->transitions().size();
+    choose({ 0, 5 });
+    EXPECT_EQ(shownPage(), 6);
+    EXPECT_EQ(container()->pageController()->transitions().size(), transitions);
+    EXPECT_FALSE(drawer()->isLeftOpen());
+}
+
+TEST_F(SideMenuTests, APageItemBringsThePageContainerBackIntoTheCentre)
+{
+    launchWindow();
+    auto other = std::make_shared<UIViewController>();
+    drawer()->setCenterViewController(other);
+    choose({ 0, 2 });
+    EXPECT_EQ(drawer()->centerViewController(), container());
+    EXPECT_EQ(shownPage(), 3);
+    EXPECT_FALSE(container()->pageController()->transitions().back().animated);
+}
+
+TEST_F(SideMenuTests, WebItemsOpenTheirAddressesAndOtherItemsCloseTheMenu)
+{
+    launchWindow();
+    choose({ 2, 0 });
+    EXPECT_NE(openedAddresses().find("https://twitter.com/TamsioApp"), std::string::npos);
+    choose({ 2, 2 });
+    EXPECT_NE(openedAddresses().find("http://translate.kelvanoria.com/collaboration"), std::string::npos);
+    auto events = AnalyticsKit::recordedEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, "view_item");
+    EXPECT_EQ(events.back().parameters.at("item_id"), "id-ViewItem-Help translate");
+    EXPECT_EQ(events.back().parameters.at("item_category"), "User-Interaction");
+    for (NSIndexPath item : { NSIndexPath { 1, 0 }, NSIndexPath { 1, 1 }, NSIndexPath { 2, 3 } }) {
+        choose(item);
+        EXPECT_FALSE(drawer()->isLeftOpen());
+        EXPECT_EQ(drawer()->centerViewController(), container());
+    }
+}
+
+class FAQTests : public SideMenuTests, public testing::WithParamInterface<size_t> { };
+
+TEST_P(FAQTests, TheQuestionComesOncePerAppVersionWhicheverTheAnswer)
+{
+    launchWindow();
+    std::string key = "de3f67a63d7c002064052556b26483eb" + md5String("2.4.1");
+    EXPECT_EQ(SideMenuViewController::faqAnsweredKey(), key);
+    choose({ 2, 1 });
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), "Have you read the FAQ?");
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), "Yes");
+    EXPECT_EQ(alert->actions()[0]->style(), UIAlertActionStyle::Default);
+    EXPECT_EQ(alert->actions()[1]->title(), "No");
+    EXPECT_EQ(alert->actions()[1]->style(), UIAlertActionStyle::Destructive);
+
+    ASSERT_TRUE(alert->chooseActionAtIndex(GetParam()));
+    EXPECT_FALSE(shownAlert());
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey(key));
+    bool answeredNo = GetParam() == 1;
+    auto stored = platform::readDictionary(NSUserDefaults::standardUserDefaults()->filePath());
+    EXPECT_EQ(stored && (*stored)[key].boolValue(), answeredNo) << "only the help answer synchronises";
+    auto events = AnalyticsKit::recordedEvents();
+    EXPECT_EQ(events.back().parameters.at("item_name"), answeredNo ? "FAQ" : "Feedback");
+
+    choose({ 2, 1 });
+    EXPECT_FALSE(shownAlert()) << "answered in this version";
+
+    installMainBundle(testing_support::kAppBundlePath,
+        platform::Value(platform::Dictionary {
+            { "CFBundleIdentifier", "com.kelvanoria.Tamsio" }, { "CFBundleShortVersionString", "2.5" } }));
+    choose({ 2, 1 });
+    EXPECT_TRUE(shownAlert()) << "a new version asks again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FAQTests, testing::Values(0u, 1u));
+
+TEST_F(SideMenuTests, HighlightAndFontsFollowTheSelectedItem)
+{
+    launchWindow();
+    menu()->setSelectedIndexPath(std::nullopt);
+    openMenu();
+    for (long section = 0; section < 3; ++section) {
+        for (long row = 0; row < menu()->myTableView()->numberOfRowsInSection(section); ++row) {
+            EXPECT_FALSE(cell({ section, row })->isSelected());
+            EXPECT_EQ(cell({ section, row })->textLabel()->font().textStyle(), UIFontTextStyleFootnote);
+        }
+    }
+    drawer()->close(false);
+
+    container()->goToPage(3, false);
+    openMenu();
+    EXPECT_TRUE(cell({ 0, 2 })->isSelected());
+    EXPECT_EQ(cell({ 0, 2 })->textLabel()->font().textStyle(), UIFontTextStyleHeadline);
+    EXPECT_FALSE(cell({ 0, 1 })->isSelected());
+    EXPECT_EQ(cell({ 0, 1 })->textLabel()->font().textStyle(), UIFontTextStyleFootnote);
+}
+
+TEST_F(SideMenuTests, TitlesShowUpperCasedInTheDevicesLocale)
+{
+    setDeviceSettings(platform::Dictionary { { "locale", "de_DE" } });
+    installMainBundle(testing_support::kAppBundlePath,
+        platform::Value(platform::Dictionary { { "CFBundleShortVersionString", "2.4.1" } }),
+        "\"Battery\" = \"Akku\";\n\"RawData\" = \"Straße\";\n\"runtime\" = \"laufzeit\";\n");
+    launchWindow();
+    openMenu();
+    auto& table = *menu()->myTableView();
+    EXPECT_EQ(menu()->titleForHeaderInSection(table, 0), "AKKU");
+    EXPECT_EQ(cell({ 0, 2 })->textLabel()->text(), "STRASSE");
+    EXPECT_EQ(cell({ 0, 1 })->textLabel()->text(), "LAUFZEIT");
+    EXPECT_EQ(cell({ 1, 0 })->textLabel()->text(), "SETTINGS") << "a missing key shows the key";
+}
+
+TEST_F(SideMenuTests, TheMenuTakesItsColourFromTheHealthEachTimeItOpens)
+{
+    launchWindow();
+    openMenu();
+    auto expected = FlatColor::menuColorFromRatio(manager()->health());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(menu()->menuColor(), expected);
+    EXPECT_EQ(menu()->view()->backgroundColor(), expected);
+    auto header
+        = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(menu()->myTableView()->headerViewForSection(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->tintColor(), expected);
+    EXPECT_EQ(header->textLabel()->textColor(), UIColor::whiteColor());
+    EXPECT_EQ(m_delegate->window()->backgroundColor(), manager()->ratioColorDark());
+}
+
+TEST_F(SideMenuTests, OpeningTheMenuAgainLeavesItOpen)
+{
+    launchWindow();
+    shownRoot()->navigationItem()->leftBarButtonItem()->tap();
+    EXPECT_TRUE(drawer()->isLeftOpen());
+    shownRoot()->navigationItem()->leftBarButtonItem()->tap();
+    EXPECT_TRUE(drawer()->isLeftOpen());
+}
+
+TEST_F(SideMenuTests, SettingsReachesAnObserverInAnotherProcessAndChangesNothingElse)
+{
+    launchWindow();
+    std::string command
+        = "TAMSIO_DEVICE_ROOT='" + root().string() + "' '" NOTIFY_PEER_PATH "' observe com.kelvanoria.Tamsio";
+    FILE* peer = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(peer);
+    char line[256] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, peer));
+    ASSERT_STREQ(line, "ready\n");
+
+    long page = shownPage();
+    choose({ 1, 0 });
+    EXPECT_FALSE(drawer()->isLeftOpen());
+    EXPECT_EQ(shownPage(), page);
+    EXPECT_EQ(drawer()->centerViewController(), container());
+
+    ASSERT_TRUE(std::fgets(line, sizeof line, peer));
+    EXPECT_STREQ(line, "received com.kelvanoria.Tamsio\n");
+    EXPECT_EQ(::pclose(peer), 0);
+}
+
+}
