@@ -11,25 +11,36 @@
 
 namespace {
 
-void printReading(const char* heading)
+std::string readingText(const char* heading)
 {
     auto manager = BatteryDataManager::sharedInstance();
     const platform::Value& texts = manager->displayTexts();
     auto text = [&](const char* key) { return texts[key].stringValue(); };
-    std::printf("%s\n", heading);
-    std::printf("  health          %s\n", platform::localizedStringWithFormat("%.2f", manager->health()).c_str());
-    std::printf("  verdict         %s\n", manager->healthStatusText().c_str());
-    std::printf("  level           %s %%\n", platform::localizedStringWithFormat("%.0f", manager->batteryLevel()).c_str());
-    std::printf("  charge          %s of %s mAh (design %i mAh)\n",
-        platform::localizedStringWithFormat("%.0f", manager->currentCapacity()).c_str(),
-        platform::localizedStringWithFormat("%.0f", manager->maxCapacity()).c_str(), manager->designCapacity());
-    std::printf("  voltage         %s\n", text(RawDataVoltageRowID).c_str());
-    std::printf("  cycle count     %s\n", text(RawDataCycleCountRowID).c_str());
-    std::printf("  temperature     %s\n", text(RawDataTemperatureRowID).c_str());
-    std::printf("  charging state  %s\n", text(RawDataChargingStateRowID).c_str());
-    std::printf("  current         %s\n", text(RawDataCurrentRowID).c_str());
-    std::printf("  charger current %s\n", text(RawDataChargerCurrentRowID).c_str());
-    std::printf("  next reading in %ld s\n", manager->countdown());
+    std::string out = std::string(heading) + "\n";
+    auto line = [&](const char* label, const std::string& value) { out += platform::stringWithFormat("  %-16s%s\n", label, value.c_str()); };
+    line("health", platform::localizedStringWithFormat("%.2f", manager->health()));
+    line("verdict", manager->healthStatusText());
+    line("level", platform::localizedStringWithFormat("%.0f %%", manager->batteryLevel()));
+    line("charge", platform::localizedStringWithFormat("%.0f of %.0f mAh (design %i mAh)", manager->currentCapacity(),
+                       manager->maxCapacity(), manager->designCapacity()));
+    line("voltage", text(RawDataVoltageRowID));
+    line("cycle count", text(RawDataCycleCountRowID));
+    line("temperature", text(RawDataTemperatureRowID));
+    line("charging state", text(RawDataChargingStateRowID));
+    line("current", text(RawDataCurrentRowID));
+    line("charger current", text(RawDataChargerCurrentRowID));
+    return out;
+}
+
+// In a terminal the latest reading stays under the screen; otherwise each one is printed.
+void printReading(const char* heading)
+{
+    std::string text = readingText(heading);
+    if (platform::HostCommands::isInteractive()) {
+        platform::HostCommands::shared().setFooter(text);
+        return;
+    }
+    std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -41,14 +52,8 @@ void ReadingPrinter::start()
     static int s_observer;
     NSNotificationCenter::defaultCenter().addObserver(&s_observer, BatteryDataRefreshedNotification, nullptr,
         [](const NSNotification&) { printReading("announced reading"); });
-    startFetchOutput();
-}
-
-void ReadingPrinter::startFetchOutput()
-{
     platform::HostCommands::shared().add("fetch", "fetch: perform a background fetch", [](const std::vector<std::string>&) {
         auto result = platform::performBackgroundFetch();
-        std::printf("background fetch: %s\n", result == UIBackgroundFetchResult::NewData ? "newData" : "other");
-        printReading("reading of the background fetch");
+        printReading(result == UIBackgroundFetchResult::NewData ? "background fetch: newData" : "background fetch: other");
     });
 }

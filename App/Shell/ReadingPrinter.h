@@ -7,6 +7,4 @@ class ReadingPrinter {
 public:
     // Prints the current reading and starts following announcements and fetches.
     static void start();
-    // Only the background fetch's output: the "fetch" command prints its result and the reading.
-    static void startFetchOutput();
 };

@@ -7,8 +7,8 @@
 int main(int argc, char* argv[])
 {
     AppDelegate::registerClass();
-    // The screen shows the readings; a background fetch still prints its result and reading. This runs
-    // once the app has launched, on the main run loop.
-    dispatch_async(dispatch_get_main_queue(), [] { ReadingPrinter::startFetchOutput(); });
+    // Until the pages show the figures themselves, every announced reading and each background fetch
+    // is printed beside the screen. This runs once the app has launched, on the main run loop.
+    dispatch_async(dispatch_get_main_queue(), [] { ReadingPrinter::start(); });
     return UIApplicationMain(argc, argv, nullptr, "AppDelegate");
 }

@@ -53,6 +53,8 @@ void HostCommands::add(const std::string& name, std::string help, Handler handle
     m_commands[name] = { std::move(help), std::move(handler) };
 }
 
+bool HostCommands::isInteractive() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
 std::vector<std::string> HostCommands::split(const std::string& line)
 {
     std::vector<std::string> words;

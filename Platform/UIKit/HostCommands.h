@@ -31,6 +31,12 @@ public:
             m_afterCommand();
     }
 
+    // Text a terminal shows under the screen (a program's own status lines); a script never sees it.
+    void setFooter(std::string text) { m_footer = std::move(text); }
+    const std::string& footer() const { return m_footer; }
+    // Whether the host runs in a terminal, where the screen follows every change.
+    static bool isInteractive();
+
     static std::vector<std::string> split(const std::string& line);
 
 private:
@@ -40,6 +46,7 @@ private:
     };
     std::map<std::string, Entry> m_commands;
     std::function<void()> m_afterCommand;
+    std::string m_footer;
 };
 
 // Reads commands from standard input and runs them until "quit" or end of input. In a scripted run

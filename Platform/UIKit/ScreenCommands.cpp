@@ -1,5 +1,7 @@
 #include "ScreenCommands.h"
 
+#include <Foundation/NSTimer.h>
+
 #include "HostCommands.h"
 #include "Snapshot.h"
 #include "UIAlertController.h"
@@ -145,6 +147,21 @@ std::shared_ptr<UIView> firstVisibleViewMatching(const std::shared_ptr<UIView>& 
     return findVisible(root, matches);
 }
 
+// Redraws the screen, its footer and the prompt when anything changed (or always, when forced).
+static void redrawTerminal(bool force)
+{
+    static std::string s_shown;
+    auto& commands = HostCommands::shared();
+    std::string screen = Snapshot::renderKeyWindow() + commands.footer();
+    if (!force && screen == s_shown)
+        return;
+    s_shown = screen;
+    std::fputs("\033[2J\033[H", stdout);
+    std::fputs(screen.c_str(), stdout);
+    std::fputs("\n(type help for the commands, quit to end) > ", stdout);
+    std::fflush(stdout);
+}
+
 void installScreenCommands()
 {
     static std::once_flag s_once;
@@ -168,13 +185,11 @@ void installScreenCommands()
                     return say("usage: textsize CATEGORY");
                 setPreferredContentSizeCategory("UICTContentSizeCategory" + arguments[0]);
             });
-        // In a terminal the screen follows every change; a script asks for it with "snapshot".
-        if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-            commands.setAfterCommand([] {
-                std::fputs("\033[2J\033[H", stdout);
-                std::fputs(Snapshot::renderKeyWindow().c_str(), stdout);
-                std::fflush(stdout);
-            });
+        // In a terminal the screen follows every change, checked once a second; a script asks for it
+        // with "snapshot".
+        if (HostCommands::isInteractive()) {
+            commands.setAfterCommand([] { redrawTerminal(true); });
+            NSTimer::scheduledTimerWithTimeInterval(1.0, true, [](NSTimer&) { redrawTerminal(false); });
         }
     });
 }
