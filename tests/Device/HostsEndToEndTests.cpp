@@ -29,6 +29,18 @@ protected:
     }
     int device(const std::string& arguments) const { return std::system(command(arguments).c_str()); }
 
+    // Waits (up to 20 s) until a host's output in the root shows `text`, so that a notification is
+    // posted only once the host observes it, however slow the machine.
+    bool waitForOutput(const std::string& devicePath, const std::string& text) const
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (platform::readFile(devicePath).value_or("").find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     std::filesystem::path m_root;
 };
 
@@ -52,7 +64,7 @@ TEST_F(HostsEndToEndTest, EnablingInSettingsThenRespringLoadsTheTweakWhichReadsT
     ASSERT_TRUE(springBoard);
     std::fputs("serve 4\nhooks\nbattery-event\nsnapshot\nserve 2\nquit\n", springBoard);
     std::fflush(springBoard);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_TRUE(waitForOutput("/springboard.out", "SpringBoard: launched"));
     EXPECT_EQ(device("notify com.kvr.tamsio/respring"), 0);
     ::pclose(springBoard);
 
@@ -82,17 +94,13 @@ TEST_F(HostsEndToEndTest, SettingsPaneRequestFromAnotherProcessOpensTheSettingsH
     ASSERT_TRUE(springBoard);
     std::fputs("serve 3\nquit\n", springBoard);
     std::fflush(springBoard);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_TRUE(waitForOutput("/springboard.out", "SpringBoard: launched"));
     EXPECT_EQ(device("notify com.kelvanoria.Tamsio"), 0);
     ::pclose(springBoard);
 
     EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "prefs:root=Tamsio\n");
-    std::string settings;
-    for (int i = 0; i < 100 && settings.find("Settings: Tamsio") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        settings = platform::readFile("/.device/settings-host.log").value_or("");
-    }
-    EXPECT_NE(settings.find("Settings: Tamsio"), std::string::npos) << settings;
+    EXPECT_TRUE(waitForOutput("/.device/settings-host.log", "Settings: Tamsio"))
+        << platform::readFile("/.device/settings-host.log").value_or("");
 }
 
 }
