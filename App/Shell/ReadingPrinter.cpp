@@ -17,12 +17,15 @@ std::string readingText(const char* heading)
     const platform::Value& texts = manager->displayTexts();
     auto text = [&](const char* key) { return texts[key].stringValue(); };
     std::string out = std::string(heading) + "\n";
-    auto line = [&](const char* label, const std::string& value) { out += platform::stringWithFormat("  %-16s%s\n", label, value.c_str()); };
+    auto line = [&](const char* label, const std::string& value) {
+        out += platform::stringWithFormat("  %-16s%s\n", label, value.c_str());
+    };
     line("health", platform::localizedStringWithFormat("%.2f", manager->health()));
     line("verdict", manager->healthStatusText());
     line("level", platform::localizedStringWithFormat("%.0f %%", manager->batteryLevel()));
-    line("charge", platform::localizedStringWithFormat("%.0f of %.0f mAh (design %i mAh)", manager->currentCapacity(),
-                       manager->maxCapacity(), manager->designCapacity()));
+    line("charge",
+        platform::localizedStringWithFormat("%.0f of %.0f mAh (design %i mAh)", manager->currentCapacity(),
+            manager->maxCapacity(), manager->designCapacity()));
     line("voltage", text(RawDataVoltageRowID));
     line("cycle count", text(RawDataCycleCountRowID));
     line("temperature", text(RawDataTemperatureRowID));
@@ -52,8 +55,10 @@ void ReadingPrinter::start()
     static int s_observer;
     NSNotificationCenter::defaultCenter().addObserver(&s_observer, BatteryDataRefreshedNotification, nullptr,
         [](const NSNotification&) { printReading("announced reading"); });
-    platform::HostCommands::shared().add("fetch", "fetch: perform a background fetch", [](const std::vector<std::string>&) {
-        auto result = platform::performBackgroundFetch();
-        printReading(result == UIBackgroundFetchResult::NewData ? "background fetch: newData" : "background fetch: other");
-    });
+    platform::HostCommands::shared().add(
+        "fetch", "fetch: perform a background fetch", [](const std::vector<std::string>&) {
+            auto result = platform::performBackgroundFetch();
+            printReading(
+                result == UIBackgroundFetchResult::NewData ? "background fetch: newData" : "background fetch: other");
+        });
 }

@@ -81,14 +81,14 @@ void choose(const std::vector<std::string>& arguments)
 {
     auto drawer = shownDrawer();
     if (arguments.empty())
-        return (void)std::printf("usage: choose ROW (a title, or a number counting from 0)\n");
+        return platform::HostCommands::shared().say("usage: choose ROW (a title, or a number counting from 0)");
     if (!drawer || !drawer->isLeftOpen())
-        return (void)std::printf("choose: the menu is closed; open it with \"menu\"\n");
+        return platform::HostCommands::shared().say("choose: the menu is closed; open it with \"menu\"");
     if (alertIsOpen())
-        return (void)std::printf("choose: an alert is open; answer it with \"alert N\"\n");
+        return platform::HostCommands::shared().say("choose: an alert is open; answer it with \"alert N\"");
     auto table = platform::firstVisibleView<UITableView>(drawer->leftViewController()->view());
     if (!table)
-        return (void)std::printf("choose: the menu has no rows\n");
+        return platform::HostCommands::shared().say("choose: the menu has no rows");
     std::string wanted;
     for (auto& argument : arguments)
         wanted += (wanted.empty() ? "" : " ") + argument;
@@ -104,7 +104,7 @@ void choose(const std::vector<std::string>& arguments)
             return;
         }
     }
-    std::printf("choose: no row \"%s\" in the menu\n", wanted.c_str());
+    platform::HostCommands::shared().say("choose: no row \"" + wanted + "\" in the menu");
 }
 
 void installDrawerCommands()
@@ -114,7 +114,7 @@ void installDrawerCommands()
         auto& commands = platform::HostCommands::shared();
         commands.add("menu", "menu: open the side menu", [](const std::vector<std::string>&) {
             if (alertIsOpen())
-                return (void)std::printf("menu: an alert is open; answer it with \"alert N\"\n");
+                return platform::HostCommands::shared().say("menu: an alert is open; answer it with \"alert N\"");
             if (auto drawer = shownDrawer())
                 drawer->openLeftSide(true);
         });

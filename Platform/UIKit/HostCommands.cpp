@@ -5,36 +5,78 @@
 #include <Foundation/Clock.h>
 #include <Foundation/RunLoop.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-void registerBuiltInCommands(HostCommands& commands)
-{
-    commands.add("wait", "wait N: let N seconds of device time pass", [](const std::vector<std::string>& arguments) {
-        double seconds = arguments.empty() ? 1.0 : std::strtod(arguments[0].c_str(), nullptr);
-        if (seconds > 0)
-            RunLoop::main().runFor(seconds);
-    });
-    commands.add("fetch", "fetch: perform a background fetch", [](const std::vector<std::string>&) {
-        auto result = performBackgroundFetch();
-        const char* text = !result ? "none"
-            : *result == UIBackgroundFetchResult::NewData ? "newData"
-            : *result == UIBackgroundFetchResult::NoData  ? "noData"
-                                                          : "failed";
-        std::printf("fetch result: %s\n", text);
-        std::fflush(stdout);
-    });
-    commands.add("foreground", "foreground: bring the app back to the foreground",
-        [](const std::vector<std::string>&) { enterForeground(); });
-    commands.add("background", "background: send the app to the background",
-        [](const std::vector<std::string>&) { enterBackground(); });
-}
+    // Single keys in a terminal for as long as the host loop runs; the previous settings come back at the
+    // end, also when the program is ended by a signal.
+    class TerminalKeys {
+    public:
+        TerminalKeys()
+        {
+            if (::tcgetattr(STDIN_FILENO, &s_saved) != 0)
+                return;
+            struct termios keys = s_saved;
+            keys.c_lflag &= ~tcflag_t(ICANON | ECHO);
+            keys.c_cc[VMIN] = 1;
+            keys.c_cc[VTIME] = 0;
+            if (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0)
+                return;
+            s_active = true;
+            for (int signal : { SIGINT, SIGTERM, SIGHUP })
+                std::signal(signal, restoreAndExit);
+        }
+        ~TerminalKeys() { restore(); }
+
+    private:
+        static void restore()
+        {
+            if (s_active)
+                ::tcsetattr(STDIN_FILENO, TCSANOW, &s_saved);
+            s_active = false;
+        }
+        static void restoreAndExit(int signal)
+        {
+            restore();
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        }
+        static inline struct termios s_saved {
+        };
+        static inline volatile bool s_active { false };
+    };
+
+    void registerBuiltInCommands(HostCommands& commands)
+    {
+        commands.add(
+            "wait", "wait N: let N seconds of device time pass", [](const std::vector<std::string>& arguments) {
+                double seconds = arguments.empty() ? 1.0 : std::strtod(arguments[0].c_str(), nullptr);
+                if (seconds > 0)
+                    RunLoop::main().runFor(seconds);
+            });
+        commands.add("fetch", "fetch: perform a background fetch", [](const std::vector<std::string>&) {
+            auto result = performBackgroundFetch();
+            const char* text = !result                        ? "none"
+                : *result == UIBackgroundFetchResult::NewData ? "newData"
+                : *result == UIBackgroundFetchResult::NoData  ? "noData"
+                                                              : "failed";
+            std::printf("fetch result: %s\n", text);
+            std::fflush(stdout);
+        });
+        commands.add("foreground", "foreground: bring the app back to the foreground",
+            [](const std::vector<std::string>&) { enterForeground(); });
+        commands.add("background", "background: send the app to the background",
+            [](const std::vector<std::string>&) { enterBackground(); });
+    }
 
 }
 
@@ -51,6 +93,23 @@ HostCommands& HostCommands::shared()
 void HostCommands::add(const std::string& name, std::string help, Handler handler)
 {
     m_commands[name] = { std::move(help), std::move(handler) };
+}
+
+void HostCommands::say(const std::string& text)
+{
+    if (!isInteractive()) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (!m_message.empty())
+        m_message += "\n";
+    m_message += text;
+}
+
+void HostCommands::addKey(std::string keySequence, std::string commandLine, std::string help)
+{
+    m_keys.push_back({ std::move(keySequence), std::move(commandLine), std::move(help) });
 }
 
 bool HostCommands::isInteractive() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
@@ -84,6 +143,11 @@ std::string HostCommands::helpText() const
     for (auto& [name, entry] : m_commands)
         text += "  " + entry.help + "\n";
     text += "  quit: end the program\n";
+    if (isInteractive() && !m_keys.empty()) {
+        text += "keys:\n";
+        for (auto& key : m_keys)
+            text += "  " + key.help + "\n";
+    }
     return text;
 }
 
@@ -99,10 +163,14 @@ void runHostLoop(bool scripted)
             return true;
         if (words[0] == "quit")
             return false;
+        commands.m_message.clear();
         if (words[0] == "help") {
-            std::fputs(commands.helpText().c_str(), stdout);
+            std::string help = commands.helpText();
+            if (!help.empty() && help.back() == '\n')
+                help.pop_back();
+            commands.say(help);
         } else if (!commands.run(line)) {
-            std::printf("unknown command: %s\n", words[0].c_str());
+            commands.say("unknown command: " + words[0]);
         }
         RunLoop::main().runUntilIdle();
         commands.afterCommand();
@@ -119,10 +187,22 @@ void runHostLoop(bool scripted)
         return;
     }
 
-    // In a terminal the run loop keeps serving timers on the real clock between lines.
+    // In a terminal the run loop keeps serving timers on the real clock while keys come in. The
+    // terminal is switched to single keys (no echo, no line editing) for the shortcuts; the typed line
+    // is shown by the screen's prompt.
+    TerminalKeys terminal;
     std::string pending;
     auto& loop = RunLoop::main();
     std::function<void()> onInput;
+    auto runAndResume = [&](const std::string& line) -> bool {
+        loop.removeSource(STDIN_FILENO);
+        bool keepGoing = runLine(line);
+        if (keepGoing)
+            loop.addSource(STDIN_FILENO, onInput);
+        else
+            loop.stop();
+        return keepGoing;
+    };
     onInput = [&] {
         char buffer[512];
         ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -131,22 +211,44 @@ void runHostLoop(bool scripted)
             return;
         }
         pending.append(buffer, size_t(n));
-        size_t newline;
-        while ((newline = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            loop.removeSource(STDIN_FILENO);
-            bool keepGoing = runLine(line);
-            if (!keepGoing) {
+        while (!pending.empty()) {
+            // An escape sequence (arrow keys) comes whole in one read; a lone escape is a key of its own.
+            size_t length = 1;
+            if (pending[0] == '\033' && pending.size() >= 3 && (pending[1] == '[' || pending[1] == 'O'))
+                length = 3;
+            std::string key = pending.substr(0, length);
+            pending.erase(0, length);
+            if (key == "\n" || key == "\r") {
+                std::string line = commands.m_typed;
+                commands.m_typed.clear();
+                if (!runAndResume(line))
+                    return;
+                continue;
+            }
+            if (key == "\x7f" || key == "\b") {
+                if (!commands.m_typed.empty())
+                    commands.m_typed.pop_back();
+            } else if (key == "\x04" && commands.m_typed.empty()) {
                 loop.stop();
                 return;
+            } else if (commands.m_typed.empty()
+                && std::any_of(
+                    commands.m_keys.begin(), commands.m_keys.end(), [&](auto& k) { return k.sequence == key; })) {
+                auto it = std::find_if(
+                    commands.m_keys.begin(), commands.m_keys.end(), [&](auto& k) { return k.sequence == key; });
+                if (!runAndResume(it->commandLine))
+                    return;
+                continue;
+            } else if (static_cast<unsigned char>(key[0]) >= 0x20 && key[0] != '\033') {
+                commands.m_typed += key;
             }
-            loop.addSource(STDIN_FILENO, onInput);
+            commands.afterCommand();
         }
     };
     loop.addSource(STDIN_FILENO, onInput);
     loop.run();
     loop.removeSource(STDIN_FILENO);
+    std::fputs("\n", stdout);
 }
 
 }

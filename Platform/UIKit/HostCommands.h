@@ -34,6 +34,16 @@ public:
     // Text a terminal shows under the screen (a program's own status lines); a script never sees it.
     void setFooter(std::string text) { m_footer = std::move(text); }
     const std::string& footer() const { return m_footer; }
+
+    // A reply to the last command: printed in a script; in a terminal shown under the screen until the
+    // next command.
+    void say(const std::string& text);
+    const std::string& message() const { return m_message; }
+
+    // Keys a terminal takes without Enter while nothing is typed: each runs its command line.
+    void addKey(std::string keySequence, std::string commandLine, std::string help);
+    // What has been typed of the next line in a terminal.
+    const std::string& typedText() const { return m_typed; }
     // Whether the host runs in a terminal, where the screen follows every change.
     static bool isInteractive();
 
@@ -47,6 +57,16 @@ private:
     std::map<std::string, Entry> m_commands;
     std::function<void()> m_afterCommand;
     std::string m_footer;
+    std::string m_message;
+    std::string m_typed;
+    struct Key {
+        std::string sequence;
+        std::string commandLine;
+        std::string help;
+    };
+    std::vector<Key> m_keys;
+
+    friend void runHostLoop(bool scripted);
 };
 
 // Reads commands from standard input and runs them until "quit" or end of input. In a scripted run

@@ -39,8 +39,9 @@ namespace {
 
     void say(const char* format, const std::string& text = {})
     {
-        std::printf(format, text.c_str());
-        std::printf("\n");
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, text.c_str());
+        HostCommands::shared().say(buffer);
     }
 
     // The view that takes touches: the topmost presented controller's, else the window.
@@ -66,7 +67,7 @@ namespace {
     {
         if (!shownAlert())
             return false;
-        std::printf("%s: an alert is open; answer it with \"alert N\"\n", command);
+        HostCommands::shared().say(std::string(command) + ": an alert is open; answer it with \"alert N\"");
         return true;
     }
 
@@ -153,12 +154,14 @@ static void redrawTerminal(bool force)
     static std::string s_shown;
     auto& commands = HostCommands::shared();
     std::string screen = Snapshot::renderKeyWindow() + commands.footer();
+    if (!commands.message().empty())
+        screen += "\n" + commands.message() + "\n";
+    screen += "\n(type help for the commands, quit to end) > " + commands.typedText();
     if (!force && screen == s_shown)
         return;
     s_shown = screen;
     std::fputs("\033[2J\033[H", stdout);
     std::fputs(screen.c_str(), stdout);
-    std::fputs("\n(type help for the commands, quit to end) > ", stdout);
     std::fflush(stdout);
 }
 
@@ -189,6 +192,10 @@ void installScreenCommands()
         // with "snapshot".
         if (HostCommands::isInteractive()) {
             commands.setAfterCommand([] { redrawTerminal(true); });
+            commands.addKey("\033[C", "swipe left", "→: the next page");
+            commands.addKey("\033[D", "swipe right", "←: the previous page");
+            commands.addKey("\t", "menu", "Tab: open the side menu");
+            commands.addKey("\033", "close", "Esc: close the side menu");
             NSTimer::scheduledTimerWithTimeInterval(1.0, true, [](NSTimer&) { redrawTerminal(false); });
         }
     });
