@@ -3,6 +3,12 @@
 #include <Foundation/Clock.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/RunLoop.h>
+#include <Screens/UIColorFlatColor.h>
+#include <Shell/SideMenuViewController.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIFont.h>
+#include <UIKit/UINavigationBar.h>
+#include <UIKit/UIWindow.h>
 
 #include <cmath>
 #include <dlfcn.h>
@@ -471,6 +477,40 @@ TEST_F(BatteryReading, RatioColorsFollowTheLatestHealth)
     manager->refreshBatteryData();
     EXPECT_EQ(*manager->ratioColor(), UIColor(1.0, 222.0 / 255.0, 0.0, 1.0));
     EXPECT_EQ(manager->healthStatusText(), "Fair");
+}
+
+// A delegate that only owns the window the theme colours.
+class WindowDelegate : public UIApplicationDelegate {
+public:
+    std::shared_ptr<UIWindow> window() const override { return m_window; }
+
+private:
+    std::shared_ptr<UIWindow> m_window { std::make_shared<UIWindow>() };
+};
+
+TEST_F(BatteryReading, TheBarThemeRecomputesTheColoursFromTheCurrentHealth)
+{
+    auto manager = this->manager();
+    auto delegate = std::make_shared<WindowDelegate>();
+    UIApplication::sharedApplication().setDelegate(delegate);
+    auto bar = std::make_shared<UINavigationBar>();
+    bar->setTitleTextAttributes({ .font = UIFont::systemFontOfSize(30), .foregroundColor = UIColor::blackColor() });
+
+    // A health set after the last reading: the colours kept from that reading are stale.
+    manager->setHealth(87);
+    manager->applyThemeToNavigationBar(bar);
+    UIColor yellow(1.0, 222.0 / 255.0, 0.0, 1.0);
+    auto dark = FlatColor::darkerColor(yellow);
+    EXPECT_EQ(manager->ratioColor(), yellow);
+    EXPECT_EQ(manager->ratioColorDark(), dark);
+    EXPECT_EQ(bar->barTintColor(), dark);
+    EXPECT_EQ(bar->tintColor(), UIColor::whiteColor());
+    // Only the white title colour is left; the font is dropped.
+    EXPECT_EQ(bar->titleTextAttributes(),
+        (NSTextAttributes { .font = std::nullopt, .foregroundColor = UIColor::whiteColor() }));
+    EXPECT_EQ(delegate->window()->backgroundColor(), dark);
+    EXPECT_EQ(SideMenuViewController::sharedInstance()->menuColor(), FlatColor::menuColorFromRatio(87));
+    UIApplication::sharedApplication().setDelegate(nullptr);
 }
 
 }

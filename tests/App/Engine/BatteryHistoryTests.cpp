@@ -1,9 +1,11 @@
 #include "EngineFixture.h"
 
 #include <Foundation/Clock.h>
+#include <Foundation/FileStamp.h>
 #include <Foundation/Format.h>
 
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -109,6 +111,24 @@ TEST_F(BatteryHistory, IsThrottledToOnceEveryNineteenAndAHalfSeconds)
     // A manual write ignores the throttle.
     manager->updateBatteryHistoryManually(true);
     EXPECT_EQ(history()[kToday]["count"].stringValue(), "3");
+}
+
+TEST_F(BatteryHistory, AFailedWriteStillStoresTheStampAndWaitsOutTheThrottle)
+{
+    // Without the preferences folder the history cannot be written.
+    std::filesystem::remove_all(platform::hostPath("/var/mobile/Library/Preferences"));
+    auto manager = this->manager();
+    EXPECT_FALSE(platform::fileStamp(kHistoryFilePath));
+    EXPECT_EQ(lastUpdate(), platform::nowSinceReferenceDate());
+
+    platform::createDirectories("/var/mobile/Library/Preferences");
+    clock().advance(10);
+    manager->refreshBatteryData();
+    EXPECT_FALSE(platform::fileStamp(kHistoryFilePath));
+
+    clock().advance(10);
+    manager->refreshBatteryData();
+    EXPECT_EQ(history(), Value(platform::Dictionary { { kToday, record("2700.00", "2716", "412", "1") } }));
 }
 
 TEST_F(BatteryHistory, AStampRemovedByTheHistoryPageLetsTheNextReadingWriteAtOnce)
