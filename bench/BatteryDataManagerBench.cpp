@@ -130,6 +130,21 @@ void BM_HistoryMerge3650Days(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryMerge3650Days)->Unit(benchmark::kMillisecond);
 
+// The same merge when another writer (the tweak) replaced the file since: the whole file is read again.
+void BM_HistoryMerge3650DaysAfterAnotherWriter(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    auto manager = BatteryDataManager::sharedInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::writeHistory(3650);
+        state.ResumeTiming();
+        manager->updateBatteryHistoryManually(true);
+    }
+}
+BENCHMARK(BM_HistoryMerge3650DaysAfterAnotherWriter)->Unit(benchmark::kMillisecond);
+
 }
 
 BENCHMARK_MAIN();
