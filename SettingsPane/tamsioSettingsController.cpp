@@ -49,7 +49,7 @@ tamsioSettingsController::tamsioSettingsController()
         const platform::Value* present = settings.find(key);
         if (!present)
             settings.set(key, value);
-        else if (std::string_view(key).starts_with("statusType") && !(present->isInteger() || present->isReal()))
+        else if (std::string_view(key).starts_with("statusType") && !present->isNumber())
             settings.set(key, present->intValue());
     }
     platform::writePropertyListAtomically(kTamsioSettingsFile, settings);

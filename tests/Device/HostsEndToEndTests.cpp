@@ -54,23 +54,29 @@ TEST_F(HostsEndToEndTest, EnablingInSettingsThenRespringLoadsTheTweakWhichReadsT
     platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
         platform::Dictionary { { "APIHost", server.host() } });
 
+    // SpringBoard starts with the tweak disabled; switching it on takes effect at the relaunch, which
+    // the tweak's relaunch observer answers whether it was enabled or not.
+    std::string output = (m_root / "springboard.out").string();
+    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
+    ASSERT_TRUE(springBoard);
+    std::fputs("serve 10\nhooks\nbattery-event\nsnapshot\nserve 2\nquit\n", springBoard);
+    std::fflush(springBoard);
+    EXPECT_TRUE(waitForOutput("/springboard.out", "SpringBoard: launched"));
+
     ASSERT_EQ(device("settings >/dev/null <<'EOF'\nset enabled true\nquit\nEOF"), 0);
     auto settings = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
     ASSERT_TRUE(settings);
     EXPECT_EQ((*settings)["enabled"], platform::Value(true));
 
-    std::string output = (m_root / "springboard.out").string();
-    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
-    ASSERT_TRUE(springBoard);
-    std::fputs("serve 4\nhooks\nbattery-event\nsnapshot\nserve 2\nquit\n", springBoard);
-    std::fflush(springBoard);
-    EXPECT_TRUE(waitForOutput("/springboard.out", "SpringBoard: launched"));
     EXPECT_EQ(device("notify com.kvr.tamsio/respring"), 0);
     ::pclose(springBoard);
 
     // The output lies in the root, where device paths lead.
     std::string text = platform::readFile("/springboard.out").value_or("");
-    EXPECT_NE(text.find("SpringBoard: relaunching"), std::string::npos) << text;
+    size_t relaunched = text.find("SpringBoard: relaunching");
+    ASSERT_NE(relaunched, std::string::npos) << text;
+    EXPECT_NE(text.find("SpringBoard: launched", relaunched), std::string::npos) << text;
+    EXPECT_GT(text.find("hook SpringBoard batteryStatusDidChange:"), relaunched) << text;
     EXPECT_NE(text.find("hook SpringBoard batteryStatusDidChange:"), std::string::npos) << text;
     EXPECT_NE(text.find("status bar: 57%"), std::string::npos) << text;
 

@@ -78,7 +78,7 @@ TEST_F(SettingsPaneTest, MetricLocaleGetsCelsius)
 TEST_F(SettingsPaneTest, OpeningRepairsStatusTypesAndKeepsUnknownKeys)
 {
     writeSettings(platform::Dictionary { { "statusType2", "5" }, { "statusType", "x" }, { "enabled", true },
-        { "futureKey", "kept" }, { "iUnit", "2" } });
+        { "futureKey", "kept" }, { "iUnit", "2" }, { "statusType22", true } });
     tamsioSettingsController controller;
     auto settings = settingsFile();
     EXPECT_EQ(settings["statusType2"], platform::Value(5));
@@ -86,6 +86,7 @@ TEST_F(SettingsPaneTest, OpeningRepairsStatusTypesAndKeepsUnknownKeys)
     EXPECT_EQ(settings["enabled"], platform::Value(true));
     EXPECT_EQ(settings["iUnit"], platform::Value("2")) << "only the status types are repaired";
     EXPECT_EQ(settings["futureKey"], platform::Value("kept"));
+    EXPECT_EQ(settings["statusType22"], platform::Value(true)) << "a boolean is a number and stays as stored";
 
     controller.setValueOfSpecifier(platform::Value(7), *rowWithKey(controller, "statusType"));
     EXPECT_EQ(settingsFile()["futureKey"], platform::Value("kept"));
@@ -204,6 +205,18 @@ TEST_F(SettingsPaneTest, TheRowListMeetsWhatTheReadersNeed)
         bool symbolKey = key == "showChargingIndicator" || key == "hideBatterySymbol" || key == "hideBatterySymbol2";
         EXPECT_EQ(row->propertyForKey("PostNotification").stringValue(), symbolKey ? "" : kSettingsChanged);
     }
+    // The rows the controller finds by identifier, the hidden charging-indicator row among them.
+    for (const char* key : { "hideBatterySymbol2", "iUnit" }) {
+        auto row = controller.specifierForID(key);
+        ASSERT_TRUE(row) << key;
+        EXPECT_EQ(row->propertyForKey("key").stringValue(), key);
+    }
+    auto indicator = controller.chargingIndicatorSpec();
+    ASSERT_TRUE(indicator);
+    EXPECT_EQ(indicator->identifier(), "showChargingIndicator");
+    EXPECT_EQ(indicator->propertyForKey("key").stringValue(), "showChargingIndicator");
+    EXPECT_FALSE(indicator->propertyForKey("default").isNull());
+    EXPECT_TRUE(indicator->propertyForKey("PostNotification").isNull());
 }
 
 }

@@ -7,7 +7,9 @@
 #include <PowerSource.h>
 #include <PowerSourceUpload.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -273,6 +275,74 @@ TEST_F(PowerSourceTest, OneUploadPerRunWithTheFormBody)
         "UUID=11111111-2222-3333-4444-555555555555&systemVersion=9.3.5&deviceModel=iPhone10,3&data=" + description);
     EXPECT_NE(requests[0].body.find("C018"), std::string::npos);
 }
+
+std::string withoutWhitespace(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+    }
+    return out;
+}
+
+enum class UploadedData { HandedIn, Registry, None };
+
+struct UploadDataCase {
+    const char* version;
+    bool handIn;
+    UploadedData expected;
+};
+
+class UploadDataTest : public PowerSourceTest, public ::testing::WithParamInterface<UploadDataCase> {
+protected:
+    static void SetUpTestSuite() { s_server = std::make_unique<testing_support::LocalHTTPSServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
+    static inline std::unique_ptr<testing_support::LocalHTTPSServer> s_server;
+};
+
+TEST_P(UploadDataTest, DataIsTheDictionaryOfTheReading)
+{
+    ASSERT_TRUE(s_server->isRunning());
+    size_t before = s_server->requests().size();
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", s_server->host() } });
+    std::filesystem::copy_file(s_server->caCertificate(), platform::hostPath("/.device/test-ca.pem"));
+    setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" } });
+    platform::Value registry = powerSource(1000, 2000, 2100, { { "Serial", "REGISTRY" } });
+    setRegistry(registry);
+    setScriptOutput(kIoregText);
+    platform::Value handedIn = powerSource(1500, 2600, 2716, { { "Serial", "HANDED" } });
+    startSpringBoard(GetParam().version);
+    read(GetParam().handIn ? handedIn : platform::Value());
+    platform::waitForGlobalQueue();
+
+    auto requests = s_server->requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const std::string& body = requests.back().body;
+    std::string data = body.substr(body.find("&data=") + 6);
+    switch (GetParam().expected) {
+    case UploadedData::HandedIn:
+        EXPECT_EQ(data, withoutWhitespace(handedIn.description()));
+        break;
+    case UploadedData::Registry:
+        EXPECT_NE(data.find("Serial=REGISTRY;"), std::string::npos) << data;
+        EXPECT_EQ(data.find("HANDED"), std::string::npos) << data;
+        break;
+    case UploadedData::None:
+        EXPECT_EQ(data, "(null)");
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, UploadDataTest,
+    ::testing::Values(UploadDataCase { "10.3", true, UploadedData::HandedIn },
+        UploadDataCase { "10.3", false, UploadedData::None }, UploadDataCase { "9.3.5", false, UploadedData::Registry },
+        UploadDataCase { "12.4", true, UploadedData::Registry }),
+    [](const auto& info) {
+        std::string name = info.param.version;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return "iOS" + name + (info.param.handIn ? "_handedIn" : "_none");
+    });
 
 TEST_F(PowerSourceTest, AnUntrustedServerGetsNothing)
 {

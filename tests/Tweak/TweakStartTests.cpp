@@ -186,6 +186,16 @@ TEST_F(TweakStartTest, SettingsChangedNotificationRereadsTheSettings)
     EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return tamsio::statusBarSwitch == 9; }, 5.0));
 }
 
+TEST_F(TweakStartTest, DisabledSpringBoardDoesNotObserveSettingsChanges)
+{
+    startProcess("com.apple.springboard", "13.3");
+    writeSettings(platform::Dictionary { { "enabled", false }, { "statusType", 9 } });
+    tamsio::initialize();
+    notify_post(tamsio::SettingsChangedNotification);
+    platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(tamsio::statusBarSwitch, 0);
+}
+
 std::string lastOpenedURL()
 {
     std::ifstream log(platform::hostPath("/.device/opened-urls.log"));
