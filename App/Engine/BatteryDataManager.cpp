@@ -1,5 +1,7 @@
 #include "BatteryDataManager.h"
 
+#include <algorithm>
+
 #include "StringUtilities.h"
 #include "SystemVersion.h"
 
@@ -195,8 +197,11 @@ void BatteryDataManager::init()
     // A registry that tells when it last updated lets the first automatic reading follow its rhythm.
     if (m_updateTime == 0 || m_updateTime == 1)
         setCountdown(kCountdownStart);
-    else
-        setCountdown(static_cast<long>(double(m_updateTime) - platform::now() + 23.0));
+    else {
+        // A nonsensical time must not overflow the conversion; anything a battery reports stays within.
+        double seconds = std::clamp(double(m_updateTime) - platform::now() + 23.0, -1e9, 1e9);
+        setCountdown(static_cast<long>(seconds));
+    }
 
     // The timer holds the manager weakly: the shared object lives for the process anyway, and a
     // manager dropped by a test must not keep ticking.
