@@ -93,17 +93,33 @@ void choose(const std::vector<std::string>& arguments)
     for (auto& argument : arguments)
         wanted += (wanted.empty() ? "" : " ") + argument;
     bool isNumber = !wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos;
+    // Rows below the fold count too: as the owner would, scroll each into view to read its title.
+    CGPoint offset = table->contentOffset();
     long count = 0;
-    for (auto& indexPath : table->indexPathsForVisibleRows()) {
-        auto cell = table->cellForRowAtIndexPath(indexPath);
-        bool matches
-            = isNumber ? count == std::atol(wanted.c_str()) : normalized(rowTitle(*cell)) == normalized(wanted);
-        ++count;
-        if (matches) {
-            table->tapRowAtIndexPath(indexPath);
-            return;
+    for (long section = 0; section < table->numberOfSections(); ++section) {
+        for (long row = 0; row < table->numberOfRowsInSection(section); ++row) {
+            NSIndexPath indexPath { section, row };
+            bool matches = isNumber && count == std::atol(wanted.c_str());
+            ++count;
+            if (!isNumber) {
+                auto cell = table->cellForRowAtIndexPath(indexPath);
+                if (!cell) {
+                    table->scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::None, false);
+                    cell = table->cellForRowAtIndexPath(indexPath);
+                }
+                matches = cell && normalized(rowTitle(*cell)) == normalized(wanted);
+            }
+            if (matches) {
+                table->scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::None, false);
+                table->tapRowAtIndexPath(indexPath);
+                return;
+            }
         }
     }
+    // Nothing matched: the menu goes back to where it was.
+    table->setContentOffset(offset);
+    table->setNeedsLayout();
+    table->layoutIfNeeded();
     platform::HostCommands::shared().say("choose: no row \"" + wanted + "\" in the menu");
 }
 

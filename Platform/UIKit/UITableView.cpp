@@ -130,6 +130,7 @@ void UITableView::showRowsInView()
     auto delegate = this->delegate();
     auto dataSource = this->dataSource();
     m_laidOutSize = bounds().size;
+    m_laidOutOffset = contentOffset();
     double top = contentOffset().y;
     double bottom = top + bounds().height() - contentInset().top;
     auto inView = [&](double y, double height) { return height > 0 && y < bottom && y + height > top; };
@@ -192,6 +193,8 @@ void UITableView::layoutSubviews()
     if (bounds().size != m_laidOutSize) {
         computeLayout();
         showRowsInView();
+    } else if (contentOffset() != m_laidOutOffset) {
+        showRowsInView();
     }
 }
 
@@ -243,6 +246,41 @@ void UITableView::selectRowAtIndexPath(std::optional<NSIndexPath> indexPath, boo
         if (auto cell = cellForRowAtIndexPath(*indexPath))
             cell->setSelected(true);
     }
+}
+
+void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position, bool)
+{
+    if (!m_loaded)
+        reloadData();
+    if (indexPath.section < 0 || indexPath.section >= long(m_sections.size()) || indexPath.row < 0
+        || indexPath.row >= long(m_sections[size_t(indexPath.section)].rowY.size()))
+        return;
+    auto& layout = m_sections[size_t(indexPath.section)];
+    double rowTop = layout.rowY[size_t(indexPath.row)];
+    double rowBottom = rowTop + layout.rowHeight[size_t(indexPath.row)];
+    // The same visible height as the rows in view are measured against.
+    double visible = std::max(0.0, bounds().height() - contentInset().top);
+    double offset = contentOffset().y;
+    switch (position) {
+    case UITableViewScrollPosition::Top:
+        offset = rowTop;
+        break;
+    case UITableViewScrollPosition::Middle:
+        offset = (rowTop + rowBottom - visible) / 2;
+        break;
+    case UITableViewScrollPosition::Bottom:
+        offset = rowBottom - visible;
+        break;
+    case UITableViewScrollPosition::None:
+        if (rowTop < offset)
+            offset = rowTop;
+        else if (rowBottom > offset + visible)
+            offset = rowBottom - visible;
+        break;
+    }
+    offset = std::max(0.0, std::min(offset, contentSize().height - visible));
+    setContentOffset({ contentOffset().x, offset });
+    showRowsInView();
 }
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool)

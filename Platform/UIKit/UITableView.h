@@ -94,6 +94,9 @@ public:
     std::shared_ptr<UIView> headerViewForSection(long section) const;
 
     void selectRowAtIndexPath(std::optional<NSIndexPath>, bool animated, UITableViewScrollPosition);
+    // Scrolls so that the row is in view (None: by the least distance) and shows the rows that come
+    // into view; the offset stays within the content. Rows that do not exist change nothing.
+    void scrollToRowAtIndexPath(const NSIndexPath&, UITableViewScrollPosition, bool animated);
     void deselectRowAtIndexPath(const NSIndexPath&, bool animated);
     std::optional<NSIndexPath> indexPathForSelectedRow() const { return m_selectedRow; }
 
@@ -131,6 +134,7 @@ private:
 
     bool m_loaded { false };
     CGSize m_laidOutSize;
+    CGPoint m_laidOutOffset;
     std::vector<long> m_rowCounts;
     std::vector<Section> m_sections;
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> m_shownCells;

@@ -98,6 +98,31 @@ TEST_F(UIKitTests, ReloadRecyclesTheShownCellsSoTheyAreHandedOutAgain)
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 50 }), nullptr);
 }
 
+TEST_F(UIKitTests, ScrollingToARowBringsItIntoViewWithinTheContent)
+{
+    auto rows = std::make_shared<Rows>();
+    rows->rows = 20;
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 100));
+    table->setDataSource(rows);
+    table->layoutIfNeeded();
+    ASSERT_FALSE(table->cellForRowAtIndexPath({ 0, 10 }));
+
+    table->scrollToRowAtIndexPath({ 0, 10 }, UITableViewScrollPosition::None, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 11 * 44 - 100) << "the least distance: the row ends at the bottom";
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 10 })->textLabel()->text(), "row 10");
+    EXPECT_FALSE(table->cellForRowAtIndexPath({ 0, 0 })) << "rows that left the view go back to the pool";
+
+    table->scrollToRowAtIndexPath({ 0, 19 }, UITableViewScrollPosition::Top, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 20 * 44 - 100) << "never past the end of the content";
+    table->scrollToRowAtIndexPath({ 0, 20 }, UITableViewScrollPosition::Top, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 20 * 44 - 100) << "a row that does not exist changes nothing";
+
+    table->setContentOffset({ 0, 0 });
+    table->setNeedsLayout();
+    table->layoutIfNeeded();
+    EXPECT_TRUE(table->cellForRowAtIndexPath({ 0, 0 })) << "a layout pass follows a new offset";
+}
+
 TEST_F(UIKitTests, TappingARowSelectsItAndTellsTheDelegateUnlessSelectionIsOff)
 {
     auto rows = std::make_shared<Rows>();
