@@ -1,11 +1,13 @@
 #include "ShellFixture.h"
 
 #include <Engine/StringUtilities.h>
+#include <FlatColors/FlatColors.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 #include <Screens/UIColorFlatColor.h>
+#include <UIKit/HostCommands.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIFont.h>
 
@@ -119,6 +121,74 @@ TEST_F(SideMenuTests, WebItemsOpenTheirAddressesAndOtherItemsCloseTheMenu)
     }
 }
 
+TEST_F(SideMenuTests, EachItemShowsItsIconTintedInItsColourAndCarriesItsTag)
+{
+    using platform::FlatColorName;
+    struct Item {
+        NSIndexPath indexPath;
+        const char* icon;
+        std::optional<UIColor> color;
+        long tag;
+    };
+    auto flat = [](FlatColorName name) { return std::optional<UIColor>(platform::flatColor(name)); };
+    const Item items[] = {
+        { { 0, 0 }, "ion-battery-half", flat(FlatColorName::Green), 1 },
+        { { 0, 1 }, "ion-ios-timer", flat(FlatColorName::Lime), 2 },
+        { { 0, 2 }, "ion-ios-list", flat(FlatColorName::Red), 3 },
+        { { 0, 3 }, "fa-history", flat(FlatColorName::Orange), 4 },
+        { { 0, 4 }, "ion-stats-bars", flat(FlatColorName::SkyBlue), 5 },
+        { { 0, 5 }, "ion-battery-charging", flat(FlatColorName::Green), 6 },
+        { { 1, 0 }, "ion-settings", flat(FlatColorName::Black), 7 },
+        { { 1, 1 }, "fa-question-circle", platform::flatColor(FlatColorName::Grey, platform::FlatShade::Dark), 9 },
+        { { 2, 0 }, "fa-twitter", platform::colorWithHexString("1da1f2"), 10 },
+        { { 2, 1 }, "ion-ios-email", flat(FlatColorName::Mint), 12 },
+        { { 2, 2 }, "fa-language", flat(FlatColorName::NavyBlue), 14 },
+        { { 2, 3 }, "fa-info-circle", flat(FlatColorName::Orange), 15 },
+    };
+    // A tall screen shows every row at once.
+    setDeviceSettings(platform::Dictionary { { "screenWidth", 414 }, { "screenHeight", 896 } });
+    launchWindow();
+    openMenu();
+    for (auto& item : items) {
+        SCOPED_TRACE(item.icon);
+        EXPECT_EQ(menu()->rowArray().at(size_t(item.indexPath.section)).at(size_t(item.indexPath.row)).tag, item.tag);
+        auto shown = cell(item.indexPath);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->reuseIdentifier(),
+            "LeftMenuCell" + std::to_string(item.indexPath.row) + "." + std::to_string(item.indexPath.section));
+        auto image = shown->imageView()->image();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->name(), item.icon);
+        EXPECT_EQ(image->size(), (CGSize { 22, 22 }));
+        EXPECT_EQ(image->renderingMode(), UIImageRenderingMode::AlwaysTemplate);
+        EXPECT_EQ(shown->imageView()->tintColor(), item.color);
+        EXPECT_EQ(shown->imageView()->tintAdjustmentMode(), UIViewTintAdjustmentMode::Normal);
+    }
+}
+
+TEST_F(SideMenuTests, RowsBelowTheFoldOfASmallScreenCanBeChosenByTitle)
+{
+    setDeviceSettings(platform::Dictionary { { "screenWidth", 320 }, { "screenHeight", 568 } });
+    launchWindow();
+    openMenu();
+    auto table = menu()->myTableView();
+    ASSERT_FALSE(table->cellForRowAtIndexPath({ 2, 2 })) << "the last rows start out of view";
+    auto& commands = platform::HostCommands::shared();
+    ASSERT_TRUE(commands.run("choose Help Translate"));
+    EXPECT_NE(openedAddresses().find("/collaboration"), std::string::npos);
+    EXPECT_FALSE(drawer()->isLeftOpen());
+
+    openMenu();
+    ASSERT_TRUE(commands.run("choose 8"));
+    EXPECT_NE(openedAddresses().find("TamsioApp"), std::string::npos) << "rows count from 0 across the sections";
+
+    openMenu();
+    CGPoint offset = table->contentOffset();
+    ASSERT_TRUE(commands.run("choose Nothing"));
+    EXPECT_EQ(table->contentOffset(), offset) << "a search that finds nothing leaves the menu where it was";
+    EXPECT_TRUE(drawer()->isLeftOpen());
+}
+
 class FAQTests : public SideMenuTests, public testing::WithParamInterface<size_t> { };
 
 TEST_P(FAQTests, TheQuestionComesOncePerAppVersionWhicheverTheAnswer)
@@ -176,6 +246,17 @@ TEST_F(SideMenuTests, HighlightAndFontsFollowTheSelectedItem)
     EXPECT_EQ(cell({ 0, 2 })->textLabel()->font().textStyle(), UIFontTextStyleHeadline);
     EXPECT_FALSE(cell({ 0, 1 })->isSelected());
     EXPECT_EQ(cell({ 0, 1 })->textLabel()->font().textStyle(), UIFontTextStyleFootnote);
+}
+
+TEST_F(SideMenuTests, AChangeOfTheSystemTextSizeRedrawsTheRowsAtOnce)
+{
+    launchWindow();
+    openMenu();
+    double before = cell({ 0, 0 })->textLabel()->font().pointSize();
+    platform::setPreferredContentSizeCategory(UIContentSizeCategoryExtraExtraExtraLarge);
+    EXPECT_GT(cell({ 0, 0 })->textLabel()->font().pointSize(), before);
+    EXPECT_EQ(cell({ 0, 1 })->textLabel()->font().textStyle(), UIFontTextStyleHeadline) << "the highlight stays";
+    platform::setPreferredContentSizeCategory(UIContentSizeCategoryLarge);
 }
 
 TEST_F(SideMenuTests, TitlesShowUpperCasedInTheDevicesLocale)
