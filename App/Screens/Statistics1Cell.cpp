@@ -1,20 +1,10 @@
 #include "Statistics1Cell.h"
 
+#include "StatisticsCellLayout.h"
 #include "StripedProgressBarColorProgress.h"
 
 #include <FlatColors/FlatColors.h>
 #include <UIKit/UIFont.h>
-
-namespace {
-
-std::shared_ptr<NSLayoutConstraint> constraint(const void* first, NSLayoutAttribute firstAttribute,
-    NSLayoutRelation relation, const void* second, NSLayoutAttribute secondAttribute, double constant = 0)
-{
-    return NSLayoutConstraint::constraintWithItem(
-        first, firstAttribute, relation, second, secondAttribute, 1, constant);
-}
-
-}
 
 Statistics1Cell::Statistics1Cell(UITableViewCellStyle style, std::string reuseIdentifier)
     : UITableViewCell(style, std::move(reuseIdentifier))
@@ -22,20 +12,8 @@ Statistics1Cell::Statistics1Cell(UITableViewCellStyle style, std::string reuseId
     , m_topRightLabel(std::make_shared<UILabel>(CGRectZero))
     , m_progressView(std::make_shared<StripedProgressBar>(CGRectZero))
 {
-    setBackgroundColor(UIColor::whiteColor());
-
-    m_topLeftLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
-    m_topLeftLabel->setBackgroundColor(UIColor::clearColor());
-    m_topLeftLabel->setTextColor(UIColor::blackColor());
-    m_topLeftLabel->setTextAlignment(NSTextAlignment::Left);
-    m_topLeftLabel->setAdjustsFontSizeToFitWidth(true);
-    m_topLeftLabel->setLineBreakMode(NSLineBreakMode::ByTruncatingMiddle);
-
-    m_topRightLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
-    m_topRightLabel->setBackgroundColor(UIColor::clearColor());
-    m_topRightLabel->setTextColor(platform::flatColor(platform::FlatColorName::Grey, platform::FlatShade::Dark));
-    m_topRightLabel->setTextAlignment(NSTextAlignment::Right);
-    m_topRightLabel->setAdjustsFontSizeToFitWidth(true);
+    StatisticsCellLayout::setUpLabels(*this, *m_topLeftLabel, *m_topRightLabel,
+        platform::flatColor(platform::FlatColorName::Grey, platform::FlatShade::Dark));
 
     m_progressView->setTranslatesAutoresizingMaskIntoConstraints(false);
     m_progressView->setType(StripedProgressBarType::Flat);
@@ -64,27 +42,20 @@ void Statistics1Cell::updateConstraints()
     if (!m_didSetupConstraints) {
         auto* content = contentView().get();
         auto* left = m_topLeftLabel.get();
-        auto* right = m_topRightLabel.get();
         auto* bar = m_progressView.get();
-        content->setPreservesSuperviewLayoutMargins(true);
-        setPreservesSuperviewLayoutMargins(true);
-        left->setContentCompressionResistancePriority(UILayoutPriorityDefaultHigh, UILayoutConstraintAxis::Horizontal);
-        right->setContentCompressionResistancePriority(UILayoutPriorityDefaultLow, UILayoutConstraintAxis::Horizontal);
+        auto constraints = StatisticsCellLayout::labelConstraints(*this, *m_topLeftLabel, *m_topRightLabel);
         using A = NSLayoutAttribute;
         using R = NSLayoutRelation;
-        content->addConstraints({
-            constraint(left, A::Leading, R::Equal, content, A::LeadingMargin),
-            constraint(right, A::Trailing, R::Equal, content, A::TrailingMargin),
-            constraint(right, A::Leading, R::GreaterThanOrEqual, left, A::Trailing, 10),
-            constraint(right, A::Width, R::GreaterThanOrEqual, nullptr, A::NotAnAttribute, 50),
-            constraint(left, A::Top, R::Equal, content, A::TopMargin),
-            constraint(right, A::Top, R::Equal, content, A::TopMargin),
-            constraint(bar, A::Leading, R::Equal, content, A::LeadingMargin),
-            constraint(bar, A::Trailing, R::Equal, content, A::TrailingMargin),
-            constraint(bar, A::Top, R::Equal, left, A::Bottom, 10),
-            constraint(bar, A::Bottom, R::Equal, content, A::BottomMargin),
-            constraint(bar, A::Height, R::Equal, nullptr, A::NotAnAttribute, 16),
-        });
+        using StatisticsCellLayout::constraint;
+        constraints.insert(constraints.end(),
+            {
+                constraint(bar, A::Leading, R::Equal, content, A::LeadingMargin),
+                constraint(bar, A::Trailing, R::Equal, content, A::TrailingMargin),
+                constraint(bar, A::Top, R::Equal, left, A::Bottom, 10),
+                constraint(bar, A::Bottom, R::Equal, content, A::BottomMargin),
+                constraint(bar, A::Height, R::Equal, nullptr, A::NotAnAttribute, 16),
+            });
+        content->addConstraints(constraints);
         m_didSetupConstraints = true;
     }
     UITableViewCell::updateConstraints();
