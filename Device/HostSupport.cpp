@@ -1,14 +1,12 @@
 #include "HostSupport.h"
 
-#include <Foundation/Clock.h>
+#include <UIKit/HostCommands.h>
+
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace device {
 
@@ -23,16 +21,7 @@ bool prepareHostProcess(const std::string& bundlePath, const std::string& identi
     }
     NSBundle::setMainBundle(std::make_shared<NSBundle>(bundlePath));
 
-    bool scripted = !::isatty(STDIN_FILENO);
-    const char* clockChoice = std::getenv("TAMSIO_CLOCK");
-    bool manual = clockChoice ? std::string(clockChoice) == "manual" : scripted;
-    if (manual) {
-        const char* start = std::getenv("TAMSIO_CLOCK_START");
-        double startTime = start && *start ? std::strtod(start, nullptr) : platform::SystemClock().now();
-        platform::Clock::setCurrent(std::make_shared<platform::ManualClock>(startTime));
-    }
-    platform::RunLoop::main().claimCurrentThread();
-    return scripted;
+    return platform::prepareHostRun();
 }
 
 }

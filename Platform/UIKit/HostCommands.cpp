@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <termios.h>
@@ -149,6 +150,20 @@ std::string HostCommands::helpText() const
             text += "  " + key.help + "\n";
     }
     return text;
+}
+
+bool prepareHostRun()
+{
+    bool scripted = !::isatty(STDIN_FILENO);
+    const char* clockChoice = std::getenv("TAMSIO_CLOCK");
+    bool manual = clockChoice ? std::string(clockChoice) == "manual" : scripted;
+    if (manual) {
+        const char* start = std::getenv("TAMSIO_CLOCK_START");
+        double startTime = start && *start ? std::strtod(start, nullptr) : SystemClock().now();
+        Clock::setCurrent(std::make_shared<ManualClock>(startTime));
+    }
+    RunLoop::main().claimCurrentThread();
+    return scripted;
 }
 
 void runHostLoop(bool scripted)

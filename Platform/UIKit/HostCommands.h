@@ -69,6 +69,12 @@ private:
     friend void runHostLoop(bool scripted);
 };
 
+// Chooses the clock of a host process and makes the calling thread its main thread: a scripted run
+// (standard input not a terminal) runs on a manual clock so that "wait N" is exact and quick, unless
+// TAMSIO_CLOCK says "manual" or "system"; TAMSIO_CLOCK_START sets the manual clock's start. Returns
+// whether the run is scripted.
+bool prepareHostRun();
+
 // Reads commands from standard input and runs them until "quit" or end of input. In a scripted run
 // (standard input not a terminal, manual clock) "wait N" advances the clock at once; in a terminal it
 // waits N real seconds while the run loop serves timers.

@@ -156,16 +156,7 @@ int UIApplicationMain(int argc, char** argv, const char*, const char* delegateCl
     std::string path = bundlePath && *bundlePath ? bundlePath : "/Applications/" + executable + ".app";
     NSBundle::setMainBundle(std::make_shared<NSBundle>(path));
 
-    // A scripted run (commands piped in) runs on the manual clock so that "wait N" is exact and quick.
-    bool scripted = !::isatty(STDIN_FILENO);
-    const char* clockChoice = std::getenv("TAMSIO_CLOCK");
-    bool manual = clockChoice ? std::string(clockChoice) == "manual" : scripted;
-    if (manual) {
-        const char* start = std::getenv("TAMSIO_CLOCK_START");
-        double startTime = start && *start ? std::strtod(start, nullptr) : platform::SystemClock().now();
-        platform::Clock::setCurrent(std::make_shared<platform::ManualClock>(startTime));
-    }
-    platform::RunLoop::main().claimCurrentThread();
+    bool scripted = platform::prepareHostRun();
 
     // Tweaks load into every UIKit program before it launches, as on the phone.
     platform::registerUIKitRuntimeClasses();
