@@ -4,7 +4,6 @@
 #include "Subcommands.h"
 
 #include <Foundation/FileSystem.h>
-#include <optional>
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
 #include <Foundation/Value.h>
@@ -12,6 +11,7 @@
 #include <Runtime/TweakLoader.h>
 #include <SpringBoard/UIKitRuntimeClasses.h>
 #include <UIKit/HostCommands.h>
+#include <optional>
 
 #include <cstdio>
 #include <dlfcn.h>

@@ -39,7 +39,8 @@ std::string base64Decoded(std::string_view base64)
             if (values[j] < 0)
                 return {};
         }
-        uint32_t group = uint32_t(values[0]) << 18 | uint32_t(values[1]) << 12 | uint32_t(values[2]) << 6 | uint32_t(values[3]);
+        uint32_t group
+            = uint32_t(values[0]) << 18 | uint32_t(values[1]) << 12 | uint32_t(values[2]) << 6 | uint32_t(values[3]);
         bytes += char(group >> 16 & 0xFF);
         if (padding < 2)
             bytes += char(group >> 8 & 0xFF);

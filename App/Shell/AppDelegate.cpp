@@ -97,8 +97,8 @@ void AppDelegate::applicationWillTerminate(UIApplication&)
         m_defaults->synchronize();
 }
 
-void AppDelegate::applicationPerformFetchWithCompletionHandler(UIApplication&,
-    std::function<void(UIBackgroundFetchResult)> completionHandler)
+void AppDelegate::applicationPerformFetchWithCompletionHandler(
+    UIApplication&, std::function<void(UIBackgroundFetchResult)> completionHandler)
 {
     auto manager = BatteryDataManager::sharedInstance();
     dispatch_sync(dispatch_get_main_queue(), [&] { manager->refreshBatteryData(); });

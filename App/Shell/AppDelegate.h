@@ -30,8 +30,8 @@ public:
     void applicationWillEnterForeground(UIApplication&) override;
     void applicationDidBecomeActive(UIApplication&) override;
     void applicationWillTerminate(UIApplication&) override;
-    void applicationPerformFetchWithCompletionHandler(UIApplication&,
-        std::function<void(UIBackgroundFetchResult)> completionHandler) override;
+    void applicationPerformFetchWithCompletionHandler(
+        UIApplication&, std::function<void(UIBackgroundFetchResult)> completionHandler) override;
     bool applicationWillFinishLaunchingWithOptions(UIApplication&, const platform::Value& launchOptions) override;
 
     std::shared_ptr<UIWindow> window() const override { return m_window; }
@@ -39,7 +39,10 @@ public:
     std::shared_ptr<NSUserDefaults> defaults() const { return m_defaults; }
     void setDefaults(std::shared_ptr<NSUserDefaults> defaults) { m_defaults = std::move(defaults); }
     std::shared_ptr<SideDrawerController> drawerController() const { return m_drawerController; }
-    void setDrawerController(std::shared_ptr<SideDrawerController> controller) { m_drawerController = std::move(controller); }
+    void setDrawerController(std::shared_ptr<SideDrawerController> controller)
+    {
+        m_drawerController = std::move(controller);
+    }
 
     // Makes the delegate class known to UIApplicationMain under the name "AppDelegate".
     static void registerClass();

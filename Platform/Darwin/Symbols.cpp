@@ -7,8 +7,8 @@ namespace platform {
 
 namespace {
 
-std::mutex s_lock;
-std::function<void*(const std::string&)> s_lookup;
+    std::mutex s_lock;
+    std::function<void*(const std::string&)> s_lookup;
 
 }
 

@@ -7,8 +7,8 @@ namespace platform {
 
 namespace {
 
-std::mutex s_clockLock;
-std::shared_ptr<Clock> s_clock;
+    std::mutex s_clockLock;
+    std::shared_ptr<Clock> s_clock;
 
 }
 

@@ -45,24 +45,24 @@ std::optional<Value> CachedPropertyList::read()
 
 namespace DeviceSettings {
 
-Value all()
-{
-    static CachedPropertyList s_file { std::string(path) };
-    auto value = s_file.read();
-    if (!value || !value->isDictionary())
-        return Value(Dictionary {});
-    return *value;
-}
+    Value all()
+    {
+        static CachedPropertyList s_file { std::string(path) };
+        auto value = s_file.read();
+        if (!value || !value->isDictionary())
+            return Value(Dictionary {});
+        return *value;
+    }
 
-Value value(std::string_view key) { return all()[key]; }
+    Value value(std::string_view key) { return all()[key]; }
 
-std::string string(std::string_view key, std::string_view fallback)
-{
-    Value v = value(key);
-    if (v.isString() || v.isNumber())
-        return v.stringValue();
-    return std::string(fallback);
-}
+    std::string string(std::string_view key, std::string_view fallback)
+    {
+        Value v = value(key);
+        if (v.isString() || v.isNumber())
+            return v.stringValue();
+        return std::string(fallback);
+    }
 
 }
 

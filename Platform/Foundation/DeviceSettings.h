@@ -15,13 +15,13 @@ namespace platform {
 
 namespace DeviceSettings {
 
-constexpr std::string_view path = "/.device/device.plist";
-constexpr std::string_view registryPath = "/.device/registry/IOPMPowerSource.plist";
+    constexpr std::string_view path = "/.device/device.plist";
+    constexpr std::string_view registryPath = "/.device/registry/IOPMPowerSource.plist";
 
-// The whole dictionary (empty when the file is missing or unreadable).
-Value all();
-Value value(std::string_view key);
-std::string string(std::string_view key, std::string_view fallback = {});
+    // The whole dictionary (empty when the file is missing or unreadable).
+    Value all();
+    Value value(std::string_view key);
+    std::string string(std::string_view key, std::string_view fallback = {});
 
 }
 

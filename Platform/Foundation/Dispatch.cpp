@@ -14,76 +14,76 @@ namespace platform {
 
 namespace {
 
-class MainQueue final : public DispatchQueue {
-public:
-    void async(std::function<void()> block) override { RunLoop::main().perform(std::move(block)); }
-    bool isMain() const override { return true; }
-};
+    class MainQueue final : public DispatchQueue {
+    public:
+        void async(std::function<void()> block) override { RunLoop::main().perform(std::move(block)); }
+        bool isMain() const override { return true; }
+    };
 
-// A small pool of worker threads, started on first use and kept for the life of the process.
-class GlobalQueue final : public DispatchQueue {
-public:
-    GlobalQueue()
-    {
-        unsigned count = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-        for (unsigned i = 0; i < count; ++i)
-            std::thread([this] { work(); }).detach();
-    }
-
-    void async(std::function<void()> block) override
-    {
+    // A small pool of worker threads, started on first use and kept for the life of the process.
+    class GlobalQueue final : public DispatchQueue {
+    public:
+        GlobalQueue()
         {
-            std::lock_guard guard(m_lock);
-            m_blocks.push_back(std::move(block));
-            ++m_pending;
+            unsigned count = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+            for (unsigned i = 0; i < count; ++i)
+                std::thread([this] { work(); }).detach();
         }
-        m_available.notify_one();
-    }
 
-    void waitUntilIdle()
-    {
-        std::unique_lock lock(m_lock);
-        m_idle.wait(lock, [&] { return m_pending == 0; });
-    }
-
-private:
-    void work()
-    {
-        for (;;) {
-            std::function<void()> block;
-            {
-                std::unique_lock lock(m_lock);
-                m_available.wait(lock, [&] { return !m_blocks.empty(); });
-                block = std::move(m_blocks.front());
-                m_blocks.pop_front();
-            }
-            block();
+        void async(std::function<void()> block) override
+        {
             {
                 std::lock_guard guard(m_lock);
-                if (--m_pending == 0)
-                    m_idle.notify_all();
+                m_blocks.push_back(std::move(block));
+                ++m_pending;
+            }
+            m_available.notify_one();
+        }
+
+        void waitUntilIdle()
+        {
+            std::unique_lock lock(m_lock);
+            m_idle.wait(lock, [&] { return m_pending == 0; });
+        }
+
+    private:
+        void work()
+        {
+            for (;;) {
+                std::function<void()> block;
+                {
+                    std::unique_lock lock(m_lock);
+                    m_available.wait(lock, [&] { return !m_blocks.empty(); });
+                    block = std::move(m_blocks.front());
+                    m_blocks.pop_front();
+                }
+                block();
+                {
+                    std::lock_guard guard(m_lock);
+                    if (--m_pending == 0)
+                        m_idle.notify_all();
+                }
             }
         }
+
+        std::mutex m_lock;
+        std::condition_variable m_available;
+        std::condition_variable m_idle;
+        std::deque<std::function<void()>> m_blocks;
+        size_t m_pending { 0 };
+    };
+
+    MainQueue& mainQueue()
+    {
+        static auto* s_queue = new MainQueue;
+        return *s_queue;
     }
 
-    std::mutex m_lock;
-    std::condition_variable m_available;
-    std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_blocks;
-    size_t m_pending { 0 };
-};
-
-MainQueue& mainQueue()
-{
-    static auto* s_queue = new MainQueue;
-    return *s_queue;
-}
-
-GlobalQueue& globalQueue()
-{
-    static auto* s_queue = new GlobalQueue;
-    return *s_queue;
-}
+    GlobalQueue& globalQueue()
+    {
+        static auto* s_queue = new GlobalQueue;
+        return *s_queue;
+    }
 
 }
 

@@ -36,8 +36,7 @@ void dispatch_sync(dispatch_queue_t, std::function<void()>);
 // Runs the block on the queue `seconds` from now by the platform clock.
 void dispatch_after(double seconds, dispatch_queue_t, std::function<void()>);
 
-template<typename F>
-void dispatch_once(dispatch_once_t* token, F&& block)
+template <typename F> void dispatch_once(dispatch_once_t* token, F&& block)
 {
     std::call_once(*token, std::forward<F>(block));
 }

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-std::mutex s_rootLock;
-std::optional<std::filesystem::path> s_root;
+    std::mutex s_rootLock;
+    std::optional<std::filesystem::path> s_root;
 
 }
 

@@ -10,21 +10,21 @@ namespace platform {
 
 namespace {
 
-std::string vformat(const char* format, va_list args)
-{
-    va_list copy;
-    va_copy(copy, args);
-    char small[256];
-    int length = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (length < 0)
-        return {};
-    if (size_t(length) < sizeof small)
-        return std::string(small, size_t(length));
-    std::vector<char> large(size_t(length) + 1);
-    std::vsnprintf(large.data(), large.size(), format, args);
-    return std::string(large.data(), size_t(length));
-}
+    std::string vformat(const char* format, va_list args)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        char small[256];
+        int length = std::vsnprintf(small, sizeof small, format, copy);
+        va_end(copy);
+        if (length < 0)
+            return {};
+        if (size_t(length) < sizeof small)
+            return std::string(small, size_t(length));
+        std::vector<char> large(size_t(length) + 1);
+        std::vsnprintf(large.data(), large.size(), format, args);
+        return std::string(large.data(), size_t(length));
+    }
 
 }
 

@@ -6,65 +6,65 @@ namespace platform {
 
 namespace {
 
-Value fromJson(const nlohmann::json& j)
-{
-    switch (j.type()) {
-    case nlohmann::json::value_t::boolean:
-        return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-        return Value(j.get<long long>());
-    case nlohmann::json::value_t::number_unsigned:
-        return Value(j.get<unsigned long long>());
-    case nlohmann::json::value_t::number_float:
-        return Value(j.get<double>());
-    case nlohmann::json::value_t::string:
-        return Value(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-        Array array;
-        for (auto& element : j)
-            array.push_back(fromJson(element));
-        return Value(std::move(array));
+    Value fromJson(const nlohmann::json& j)
+    {
+        switch (j.type()) {
+        case nlohmann::json::value_t::boolean:
+            return Value(j.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+            return Value(j.get<long long>());
+        case nlohmann::json::value_t::number_unsigned:
+            return Value(j.get<unsigned long long>());
+        case nlohmann::json::value_t::number_float:
+            return Value(j.get<double>());
+        case nlohmann::json::value_t::string:
+            return Value(j.get<std::string>());
+        case nlohmann::json::value_t::array: {
+            Array array;
+            for (auto& element : j)
+                array.push_back(fromJson(element));
+            return Value(std::move(array));
+        }
+        case nlohmann::json::value_t::object: {
+            Dictionary dictionary;
+            for (auto& [key, element] : j.items())
+                dictionary.emplace(key, fromJson(element));
+            return Value(std::move(dictionary));
+        }
+        default:
+            return Value();
+        }
     }
-    case nlohmann::json::value_t::object: {
-        Dictionary dictionary;
-        for (auto& [key, element] : j.items())
-            dictionary.emplace(key, fromJson(element));
-        return Value(std::move(dictionary));
-    }
-    default:
-        return Value();
-    }
-}
 
-nlohmann::json toJsonNode(const Value& value)
-{
-    switch (value.type()) {
-    case Value::Type::Bool:
-        return value.boolValue();
-    case Value::Type::Integer:
-        return value.longLongValue();
-    case Value::Type::Real:
-        return value.doubleValue();
-    case Value::Type::String:
-        return *value.string();
-    case Value::Type::Date:
-        return value.dateValue();
-    case Value::Type::Array: {
-        auto array = nlohmann::json::array();
-        for (auto& element : *value.array())
-            array.push_back(toJsonNode(element));
-        return array;
+    nlohmann::json toJsonNode(const Value& value)
+    {
+        switch (value.type()) {
+        case Value::Type::Bool:
+            return value.boolValue();
+        case Value::Type::Integer:
+            return value.longLongValue();
+        case Value::Type::Real:
+            return value.doubleValue();
+        case Value::Type::String:
+            return *value.string();
+        case Value::Type::Date:
+            return value.dateValue();
+        case Value::Type::Array: {
+            auto array = nlohmann::json::array();
+            for (auto& element : *value.array())
+                array.push_back(toJsonNode(element));
+            return array;
+        }
+        case Value::Type::Dictionary: {
+            auto object = nlohmann::json::object();
+            for (auto& [key, element] : *value.dictionary())
+                object[key] = toJsonNode(element);
+            return object;
+        }
+        default:
+            return nullptr;
+        }
     }
-    case Value::Type::Dictionary: {
-        auto object = nlohmann::json::object();
-        for (auto& [key, element] : *value.dictionary())
-            object[key] = toJsonNode(element);
-        return object;
-    }
-    default:
-        return nullptr;
-    }
-}
 
 }
 

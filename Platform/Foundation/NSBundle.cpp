@@ -58,7 +58,8 @@ std::map<std::string, std::string> parseStringsTable(const std::string& text)
             return false;
         if (text[i] != '"') {
             size_t start = i;
-            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.'))
+            while (i < text.size()
+                && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.'))
                 ++i;
             out = text.substr(start, i - start);
             return !out.empty();
@@ -189,7 +190,8 @@ const std::map<std::string, std::string>& NSBundle::table(const std::string& nam
     return m_tables.emplace(cacheKey, std::move(entries)).first->second;
 }
 
-std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value, const std::string& tableName) const
+std::string NSBundle::localizedStringForKey(
+    const std::string& key, const std::string& value, const std::string& tableName) const
 {
     const auto& entries = table(tableName.empty() ? "Localizable" : tableName);
     auto it = entries.find(key);

@@ -29,8 +29,8 @@ public:
     std::string bundleIdentifier() const;
 
     // Looks the key up in `table` ("" means "Localizable") of the preferred localisation.
-    std::string localizedStringForKey(const std::string& key, const std::string& value = {},
-        const std::string& table = {}) const;
+    std::string localizedStringForKey(
+        const std::string& key, const std::string& value = {}, const std::string& table = {}) const;
     // Device path of "name.type" in the bundle (or its preferred localisation); nullopt when missing.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
     // The localisation folder in use: the device language when the bundle has it, else "en", else "Base".

@@ -50,8 +50,8 @@ void NSNotificationCenter::postNotificationName(const std::string& name, const v
         bool stillRegistered;
         {
             std::lock_guard guard(m_lock);
-            stillRegistered = std::any_of(m_registrations.begin(), m_registrations.end(),
-                [&, t = token](auto& r) { return r.token == t; });
+            stillRegistered = std::any_of(
+                m_registrations.begin(), m_registrations.end(), [&, t = token](auto& r) { return r.token == t; });
         }
         if (stillRegistered)
             (*block)(notification);

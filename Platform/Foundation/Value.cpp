@@ -10,122 +10,122 @@ namespace platform {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+    bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view skipSpace(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size() && isSpace(s[i]))
-        ++i;
-    return s.substr(i);
-}
-
-std::string formatReal(double d)
-{
-    // The platform prints a number object with up to 17 significant digits and no trailing zeros.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17g", d);
-    double back = std::strtod(buffer, nullptr);
-    for (int precision = 1; precision <= 17; ++precision) {
-        char shorter[64];
-        std::snprintf(shorter, sizeof shorter, "%.*g", precision, d);
-        if (std::strtod(shorter, nullptr) == back)
-            return shorter;
+    std::string_view skipSpace(std::string_view s)
+    {
+        size_t i = 0;
+        while (i < s.size() && isSpace(s[i]))
+            ++i;
+        return s.substr(i);
     }
-    return buffer;
-}
 
-bool isPlainWord(const std::string& s)
-{
-    if (s.empty())
-        return false;
-    for (unsigned char c : s) {
-        if (!(std::isalnum(c) || c == '_' || c == '$' || c == '.' || c == '/' || c == ':'))
-            return false;
-    }
-    return true;
-}
-
-std::string quoted(const std::string& s)
-{
-    if (isPlainWord(s))
-        return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
-void describe(const Value& value, std::string& out, int depth)
-{
-    switch (value.type()) {
-    case Value::Type::Null:
-        out += "(null)";
-        break;
-    case Value::Type::Bool:
-        out += value.boolValue() ? "1" : "0";
-        break;
-    case Value::Type::Integer:
-    case Value::Type::Real:
-        out += value.stringValue();
-        break;
-    case Value::Type::String:
-        out += depth < 0 ? *value.string() : quoted(*value.string());
-        break;
-    case Value::Type::Data: {
-        out += '<';
-        const Data& data = *value.data();
-        for (size_t i = 0; i < data.size(); ++i) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", data[i]);
-            if (i && i % 4 == 0)
-                out += ' ';
-            out += hex;
-        }
-        out += '>';
-        break;
-    }
-    case Value::Type::Date: {
+    std::string formatReal(double d)
+    {
+        // The platform prints a number object with up to 17 significant digits and no trailing zeros.
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.3f", value.dateValue());
-        out += buffer;
-        break;
-    }
-    case Value::Type::Array: {
-        int inner = depth < 0 ? 0 : depth;
-        std::string in(size_t(inner + 1) * 4, ' ');
-        out += "(\n";
-        const Array& array = *value.array();
-        for (size_t i = 0; i < array.size(); ++i) {
-            out += in;
-            describe(array[i], out, inner + 1);
-            out += i + 1 < array.size() ? ",\n" : "\n";
+        std::snprintf(buffer, sizeof buffer, "%.17g", d);
+        double back = std::strtod(buffer, nullptr);
+        for (int precision = 1; precision <= 17; ++precision) {
+            char shorter[64];
+            std::snprintf(shorter, sizeof shorter, "%.*g", precision, d);
+            if (std::strtod(shorter, nullptr) == back)
+                return shorter;
         }
-        out += std::string(size_t(inner) * 4, ' ') + ")";
-        break;
+        return buffer;
     }
-    case Value::Type::Dictionary: {
-        int inner = depth < 0 ? 0 : depth;
-        std::string in(size_t(inner + 1) * 4, ' ');
-        out += "{\n";
-        for (auto& [key, element] : *value.dictionary()) {
-            out += in + quoted(key) + " = ";
-            describe(element, out, inner + 1);
-            out += ";\n";
+
+    bool isPlainWord(const std::string& s)
+    {
+        if (s.empty())
+            return false;
+        for (unsigned char c : s) {
+            if (!(std::isalnum(c) || c == '_' || c == '$' || c == '.' || c == '/' || c == ':'))
+                return false;
         }
-        out += std::string(size_t(inner) * 4, ' ') + "}";
-        break;
+        return true;
     }
+
+    std::string quoted(const std::string& s)
+    {
+        if (isPlainWord(s))
+            return s;
+        std::string out = "\"";
+        for (char c : s) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            if (c == '\n') {
+                out += "\\n";
+                continue;
+            }
+            out += c;
+        }
+        out += '"';
+        return out;
     }
-}
+
+    void describe(const Value& value, std::string& out, int depth)
+    {
+        switch (value.type()) {
+        case Value::Type::Null:
+            out += "(null)";
+            break;
+        case Value::Type::Bool:
+            out += value.boolValue() ? "1" : "0";
+            break;
+        case Value::Type::Integer:
+        case Value::Type::Real:
+            out += value.stringValue();
+            break;
+        case Value::Type::String:
+            out += depth < 0 ? *value.string() : quoted(*value.string());
+            break;
+        case Value::Type::Data: {
+            out += '<';
+            const Data& data = *value.data();
+            for (size_t i = 0; i < data.size(); ++i) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", data[i]);
+                if (i && i % 4 == 0)
+                    out += ' ';
+                out += hex;
+            }
+            out += '>';
+            break;
+        }
+        case Value::Type::Date: {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.3f", value.dateValue());
+            out += buffer;
+            break;
+        }
+        case Value::Type::Array: {
+            int inner = depth < 0 ? 0 : depth;
+            std::string in(size_t(inner + 1) * 4, ' ');
+            out += "(\n";
+            const Array& array = *value.array();
+            for (size_t i = 0; i < array.size(); ++i) {
+                out += in;
+                describe(array[i], out, inner + 1);
+                out += i + 1 < array.size() ? ",\n" : "\n";
+            }
+            out += std::string(size_t(inner) * 4, ' ') + ")";
+            break;
+        }
+        case Value::Type::Dictionary: {
+            int inner = depth < 0 ? 0 : depth;
+            std::string in(size_t(inner + 1) * 4, ' ');
+            out += "{\n";
+            for (auto& [key, element] : *value.dictionary()) {
+                out += in + quoted(key) + " = ";
+                describe(element, out, inner + 1);
+                out += ";\n";
+            }
+            out += std::string(size_t(inner) * 4, ' ') + "}";
+            break;
+        }
+        }
+    }
 
 }
 

@@ -54,8 +54,8 @@ io_service_t IOServiceGetMatchingService(mach_port_t, CFDictionaryRef matching)
     return service;
 }
 
-kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMutableDictionaryRef* properties,
-    CFAllocatorRef, IOOptionBits)
+kern_return_t IORegistryEntryCreateCFProperties(
+    io_registry_entry_t entry, CFMutableDictionaryRef* properties, CFAllocatorRef, IOOptionBits)
 {
     if (!properties)
         return kIOReturnNotFound;

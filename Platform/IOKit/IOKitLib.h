@@ -27,13 +27,13 @@ CFMutableDictionaryRef IOServiceMatching(const char* name);
 // The first service matching the dictionary, or IO_OBJECT_NULL. Consumes one reference of `matching`.
 io_service_t IOServiceGetMatchingService(mach_port_t masterPort, CFDictionaryRef matching);
 // Copies the service's registry properties into a new dictionary the caller releases.
-kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMutableDictionaryRef* properties,
-    CFAllocatorRef allocator, IOOptionBits options);
+kern_return_t IORegistryEntryCreateCFProperties(
+    io_registry_entry_t entry, CFMutableDictionaryRef* properties, CFAllocatorRef allocator, IOOptionBits options);
 kern_return_t IOObjectRelease(io_object_t object);
 }
 
 using IOServiceMatchingFunction = CFMutableDictionaryRef (*)(const char*);
 using IOServiceGetMatchingServiceFunction = io_service_t (*)(mach_port_t, CFDictionaryRef);
-using IORegistryEntryCreateCFPropertiesFunction = kern_return_t (*)(io_registry_entry_t, CFMutableDictionaryRef*,
-    CFAllocatorRef, IOOptionBits);
+using IORegistryEntryCreateCFPropertiesFunction
+    = kern_return_t (*)(io_registry_entry_t, CFMutableDictionaryRef*, CFAllocatorRef, IOOptionBits);
 using IOObjectReleaseFunction = kern_return_t (*)(io_object_t);

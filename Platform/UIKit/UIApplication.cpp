@@ -80,7 +80,8 @@ void UIApplication::setURLHandler(std::string scheme, std::function<bool(const s
 
 namespace platform {
 
-void registerApplicationDelegateClass(const std::string& name, std::function<std::shared_ptr<UIApplicationDelegate>()> factory)
+void registerApplicationDelegateClass(
+    const std::string& name, std::function<std::shared_ptr<UIApplicationDelegate>()> factory)
 {
     std::lock_guard guard(s_registryLock);
     delegateClasses()[name] = std::move(factory);

@@ -36,8 +36,8 @@ public:
     virtual void applicationWillEnterForeground(UIApplication&) { }
     virtual void applicationDidBecomeActive(UIApplication&) { }
     virtual void applicationWillTerminate(UIApplication&) { }
-    virtual void applicationPerformFetchWithCompletionHandler(UIApplication&,
-        std::function<void(UIBackgroundFetchResult)> completionHandler)
+    virtual void applicationPerformFetchWithCompletionHandler(
+        UIApplication&, std::function<void(UIBackgroundFetchResult)> completionHandler)
     {
         completionHandler(UIBackgroundFetchResult::NoData);
     }

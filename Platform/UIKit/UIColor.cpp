@@ -83,6 +83,7 @@ std::string UIColor::hexString() const
     if (m_alpha >= 1)
         std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", byte(m_red), byte(m_green), byte(m_blue));
     else
-        std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x@%02x", byte(m_red), byte(m_green), byte(m_blue), byte(m_alpha));
+        std::snprintf(
+            buffer, sizeof buffer, "#%02x%02x%02x@%02x", byte(m_red), byte(m_green), byte(m_blue), byte(m_alpha));
     return buffer;
 }

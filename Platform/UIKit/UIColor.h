@@ -17,7 +17,10 @@ public:
     {
     }
 
-    static UIColor colorWithRed(double red, double green, double blue, double alpha) { return { red, green, blue, alpha }; }
+    static UIColor colorWithRed(double red, double green, double blue, double alpha)
+    {
+        return { red, green, blue, alpha };
+    }
     static UIColor colorWithHue(double hue, double saturation, double brightness, double alpha);
     static UIColor colorWithWhite(double white, double alpha) { return { white, white, white, alpha }; }
 

@@ -12,7 +12,8 @@ CGRect UIScreen::bounds() const
 {
     auto width = platform::DeviceSettings::value("screenWidth");
     auto height = platform::DeviceSettings::value("screenHeight");
-    return CGRectMake(0, 0, width.isNumber() ? width.doubleValue() : 375, height.isNumber() ? height.doubleValue() : 667);
+    return CGRectMake(
+        0, 0, width.isNumber() ? width.doubleValue() : 375, height.isNumber() ? height.doubleValue() : 667);
 }
 
 double UIScreen::scale() const

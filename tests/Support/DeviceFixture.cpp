@@ -46,7 +46,8 @@ void DeviceFixture::TearDown()
 
 void DeviceFixture::setDeviceSettings(const platform::Value& settings)
 {
-    platform::Value current = platform::readDictionary("/.device/device.plist").value_or(platform::Value(platform::Dictionary {}));
+    platform::Value current
+        = platform::readDictionary("/.device/device.plist").value_or(platform::Value(platform::Dictionary {}));
     if (auto* entries = settings.dictionary()) {
         for (auto& [key, value] : *entries)
             current.set(key, value);
@@ -66,7 +67,8 @@ void DeviceFixture::writeFile(const std::string& devicePath, const std::string& 
     ASSERT_TRUE(platform::writeFileAtomically(devicePath, bytes));
 }
 
-void DeviceFixture::installMainBundle(const std::string& devicePath, const platform::Value& info, const std::string& englishStrings)
+void DeviceFixture::installMainBundle(
+    const std::string& devicePath, const platform::Value& info, const std::string& englishStrings)
 {
     writePlist(devicePath + "/Info.plist", info);
     writeFile(devicePath + "/en.lproj/Localizable.strings", englishStrings);

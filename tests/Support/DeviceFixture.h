@@ -28,8 +28,8 @@ protected:
     // Writes raw bytes at a device path, creating its folders.
     void writeFile(const std::string& devicePath, const std::string& bytes);
     // Makes a bundle folder with an Info.plist and an English strings table, and makes it the main bundle.
-    void installMainBundle(const std::string& devicePath, const platform::Value& info,
-        const std::string& englishStrings = {});
+    void installMainBundle(
+        const std::string& devicePath, const platform::Value& info, const std::string& englishStrings = {});
 
 private:
     std::filesystem::path m_root;

@@ -42,7 +42,8 @@ TEST_F(SystemVersionTests, PlatformIsTheDevicesModelReadAtEveryCall)
 TEST_F(SystemVersionTests, AppVersionIsTheBundlesShortVersionOrNull)
 {
     EXPECT_TRUE(SystemVersion::sharedInstance()->appVersion().isNull());
-    installMainBundle("/Applications/T.app", platform::Value(platform::Dictionary { { "CFBundleShortVersionString", "2.4.1" } }));
+    installMainBundle(
+        "/Applications/T.app", platform::Value(platform::Dictionary { { "CFBundleShortVersionString", "2.4.1" } }));
     EXPECT_EQ(SystemVersion::sharedInstance()->appVersion().stringValue(), "2.4.1");
 }
 

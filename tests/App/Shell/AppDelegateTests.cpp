@@ -111,16 +111,18 @@ TEST_F(AppDelegateTests, AppOpenIsLoggedOnEachReturnToTheForegroundOnly)
 TEST_F(AppDelegateTests, BackgroundFetchTakesAReadingWithoutAnnouncingItAndAlwaysReportsNewData)
 {
     writePlist("/.device/registry/IOPMPowerSource.plist",
-        Value(platform::Dictionary { { "DesignCapacity", 2716 }, { "AppleRawMaxCapacity", 2444 }, { "Voltage", 3870 } }));
+        Value(
+            platform::Dictionary { { "DesignCapacity", 2716 }, { "AppleRawMaxCapacity", 2444 }, { "Voltage", 3870 } }));
     launchAndReadUnit();
     auto manager = BatteryDataManager::sharedInstance();
     long countdownBefore = manager->countdown();
     int announcements = 0;
-    NSNotificationCenter::defaultCenter().addObserver(this, BatteryDataRefreshedNotification, nullptr,
-        [&](const NSNotification&) { ++announcements; });
+    NSNotificationCenter::defaultCenter().addObserver(
+        this, BatteryDataRefreshedNotification, nullptr, [&](const NSNotification&) { ++announcements; });
 
     writePlist("/.device/registry/IOPMPowerSource.plist",
-        Value(platform::Dictionary { { "DesignCapacity", 2716 }, { "AppleRawMaxCapacity", 2716 }, { "Voltage", 3870 } }));
+        Value(
+            platform::Dictionary { { "DesignCapacity", 2716 }, { "AppleRawMaxCapacity", 2716 }, { "Voltage", 3870 } }));
     EXPECT_EQ(platform::performBackgroundFetch(), UIBackgroundFetchResult::NewData);
     EXPECT_DOUBLE_EQ(manager->health(), 100.0);
     EXPECT_EQ(manager->countdown(), countdownBefore);

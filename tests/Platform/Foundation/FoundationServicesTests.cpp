@@ -14,7 +14,8 @@ using platform::Value;
 
 TEST_F(FoundationServices, UserDefaultsAreSeenAtOnceAndPersistOnSynchronize)
 {
-    installMainBundle("/Applications/Test.app", Value(platform::Dictionary { { "CFBundleIdentifier", "com.example.test" } }));
+    installMainBundle(
+        "/Applications/Test.app", Value(platform::Dictionary { { "CFBundleIdentifier", "com.example.test" } }));
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setInteger(3, "lastView");
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 3);

@@ -63,8 +63,7 @@ TEST(Value, DescriptionUsesTheOldStyleLayout)
 
 TEST(PropertyList, RoundTripsEveryTypeIncludingNegativeIntegers)
 {
-    Value original(platform::Dictionary {
-        { "int", -500 }, { "real", 29.5 }, { "bool", true }, { "string", "Grüße" },
+    Value original(platform::Dictionary { { "int", -500 }, { "real", 29.5 }, { "bool", true }, { "string", "Grüße" },
         { "array", platform::Array { 1, "two" } }, { "data", platform::Data { 1, 2, 3 } },
         { "nested", platform::Dictionary { { "x", 1 } } } });
     auto back = platform::propertyListFromBytes(platform::propertyListXml(original));
