@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, BrokenRegistryEntry,
                         "<key>DesignCapacity</key>\n<integer>27") },
         BrokenEntryCase { "ArrayRoot",
             std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>1</integer></array></plist>") },
-        BrokenEntryCase { "Garbage", std::string("\x01\x02not a property list\xff", 24) }),
+        BrokenEntryCase { "Garbage", std::string("\x01\x02not a property list\xff") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatteryReading, ValuesOfTheWrongTypeReadAsMissingKeys)
