@@ -2,6 +2,8 @@
 
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/PropertyList.h>
+#include <UIKit/UILabel.h>
+#include <UIKit/UIViewController.h>
 
 #include <algorithm>
 #include <mutex>
@@ -101,12 +103,63 @@ bool PSListController::pressSpecifier(PSSpecifier& specifier)
 
 void PSListController::presentAlert(PSAlert alert, bool) { m_alerts.push_back(std::move(alert)); }
 
+void PSListController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated)
+{
+    if (!controller || m_presented)
+        return;
+    m_presented = controller;
+    controller->beginAppearanceTransition(true, animated);
+    controller->endAppearanceTransition();
+}
+
+void PSListController::dismissViewControllerAnimated(bool animated)
+{
+    // Kept alive until its disappearance calls are over: the caller may be the sheet itself.
+    auto dismissed = std::move(m_presented);
+    m_presented = nullptr;
+    if (!dismissed)
+        return;
+    dismissed->beginAppearanceTransition(false, animated);
+    dismissed->endAppearanceTransition();
+}
+
+std::shared_ptr<UITableViewCell> PSListController::headerCellForSpecifier(PSSpecifier& specifier)
+{
+    if (auto it = m_headerCells.find(&specifier); it != m_headerCells.end())
+        return it->second;
+    std::string name = specifier.propertyForKey("headerCellClass").stringValue();
+    auto cell = name.empty() ? nullptr : platform::makeCustomCell(name, specifier);
+    m_headerCells[&specifier] = cell;
+    return cell;
+}
+
+namespace {
+
+void collectLabelTexts(const UIView& view, std::vector<std::string>& texts)
+{
+    if (auto label = dynamic_cast<const UILabel*>(&view); label && !label->text().empty())
+        texts.push_back(label->text());
+    for (auto& subview : view.subviews())
+        collectLabelTexts(*subview, texts);
+}
+
+}
+
 std::string PSListController::snapshot()
 {
     std::string text;
     for (auto& row : specifiers()) {
         std::string cell = row->cellType();
         if (cell == "PSGroupCell") {
+            if (auto header = headerCellForSpecifier(*row)) {
+                std::vector<std::string> texts;
+                collectLabelTexts(*header, texts);
+                std::string line;
+                for (auto& part : texts)
+                    line += (line.empty() ? "" : " | ") + part;
+                text += "<" + line + ">\n";
+                continue;
+            }
             text += "[" + row->name() + "]\n";
             continue;
         }

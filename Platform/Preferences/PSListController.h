@@ -9,6 +9,7 @@
 //     registerSetter("setPreferences:specifier:", [this](auto value, auto& row) { setPreferenceValue(value, row); });
 
 #include "PSSpecifier.h"
+#include "PreferencesTableCustomView.h"
 
 #include <Foundation/NSBundle.h>
 
@@ -17,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class UIViewController;
 
 using PSSpecifierRef = std::shared_ptr<PSSpecifier>;
 
@@ -68,6 +71,16 @@ public:
     void presentAlert(PSAlert alert, bool animated);
     const std::vector<PSAlert>& presentedAlerts() const { return m_alerts; }
 
+    // A sheet over the pane (a mail composer): it gets its appearance calls, and dismissing takes it
+    // away with its disappearance calls.
+    void presentViewController(const std::shared_ptr<UIViewController>&, bool animated);
+    void dismissViewControllerAnimated(bool animated);
+    const std::shared_ptr<UIViewController>& presentedViewController() const { return m_presented; }
+
+    // The custom cell a group row names as "headerCellClass", made once per row; null when the row
+    // names none or a class that is not registered.
+    std::shared_ptr<UITableViewCell> headerCellForSpecifier(PSSpecifier&);
+
     // A plain-text view of the rows and their values.
     std::string snapshot();
 
@@ -85,6 +98,8 @@ private:
     std::map<std::string, Getter> m_getters;
     std::map<std::string, Action> m_actions;
     std::vector<PSAlert> m_alerts;
+    std::shared_ptr<UIViewController> m_presented;
+    std::map<const PSSpecifier*, std::shared_ptr<UITableViewCell>> m_headerCells;
 };
 
 namespace platform {

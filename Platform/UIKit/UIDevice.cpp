@@ -1,6 +1,7 @@
 #include "UIDevice.h"
 
 #include <Foundation/DeviceSettings.h>
+#include <Foundation/NSNotificationCenter.h>
 #include <Foundation/PropertyList.h>
 
 std::shared_ptr<UIDevice> UIDevice::currentDevice()
@@ -52,4 +53,24 @@ float UIDevice::batteryLevel() const
     if (percent < 0 || percent > 100)
         return -1.0f;
     return float(percent) / 100.0f;
+}
+
+UIDeviceOrientation UIDevice::orientation() const
+{
+    if (m_orientation)
+        return *m_orientation;
+    platform::Value stored = platform::DeviceSettings::value("orientation");
+    long value = stored.isNull() ? 1 : stored.intValue();
+    return value >= 0 && value <= 6 ? UIDeviceOrientation(value) : UIDeviceOrientation::Unknown;
+}
+
+namespace platform {
+
+void turnDevice(UIDeviceOrientation orientation)
+{
+    auto device = UIDevice::currentDevice();
+    device->m_orientation = orientation;
+    NSNotificationCenter::defaultCenter().postNotificationName(UIDeviceOrientationDidChangeNotification, device.get());
+}
+
 }

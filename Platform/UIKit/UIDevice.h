@@ -10,6 +10,27 @@
 
 enum class UIUserInterfaceIdiom { Unspecified = -1, Phone = 0, Pad = 1 };
 
+enum class UIDeviceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    FaceUp = 5,
+    FaceDown = 6
+};
+
+// Posted on the default notification center, object the current device, when the device turns.
+constexpr const char* UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+namespace platform {
+
+// The hardware turns: the current device takes the orientation and posts
+// UIDeviceOrientationDidChangeNotification on the default notification center.
+void turnDevice(UIDeviceOrientation);
+
+}
+
 class UIDevice {
 public:
     static std::shared_ptr<UIDevice> currentDevice();
@@ -25,9 +46,15 @@ public:
 
     bool isBatteryMonitoringEnabled() const { return m_batteryMonitoring; }
     void setBatteryMonitoringEnabled(bool enabled) { m_batteryMonitoring = enabled; }
+    // The physical orientation: the last turn (platform::turnDevice), else the device's "orientation"
+    // setting, else portrait.
+    UIDeviceOrientation orientation() const;
+
     // 0...1 from the registry's "CurrentCapacity" percentage; -1 while monitoring is off or unknown.
     float batteryLevel() const;
 
 private:
+    friend void platform::turnDevice(UIDeviceOrientation);
     bool m_batteryMonitoring { false };
+    std::optional<UIDeviceOrientation> m_orientation;
 };
