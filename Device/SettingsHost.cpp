@@ -7,10 +7,12 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
 #include <Foundation/Value.h>
+#include <MessageUI/MFMailComposeViewController.h>
 #include <Preferences/PSListController.h>
 #include <Runtime/TweakLoader.h>
 #include <SpringBoard/UIKitRuntimeClasses.h>
 #include <UIKit/HostCommands.h>
+#include <UIKit/UIDevice.h>
 #include <optional>
 
 #include <cstdio>
@@ -21,6 +23,35 @@ namespace device {
 namespace {
 
     std::shared_ptr<PSListController> s_pane;
+    // Alerts already shown, and the one on screen (its index among the pane's alerts), if any.
+    size_t s_alertsShown = 0;
+    std::optional<size_t> s_openAlert;
+    std::shared_ptr<UIViewController> s_sheetShown;
+
+    // Prints what the last command put on screen: a new alert with its numbered actions, a new sheet.
+    void showPresentations()
+    {
+        auto& alerts = s_pane->presentedAlerts();
+        for (; s_alertsShown < alerts.size(); ++s_alertsShown) {
+            auto& alert = alerts[s_alertsShown];
+            std::printf("Alert: %s\n", alert.title.c_str());
+            if (!alert.message.empty())
+                std::printf("  %s\n", alert.message.c_str());
+            for (size_t i = 0; i < alert.actions.size(); ++i)
+                std::printf("  %zu) %s\n", i + 1, alert.actions[i].title.c_str());
+            s_openAlert = s_alertsShown;
+        }
+        auto sheet = s_pane->presentedViewController();
+        if (sheet && sheet != s_sheetShown) {
+            if (auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(sheet)) {
+                std::string to;
+                for (auto& recipient : mail->toRecipients())
+                    to += (to.empty() ? "" : ", ") + recipient;
+                std::printf("Mail: to %s, subject %s\n", to.c_str(), mail->subject().c_str());
+            }
+        }
+        s_sheetShown = sheet;
+    }
 
     PSSpecifierRef findRow(const std::string& name)
     {
@@ -76,12 +107,54 @@ namespace {
                 return;
             }
             s_pane->setValueOfSpecifier(parseValue(arguments[1]), *row);
+            showPresentations();
         });
         commands.add("press", "press ID: press a button row", [](const std::vector<std::string>& arguments) {
             auto row = arguments.size() == 1 ? findRow(arguments[0]) : nullptr;
             if (!row || !s_pane->pressSpecifier(*row))
                 std::printf("press: no such button\n");
+            showPresentations();
         });
+        commands.add(
+            "alert", "alert N: choose action N of the alert on screen", [](const std::vector<std::string>& arguments) {
+                if (!s_openAlert || arguments.size() != 1) {
+                    std::printf("alert: no alert on screen\n");
+                    return;
+                }
+                // Copied: the action may present the next alert, which grows the pane's list.
+                PSAlert alert = s_pane->presentedAlerts()[*s_openAlert];
+                char* end = nullptr;
+                unsigned long number = std::strtoul(arguments[0].c_str(), &end, 10);
+                if (!end || *end != '\0' || number < 1 || number > alert.actions.size()) {
+                    std::printf("alert: no such action\n");
+                    return;
+                }
+                s_openAlert.reset();
+                if (auto& handler = alert.actions[number - 1].handler)
+                    handler();
+                showPresentations();
+            });
+        commands.add(
+            "mail", "mail send|cancel: finish the mail sheet on screen", [](const std::vector<std::string>& arguments) {
+                auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(s_pane->presentedViewController());
+                if (!mail || arguments.size() != 1 || (arguments[0] != "send" && arguments[0] != "cancel")) {
+                    std::printf("mail: no mail sheet on screen\n");
+                    return;
+                }
+                mail->finishWithResult(
+                    arguments[0] == "send" ? MFMailComposeResult::Sent : MFMailComposeResult::Cancelled);
+                std::printf(s_pane->presentedViewController() ? "Mail: still shown\n" : "Mail: closed\n");
+                s_sheetShown = s_pane->presentedViewController();
+            });
+        commands.add("rotate", "rotate N: turn the device to orientation N (1 portrait ... 6 face down)",
+            [](const std::vector<std::string>& arguments) {
+                long value = arguments.size() == 1 ? std::strtol(arguments[0].c_str(), nullptr, 10) : -1;
+                if (value < 0 || value > 6) {
+                    std::printf("rotate: orientation 0 to 6\n");
+                    return;
+                }
+                platform::turnDevice(UIDeviceOrientation(value));
+            });
         commands.add(
             "serve", "serve N: serve notifications for N real seconds", [](const std::vector<std::string>& arguments) {
                 double seconds = arguments.empty() ? 1.0 : std::strtod(arguments[0].c_str(), nullptr);
@@ -105,6 +178,7 @@ namespace {
         platform::RunLoop::main().runUntilIdle();
         platform::runHostLoop(scripted);
         std::fflush(stdout);
+        s_sheetShown = nullptr;
         s_pane = nullptr;
         return 0;
     }

@@ -2,9 +2,12 @@
 
 #include <Darwin/NotifyCenter.h>
 #include <Darwin/Sysctl.h>
+#include <Foundation/Format.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
+#include <IOKit/IOKitLib.h>
+#include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 
 #include <vector>
@@ -62,8 +65,13 @@ tamsioSettingsController::tamsioSettingsController()
         "setChargingIndicator:specifier:", [this](auto& value, auto& row) { setChargingIndicator(value, row); });
     registerSetter("setAdDisabled:specifier:", [this](auto& value, auto& row) { setAdDisabled(value, row); });
     registerGetter("valueForSpecifier:", [this](auto& row) { return platform::Value(valueForSpecifier(row)); });
+    registerGetter("serialForSpecifier:", [this](auto& row) { return platform::Value(serialForSpecifier(row)); });
     registerAction("respring", [this](auto&) { respring(); });
     registerAction("donate", [this](auto&) { donate(); });
+    registerAction("contact", [this](auto&) { contact(); });
+    registerAction("openFAQ", [this](auto&) { openFAQ(); });
+    registerAction("openCredits", [this](auto&) { openCredits(); });
+    registerAction("openTweaks", [this](auto&) { openTweaks(); });
 }
 
 platform::Value tamsioSettingsController::readPreferenceValue(PSSpecifier& specifier)
@@ -204,6 +212,26 @@ void tamsioSettingsController::setAdDisabled(const platform::Value& value, PSSpe
         true);
 }
 
+std::string tamsioSettingsController::serialForSpecifier(PSSpecifier&)
+{
+    std::string serial;
+    io_service_t service = IOServiceGetMatchingService(kIOMasterPortDefault, IOServiceMatching("IOPMPowerSource"));
+    if (service != IO_OBJECT_NULL) {
+        CFMutableDictionaryRef properties = nullptr;
+        if (IORegistryEntryCreateCFProperties(service, &properties, kCFAllocatorDefault, 0) == KERN_SUCCESS
+            && properties) {
+            // Only a text is a serial; an odd registry value counts as none.
+            const platform::Value& value = platform::valueOf(properties)["Serial"];
+            if (value.isString())
+                serial = value.stringValue();
+        }
+        if (properties)
+            CFRelease(properties);
+        IOObjectRelease(service);
+    }
+    return serial.empty() ? kSerialNotFound : serial;
+}
+
 void tamsioSettingsController::respring()
 {
     CFNotificationCenterPostNotification(
@@ -212,7 +240,65 @@ void tamsioSettingsController::respring()
 
 void tamsioSettingsController::donate()
 {
-    // FIXME: the currency and amount choice comes with the pane's actions; the prompt's button already leads here.
+    presentAlert({ translated("donate", "tamsio"), translated("donateMessage", "tamsio"),
+                     { { translated("back", "tamsio"), PSAlertAction::Style::Cancel, nullptr },
+                         { "€ (EUR)", PSAlertAction::Style::Default, [this] { donateEUR(); } },
+                         { "$ (USD)", PSAlertAction::Style::Default, [this] { donateUSD(); } } } },
+        true);
+}
+
+void tamsioSettingsController::donateEUR() { presentAmounts(kEuroDonations); }
+void tamsioSettingsController::donateUSD() { presentAmounts(kDollarDonations); }
+
+void tamsioSettingsController::presentAmounts(const std::array<DonationAmount, 6>& amounts)
+{
+    PSAlert alert { translated("donate", "tamsio"), {},
+        { { translated("back", "tamsio"), PSAlertAction::Style::Cancel, nullptr } } };
+    for (auto& amount : amounts) {
+        std::string address = amount.address;
+        alert.actions.push_back({ amount.title, PSAlertAction::Style::Default,
+            [address] { UIApplication::sharedApplication().openURL(address, platform::Dictionary {}, nullptr); } });
+    }
+    presentAlert(std::move(alert), true);
+}
+
+void tamsioSettingsController::contact()
+{
+    if (!MFMailComposeViewController::canSendMail()) {
+        presentAlert({ "No mail accounts are set up.", "Please go to the Mail settings to add a new account.",
+                         { { translated("back", "tamsio"), PSAlertAction::Style::Cancel, nullptr } } },
+            true);
+        return;
+    }
+    auto composer = std::make_shared<MFMailComposeViewController>();
+    composer->setMailComposeDelegate(this);
+    composer->setSubject(platform::stringWithFormat("Tamsio_%s", kPaneVersion));
+    composer->setMessageBody(
+        platform::stringWithFormat(
+            "\n\n\n###############\nVersion: %s\nDevice: %s\nFirmware: %s\nPlease write in English.", kPaneVersion,
+            deviceString.c_str(), UIDevice::currentDevice()->systemVersion().c_str()),
+        false);
+    composer->setToRecipients({ kSupportMailAddress });
+    presentViewController(composer, true);
+}
+
+void tamsioSettingsController::mailComposeController(
+    MFMailComposeViewController&, MFMailComposeResult, const std::string&)
+{
+    dismissViewControllerAnimated(true);
+}
+
+void tamsioSettingsController::openFAQ()
+{
+    UIApplication::sharedApplication().openURL(kFAQAddress, platform::Dictionary {}, nullptr);
+}
+void tamsioSettingsController::openCredits()
+{
+    UIApplication::sharedApplication().openURL(kCreditsAddress, platform::Dictionary {}, nullptr);
+}
+void tamsioSettingsController::openTweaks()
+{
+    UIApplication::sharedApplication().openURL(kHomePageAddress, platform::Dictionary {}, nullptr);
 }
 
 std::string tamsioSettingsController::translated(const std::string& key, const std::string& table) const
