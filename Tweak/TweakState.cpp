@@ -32,6 +32,14 @@ std::shared_ptr<NSTimer> batteryUpdateTimer;
 std::shared_ptr<std::vector<std::string>> averageArray;
 std::shared_ptr<std::vector<std::string>> averageArray2;
 
+double temperature = 0;
+int32_t roundedCapacity = 0;
+int32_t chargerConnectedPrev = 0;
+double averageValue = 0;
+double averageValue2 = 0;
+
+std::atomic<double> lastHistory { 0 };
+
 void resetTweakState()
 {
     statusBarSwitch = statusBarSwitch2 = statusBarSwitch21 = statusBarSwitch22 = 0;
@@ -52,6 +60,12 @@ void resetTweakState()
     batteryUpdateTimer = nullptr;
     averageArray = nullptr;
     averageArray2 = nullptr;
+    temperature = 0;
+    roundedCapacity = 0;
+    chargerConnectedPrev = 0;
+    averageValue = 0;
+    averageValue2 = 0;
+    lastHistory = 0;
 }
 
 }

@@ -51,6 +51,17 @@ extern std::shared_ptr<NSTimer> batteryUpdateTimer;
 extern std::shared_ptr<std::vector<std::string>> averageArray;
 extern std::shared_ptr<std::vector<std::string>> averageArray2;
 
+// What the status text shows, derived at every status-bar post.
+extern double temperature;
+extern int32_t roundedCapacity;
+extern int32_t chargerConnectedPrev;
+extern double averageValue;
+extern double averageValue2;
+
+// Time of the latest history merge (seconds since the reference date), 0 until the first. Set on a
+// global queue and read by the lock hook on the main thread.
+extern std::atomic<double> lastHistory;
+
 // Puts every global back to its state at load; for tests that start a fresh process in place.
 void resetTweakState();
 

@@ -118,18 +118,21 @@ TEST_F(TweakStartTest, AProcessWithoutBundleIdentifierGetsNothing)
 
 TEST_F(TweakStartTest, HookedMethodsStillRunSpringBoardsOwnBehaviour)
 {
-    startProcess("com.apple.springboard", "12.4");
+    // Below 10.0 the tweak reads the dictionary SpringBoard received, so no registry is needed.
+    startProcess("com.apple.springboard", "9.2");
     writeSettings(platform::Dictionary { { "enabled", true } });
     tamsio::initialize();
     auto springBoard = platform::springBoardApplication();
     objc_msgSend(springBoard, "applicationDidFinishLaunching:", nullptr);
     EXPECT_TRUE(springBoard->valueForKey("launched").boolValue());
     EXPECT_EQ(tamsio::springBoardInstance, springBoard);
-    objc_msgSend(
-        springBoard, "batteryStatusDidChange:", platform::Value(platform::Dictionary { { "CurrentCapacity", 85 } }));
+    objc_msgSend(springBoard, "batteryStatusDidChange:",
+        platform::Value(platform::Dictionary { { "CurrentCapacity", 85 }, { "AppleRawCurrentCapacity", 1700 },
+            { "AppleRawMaxCapacity", 2000 }, { "DesignCapacity", 2716 } }));
     auto screen = platform::springBoardScreen();
     EXPECT_TRUE(screen.posted);
     EXPECT_EQ(screen.batteryPercent, 85);
+    EXPECT_EQ(screen.batteryText, "85%");
 }
 
 struct PrefsCase {
