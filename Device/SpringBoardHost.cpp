@@ -30,10 +30,13 @@ namespace {
     void printSnapshot()
     {
         auto screen = platform::springBoardScreen();
-        if (screen.posted)
+        if (screen.posted) {
             std::printf("status bar: %d%% \"%s\"\n", screen.batteryPercent, screen.batteryText.c_str());
-        else
+            std::printf("battery symbol: %s, charging accessory %s\n", screen.batterySymbolBlank ? "blank" : "shown",
+                screen.chargingAccessoryShown ? "shown" : "hidden");
+        } else {
             std::printf("status bar: (no data posted)\n");
+        }
         std::printf("lock screen: %s", screen.locked ? "locked" : "unlocked");
         if (screen.chargingViewShown)
             std::printf(", charging %d%%", screen.lockScreenPercent);

@@ -86,6 +86,25 @@ namespace {
         return {};
     }
 
+    // The status bar redraws its battery item with the new data: the charging accessory follows the
+    // charger, and the symbol is whatever image set the item gives (an empty image shows nothing).
+    void redrawBatterySymbol(const id& provider)
+    {
+        id item = provider->objectForKey("batteryItemView");
+        if (!item) {
+            item = class_createInstance(objc_getClass("UIStatusBarBatteryItemView"));
+            provider->setObjectForKey("batteryItemView", item);
+        }
+        if (!item)
+            return;
+        item->setValueForKey("charging", isCharging(currentPowerSource()));
+        sendMessage(item, "_updateAccessoryImage");
+        id imageSet = sendMessage(item, "contentsImage").object();
+        id image = imageSet ? sendMessage(imageSet, "image").object() : nullptr;
+        provider->setValueForKey("symbolBlank", !image || image->valueForKey("width").doubleValue() <= 0);
+        provider->setValueForKey("accessoryShown", item->valueForKey("accessoryShown").boolValue());
+    }
+
     MessageValue providerDidFinishPost(const id& self, SEL, const Arguments& arguments)
     {
         if (arguments.size() < 2 || !arguments[1].pointer())
@@ -95,6 +114,7 @@ namespace {
         self->setValueForKey("batteryPercent", batteryPercentOf(data, layout));
         self->setValueForKey("batteryText", Value(batteryTextOf(data, layout)));
         self->setValueForKey("posted", true);
+        redrawBatterySymbol(self);
         return {};
     }
 
@@ -161,8 +181,8 @@ void registerSpringBoardClasses()
     class_addMethod(aggregator, "_updateAllInternalBatteryItems", aggregatorUpdateBatteryItems, "v@:");
     class_addMethod(aggregator, "_updateBatteryItems", aggregatorUpdateBatteryItems, "v@:");
 
-    Class provider
-        = defineShared("SBStatusBarStateProvider", "NSObject", { "batteryPercent", "batteryText", "posted" });
+    Class provider = defineShared("SBStatusBarStateProvider", "NSObject",
+        { "batteryPercent", "batteryText", "posted", "symbolBlank", "accessoryShown" });
     class_addMethod(
         provider, "statusBarStateAggregatorDidFinishPost:withData:actions:", providerDidFinishPost, "v@:@^{?=}Q");
 
@@ -207,6 +227,8 @@ SpringBoardScreen springBoardScreen()
         screen.posted = provider->valueForKey("posted").boolValue();
         screen.batteryPercent = provider->valueForKey("batteryPercent").intValue();
         screen.batteryText = provider->valueForKey("batteryText").stringValue();
+        screen.batterySymbolBlank = provider->valueForKey("symbolBlank").boolValue();
+        screen.chargingAccessoryShown = provider->valueForKey("accessoryShown").boolValue();
     }
     if (auto manager = sharedInstanceOf("SBLockScreenManager"))
         screen.locked = manager->valueForKey("locked").boolValue();

@@ -8,7 +8,8 @@
 // - SBStatusBarStateAggregator (sharedInstance, _updateAllInternalBatteryItems, _updateBatteryItems):
 //   fills the status-bar data of the running version and posts it to the provider;
 // - SBStatusBarStateProvider (sharedInstance, statusBarStateAggregatorDidFinishPost:withData:actions:):
-//   shows the battery percentage and text of the data in the status bar;
+//   shows the battery percentage and text of the data in the status bar and redraws the battery
+//   item (UIStatusBarBatteryItemView: its charging accessory and its symbol image);
 // - SBLockScreenManager (_setUILocked:) and the lock-screen charging views;
 // - FBSystemService (exitAndRelaunch:), which hands over to the host's relaunch handler.
 //
@@ -36,6 +37,9 @@ struct SpringBoardScreen {
     bool posted { false };
     int batteryPercent { 0 };
     std::string batteryText;
+    // The status bar's battery symbol: drawn as an empty image, and its charging accessory.
+    bool batterySymbolBlank { false };
+    bool chargingAccessoryShown { false };
     bool locked { false };
     bool chargingViewShown { false };
     int lockScreenPercent { 0 };
