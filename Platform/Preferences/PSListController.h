@@ -13,6 +13,7 @@
 
 #include <Foundation/NSBundle.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,7 +70,9 @@ public:
     bool pressSpecifier(PSSpecifier&);
 
     void presentAlert(PSAlert alert, bool animated);
-    const std::vector<PSAlert>& presentedAlerts() const { return m_alerts; }
+    // Every alert presented so far, oldest first. Presenting one keeps the earlier ones in place, so an
+    // action's handler may present the next alert while it runs.
+    const std::deque<PSAlert>& presentedAlerts() const { return m_alerts; }
 
     // A sheet over the pane (a mail composer): it gets its appearance calls, and dismissing takes it
     // away with its disappearance calls.
@@ -97,7 +100,7 @@ private:
     std::map<std::string, Setter> m_setters;
     std::map<std::string, Getter> m_getters;
     std::map<std::string, Action> m_actions;
-    std::vector<PSAlert> m_alerts;
+    std::deque<PSAlert> m_alerts;
     std::shared_ptr<UIViewController> m_presented;
     std::map<const PSSpecifier*, std::shared_ptr<UITableViewCell>> m_headerCells;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+// A device with the pane's bundle installed and a clean Darwin center, for tests of the pane.
+
+#include <Support/DeviceFixture.h>
+
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/FileSystem.h>
+#include <UIKit/UIDevice.h>
+#include <tamsioSettingsController.h>
+
+#include <filesystem>
+
+namespace pane_tests {
+
+class PaneFixture : public testing_support::DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        platform::removeAllDarwinObservers();
+        platform::turnDevice(UIDeviceOrientation::Portrait);
+        std::filesystem::create_directories(platform::hostPath("/Library/PreferenceBundles"));
+        std::filesystem::copy(std::string(TAMSIO_RESOURCES_DIR) + "/SettingsPane/tamsioSettings.bundle",
+            platform::hostPath(kTamsioSettingsBundle), std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        platform::removeAllDarwinObservers();
+        DeviceFixture::TearDown();
+    }
+
+    // The shown row whose settings key, identifier or button action is `name`.
+    static PSSpecifierRef row(tamsioSettingsController& controller, const std::string& name)
+    {
+        for (auto& candidate : controller.specifiers()) {
+            if (candidate->propertyForKey("key").stringValue() == name || candidate->identifier() == name
+                || candidate->actionName() == name)
+                return candidate;
+        }
+        return nullptr;
+    }
+};
+
+}
