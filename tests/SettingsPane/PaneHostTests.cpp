@@ -1,0 +1,97 @@
+// The real Settings application of the device, run on a fresh device root with a script of commands.
+
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/RunLoop.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+int s_resprings = 0;
+void countRespring(CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef) { ++s_resprings; }
+
+class PaneHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-pane-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        m_root = pattern;
+        platform::setDeviceRoot(m_root);
+        ASSERT_EQ(std::system((tool() + " init >/dev/null 2>&1").c_str()), 0);
+    }
+    void TearDown() override
+    {
+        platform::removeAllDarwinObservers();
+        std::filesystem::remove_all(m_root);
+    }
+
+    std::string tool() const { return std::string(TAMSIO_DEVICE_TOOL) + " --root " + m_root.string(); }
+
+    // Runs the Settings host on the root with `script` as its input and returns what it printed.
+    std::string runSettings(const std::string& script)
+    {
+        platform::writeFileAtomically("/script.in", script);
+        int status = std::system((tool() + " settings < " + (m_root / "script.in").string() + " > "
+            + (m_root / "script.out").string() + " 2>&1")
+                                     .c_str());
+        EXPECT_EQ(status, 0);
+        return platform::readFile("/script.out").value_or("");
+    }
+
+    std::filesystem::path m_root;
+};
+
+TEST_F(PaneHostTest, ShowsTheHeaderVersionAndSerialAndRunsTheButtons)
+{
+    // Another process of the device hears the relaunch request.
+    s_resprings = 0;
+    CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), nullptr, countRespring,
+        "com.kvr.tamsio/respring", nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
+    ASSERT_EQ(std::system((tool() + " device set mailAccount=true >/dev/null").c_str()), 0);
+
+    std::string out = runSettings("rows\npress respring\npress openFAQ\npress donate\nalert 3\nalert 7\n"
+                                  "press contact\nmail send\nquit\n");
+
+    EXPECT_NE(out.find("<Tamsio | © "), std::string::npos) << out;
+    EXPECT_NE(out.find("= 1.8.0~beta\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("serial \"Battery serial\" = C0183450ABCDEFGH1\n"), std::string::npos) << out;
+    for (const char* button :
+        { "Contact support [button]", "FAQ [button]", "Credits [button]", "More tweaks [button]" })
+        EXPECT_NE(out.find(button), std::string::npos) << button << "\n" << out;
+    EXPECT_NE(
+        out.find("Alert: Donate\n  Choose a currency.\n  1) Back\n  2) € (EUR)\n  3) $ (USD)\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  7) $50\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Mail: to support@kelvanoria.com, subject Tamsio_1.8.0~beta\nMail: closed\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("no such"), std::string::npos) << out;
+
+    EXPECT_EQ(platform::readFile("/.device/opened-urls.log"),
+        "https://tamsio.kelvanoria.com/faq\nhttps://www.kelvanoria.com/donate?currency=USD&amount=50\n");
+    EXPECT_NE(
+        platform::readFile("/.device/mail-compose.log").value_or("").find("Device: iPhone10,3"), std::string::npos);
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return s_resprings > 0; }, 10.0));
+}
+
+TEST_F(PaneHostTest, WithoutAMailAccountOrSerialThePaneSaysSo)
+{
+    ASSERT_EQ(std::system((tool() + " device set mailAccount=false >/dev/null").c_str()), 0);
+    std::filesystem::remove(m_root / ".device/registry/IOPMPowerSource.plist");
+
+    std::string out = runSettings("rows\npress contact\nalert 1\nmail send\nquit\n");
+
+    EXPECT_NE(out.find("serial \"Battery serial\" = Not found\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Alert: No mail accounts are set up.\n  Please go to the Mail settings to add a new account.\n"
+                       "  1) Back\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("mail: no mail sheet on screen"), std::string::npos) << out;
+    EXPECT_FALSE(platform::fileExists("/.device/mail-compose.log"));
+}
+
+}
