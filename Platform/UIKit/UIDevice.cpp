@@ -73,4 +73,6 @@ void turnDevice(UIDeviceOrientation orientation)
     NSNotificationCenter::defaultCenter().postNotificationName(UIDeviceOrientationDidChangeNotification, device.get());
 }
 
+void resetDeviceOrientation() { UIDevice::currentDevice()->m_orientation.reset(); }
+
 }

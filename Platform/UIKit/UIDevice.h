@@ -28,6 +28,8 @@ namespace platform {
 // The hardware turns: the current device takes the orientation and posts
 // UIDeviceOrientationDidChangeNotification on the default notification center.
 void turnDevice(UIDeviceOrientation);
+// Forgets the last turn, so that the device's "orientation" setting counts again; for tests.
+void resetDeviceOrientation();
 
 }
 
@@ -55,6 +57,7 @@ public:
 
 private:
     friend void platform::turnDevice(UIDeviceOrientation);
+    friend void platform::resetDeviceOrientation();
     bool m_batteryMonitoring { false };
     std::optional<UIDeviceOrientation> m_orientation;
 };

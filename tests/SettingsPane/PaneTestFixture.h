@@ -19,7 +19,7 @@ protected:
     {
         DeviceFixture::SetUp();
         platform::removeAllDarwinObservers();
-        platform::turnDevice(UIDeviceOrientation::Portrait);
+        platform::resetDeviceOrientation();
         std::filesystem::create_directories(platform::hostPath("/Library/PreferenceBundles"));
         std::filesystem::copy(std::string(TAMSIO_RESOURCES_DIR) + "/SettingsPane/tamsioSettings.bundle",
             platform::hostPath(kTamsioSettingsBundle), std::filesystem::copy_options::recursive);
