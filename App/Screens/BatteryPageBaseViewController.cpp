@@ -1,6 +1,7 @@
 #include "BatteryPageBaseViewController.h"
 
 #include "LeftMenuButton.h"
+#include "Shell/AdManager.h"
 #include "UINavigationControllerIndex.h"
 
 #include <Analytics/AnalyticsKit.h>
@@ -96,10 +97,7 @@ void BatteryPageBaseViewController::storeLastView()
     NSUserDefaults::standardUserDefaults()->setInteger(m_description.page, LastViewKey);
 }
 
-void BatteryPageBaseViewController::maybeShowInterstitial()
-{
-    // NOTE: the advertising manager is asked for a full-screen advertisement here once it exists.
-}
+void BatteryPageBaseViewController::maybeShowInterstitial() { AdManager::sharedInstance()->maybeShowInterstitial(); }
 
 void BatteryPageBaseViewController::logSelectContent()
 {

@@ -1,7 +1,9 @@
 #include "AppDelegate.h"
 
+#include "AdManager.h"
 #include "BatteryPageViewController.h"
 #include "Engine/BatteryDataManager.h"
+#include "Screens/SocialMediaHelper.h"
 #include "SideMenuViewController.h"
 
 #include <Analytics/AnalyticsKit.h>
@@ -9,8 +11,10 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
 #include <SideDrawer/SideDrawerController.h>
+#include <UIKit/UIDevice.h>
 #include <UIKit/UIScreen.h>
 #include <UIKit/UIWindow.h>
 
@@ -43,8 +47,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
     setUpSocialHelper();
     // NOTE: the remote settings request (on its own thread) and the remote messages start here.
     setUpWindow();
-    // NOTE: the statistics upload (1.0 s from now, main run loop) and the follow prompt's user event
-    // (2.0 s from now, main queue) are scheduled here.
+    // NOTE: the statistics upload (1.0 s from now, main run loop) is scheduled here.
+    dispatch_after(2.0, dispatch_get_main_queue(), [] { SocialMediaHelper::sharedInstance()->userDidEvent(); });
     return true;
 }
 
@@ -62,7 +66,8 @@ void AppDelegate::loadSettings()
 
 void AppDelegate::setUpSocialHelper()
 {
-    // NOTE: the follow prompt's helper is created here once it exists.
+    auto helper = SocialMediaHelper::create();
+    helper->setTwitterAccount("TamsioApp");
 }
 
 void AppDelegate::setUpWindow()
@@ -80,7 +85,42 @@ void AppDelegate::setUpAdViews()
 {
     if (readSettingsFile()["adDisabled"].boolValue())
         return;
-    // NOTE: the advertising strip is installed here.
+    auto manager = AdManager::sharedInstance();
+    auto containerView = m_drawerController->view();
+    manager->setContainerView(containerView);
+    containerView->addSubview(manager);
+
+    manager->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto edge = [&](NSLayoutAttribute attribute) {
+        return NSLayoutConstraint::constraintWithItem(
+            manager.get(), attribute, NSLayoutRelation::Equal, containerView.get(), attribute, 1, 0);
+    };
+    bool systemHasSafeArea = platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
+        != platform::ComparisonResult::Ascending;
+    NSLayoutItem bottomItem
+        = systemHasSafeArea ? NSLayoutItem(&containerView->safeAreaLayoutGuide()) : NSLayoutItem(containerView.get());
+    manager->setBannerBottomConstraint(NSLayoutConstraint::constraintWithItem(manager.get(), NSLayoutAttribute::Bottom,
+        NSLayoutRelation::Equal, bottomItem, NSLayoutAttribute::Bottom, 1, 0));
+    auto idiom = UIDevice::currentDevice()->userInterfaceIdiom();
+    bool phone = !idiom || *idiom == UIUserInterfaceIdiom::Phone;
+    manager->setBannerHeightConstraint(NSLayoutConstraint::constraintWithItem(manager.get(), NSLayoutAttribute::Height,
+        NSLayoutRelation::Equal, nullptr, NSLayoutAttribute::NotAnAttribute, 1, phone ? 50 : 90));
+    containerView->addConstraints({
+        edge(NSLayoutAttribute::Leading),
+        edge(NSLayoutAttribute::Trailing),
+        manager->bannerBottomConstraint(),
+        manager->bannerHeightConstraint(),
+    });
+
+    std::weak_ptr<AdManager> weakManager = manager;
+    dispatch_async(dispatch_get_main_queue(), [weakManager] {
+        if (auto shared = weakManager.lock())
+            shared->createCloseButton();
+    });
+    dispatch_async(dispatch_get_main_queue(), [weakManager] {
+        if (auto shared = weakManager.lock())
+            shared->createBannerView();
+    });
 }
 
 void AppDelegate::applicationWillResignActive(UIApplication&) { }

@@ -75,6 +75,8 @@ namespace {
         if (auto* button = dynamic_cast<const UIButton*>(&view)) {
             if (!button->currentTitle().empty())
                 texts.push_back("[" + button->currentTitle() + "]");
+            else if (auto image = button->imageForState(UIControlStateNormal))
+                texts.push_back("[" + std::filesystem::path(image->name()).stem().string() + "]");
             return;
         }
         if (auto text = view.snapshotText(); !text.empty())

@@ -2,7 +2,9 @@
 
 // One button of an alert: a title, a style and what choosing it does.
 
+#include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,9 +29,19 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     const Handler& handler() const { return m_handler; }
 
+    // Key-value coding of the action's drawing ("image", "titleTextColor", "imageTintColor"): the
+    // values are kept as given and read back by key; null when the key was never set.
+    void setValueForKey(std::any value, const std::string& key) { m_values[key] = std::move(value); }
+    const std::any* valueForKey(const std::string& key) const
+    {
+        auto it = m_values.find(key);
+        return it == m_values.end() ? nullptr : &it->second;
+    }
+
 private:
     std::string m_title;
     UIAlertActionStyle m_style { UIAlertActionStyle::Default };
     bool m_enabled { true };
     Handler m_handler;
+    std::map<std::string, std::any> m_values;
 };

@@ -3,6 +3,7 @@
 #include "HostCommands.h"
 
 #include <Foundation/Clock.h>
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
@@ -51,8 +52,18 @@ bool UIApplication::canOpenURL(const std::string& url) const
     std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https" || scheme == "mailto")
         return true;
-    std::lock_guard guard(s_registryLock);
-    return urlHandlers().count(scheme) > 0;
+    {
+        std::lock_guard guard(s_registryLock);
+        if (urlHandlers().count(scheme) > 0)
+            return true;
+    }
+    // The apps installed on the device answer the schemes the device's settings list.
+    platform::Value schemes = platform::DeviceSettings::value("urlSchemes");
+    for (size_t index = 0; schemes.isArray() && index < schemes.count(); ++index) {
+        if (schemes[index].stringValue() == scheme)
+            return true;
+    }
+    return false;
 }
 
 void UIApplication::openURL(const std::string& url, const platform::Value&, std::function<void(bool)> completionHandler)

@@ -1,0 +1,13 @@
+#include "AdNetworkKit.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<int> s_initializations { 0 };
+}
+
+void AdNetworkKit::initialize() { ++s_initializations; }
+
+int AdNetworkKit::initializeCount() { return s_initializations; }
+
+void AdNetworkKit::reset() { s_initializations = 0; }
