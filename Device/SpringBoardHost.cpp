@@ -5,6 +5,7 @@
 #include "Subcommands.h"
 
 #include <Foundation/DeviceSettings.h>
+#include <Foundation/Dispatch.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 #include <Runtime/RuzuzSubstrate.h>
@@ -146,10 +147,16 @@ namespace {
         commands.add("post", "post: the status-bar aggregator posts new data", [](auto&) {
             objc_msgSend(platform::sharedInstanceOf("SBStatusBarStateAggregator"), "_updateAllInternalBatteryItems");
         });
-        commands.add("lock", "lock: lock the device",
-            [](auto&) { objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", true); });
-        commands.add("unlock", "unlock: unlock the device",
-            [](auto&) { objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", false); });
+        // Work that locking starts in the background (a tweak's history merge) is finished before the
+        // next command, so a script sees its files.
+        commands.add("lock", "lock: lock the device", [](auto&) {
+            objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", true);
+            platform::waitForGlobalQueue();
+        });
+        commands.add("unlock", "unlock: unlock the device", [](auto&) {
+            objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", false);
+            platform::waitForGlobalQueue();
+        });
         commands.add("snapshot", "snapshot: show the status bar and the lock screen", [](auto&) { printSnapshot(); });
         commands.add("hooks", "hooks: list the methods the tweaks replaced or added",
             [](auto&) { std::fputs(platform::installedHooksText().c_str(), stdout); });

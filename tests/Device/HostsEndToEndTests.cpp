@@ -110,3 +110,38 @@ TEST_F(HostsEndToEndTest, SettingsPaneRequestFromAnotherProcessOpensTheSettingsH
 }
 
 }
+
+namespace {
+
+TEST_F(HostsEndToEndTest, TheEnabledTweakShowsItsItemsAndSymbolAndRecordsTheDayOnLock)
+{
+    // The system's own percentage would be 40; the tweak's is 1393 of 2444 mAh, 57 %.
+    ASSERT_EQ(device("device set systemVersion=12.4 >/dev/null"), 0);
+    ASSERT_EQ(device("battery set IsCharging=true CurrentCapacity=40 >/dev/null"), 0);
+    // Uploads go nowhere: the host is refused at once.
+    platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+        platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
+    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 },
+            { "hideBatterySymbol2", 1 }, { "showChargingIndicator", 1 } });
+
+    std::string output = (m_root / "springboard.out").string();
+    ASSERT_EQ(
+        device("springboard > " + output + " 2>&1 <<'EOF'\nbattery-event\npost\nsnapshot\nlock\nsnapshot\nquit\nEOF"),
+        0);
+    std::string text = platform::readFile("/springboard.out").value_or("");
+    EXPECT_NE(text.find("status bar: 57% \"1393mAh 29.5°C\"\nbattery symbol: blank, charging accessory shown\n"
+                        "lock screen: unlocked\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("lock screen: locked, charging 57%\n"), std::string::npos) << text;
+
+    auto history = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist");
+    ASSERT_TRUE(history) << text;
+    ASSERT_EQ(history->dictionary()->size(), 1u);
+    EXPECT_EQ(history->dictionary()->begin()->second,
+        platform::Value(
+            platform::Dictionary { { "mC", "2444.00" }, { "dC", "2716" }, { "cy", "412" }, { "count", "1" } }));
+}
+
+}
