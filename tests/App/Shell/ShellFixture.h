@@ -5,11 +5,15 @@
 
 #include "App/Engine/EngineFixture.h"
 
+#include "Screens/SocialMediaHelper.h"
 #include "Screens/UINavigationControllerIndex.h"
+#include "Shell/AdManager.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/BatteryPageViewController.h"
 #include "Shell/SideMenuViewController.h"
 
+#include <AdMediationKit/AdMediationKit.h>
+#include <AdNetworkKit/AdNetworkKit.h>
 #include <Analytics/AnalyticsKit.h>
 #include <SideDrawer/SideDrawerController.h>
 #include <UIKit/Snapshot.h>
@@ -28,6 +32,7 @@ protected:
     {
         EngineFixture::SetUp();
         AnalyticsKit::reset();
+        resetAdvertisingAndPrompt();
         std::ifstream strings(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/en.lproj/Localizable.strings");
         std::stringstream text;
         text << strings.rdbuf();
@@ -39,6 +44,8 @@ protected:
             text.str());
         std::filesystem::copy_file(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/menuButton.png",
             root() / "Applications/Tamsio_Ruzuz.app/menuButton.png");
+        std::filesystem::copy_file(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/CloseAdIcon-25.png",
+            root() / "Applications/Tamsio_Ruzuz.app/CloseAdIcon-25.png");
         m_delegate = std::make_shared<AppDelegate>();
         UIApplication::sharedApplication().setDelegate(m_delegate);
     }
@@ -48,10 +55,21 @@ protected:
         UIApplication::sharedApplication().setKeyWindow(nullptr);
         UIApplication::sharedApplication().setDelegate(nullptr);
         m_delegate.reset();
+        resetAdvertisingAndPrompt();
         EngineFixture::TearDown();
     }
 
     void launchWindow() { m_delegate->setUpWindow(); }
+
+    // The advertising kits and the shared helpers live for a process; each test starts without them.
+    static void resetAdvertisingAndPrompt()
+    {
+        AdManager::resetSharedInstanceForTesting();
+        AdMediationKit::reset();
+        AdInterstitialController::reset();
+        AdNetworkKit::reset();
+        SocialMediaHelper::resetSharedInstanceForTesting();
+    }
 
     std::shared_ptr<SideDrawerController> drawer() const { return m_delegate->drawerController(); }
     std::shared_ptr<BatteryPageViewController> container() const { return BatteryPageViewController::sharedInstance(); }
