@@ -1,8 +1,11 @@
 #include "Support/DeviceFixture.h"
 
 #include "Engine/BatteryDataManager.h"
+#include "Screens/SocialMediaHelper.h"
+#include "Shell/AdManager.h"
 #include "Shell/AppDelegate.h"
 
+#include <AdMediationKit/AdMediationKit.h>
 #include <Analytics/AnalyticsKit.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSNotificationCenter.h>
@@ -27,6 +30,9 @@ protected:
     {
         UIApplication::sharedApplication().setDelegate(nullptr);
         BatteryDataManager::resetSharedInstanceForTesting();
+        AdManager::resetSharedInstanceForTesting();
+        AdMediationKit::reset();
+        SocialMediaHelper::resetSharedInstanceForTesting();
         DeviceFixture::TearDown();
     }
 
@@ -129,4 +135,28 @@ TEST_F(AppDelegateTests, BackgroundFetchTakesAReadingWithoutAnnouncingItAndAlway
     EXPECT_EQ(platform::performBackgroundFetch(), UIBackgroundFetchResult::NewData);
     EXPECT_EQ(announcements, 0);
     NSNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(AppDelegateTests, StartUpMakesTheFollowHelperAndCountsOneEventTwoSecondsLater)
+{
+    NSUserDefaults::resetStandardUserDefaults();
+    platform::launchApplication("AppDelegate");
+    auto helper = SocialMediaHelper::sharedInstance();
+    EXPECT_EQ(helper->twitterAccount(), "TamsioApp");
+    platform::RunLoop::main().runFor(1.9);
+    EXPECT_EQ(helper->socialEvents(), 0);
+    platform::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(helper->socialEvents(), 1);
+    EXPECT_EQ(SocialMediaHelper::sharedInstance(), helper) << "start-up's helper is the shared one";
+}
+
+TEST_F(AppDelegateTests, AdvertisingOffAtLaunchLeavesTheStripOutAndTheKitUnstarted)
+{
+    writeSettings(Value(platform::Dictionary { { "adDisabled", true } }));
+    NSUserDefaults::resetStandardUserDefaults();
+    platform::launchApplication("AppDelegate");
+    platform::RunLoop::main().runFor(3);
+    EXPECT_EQ(AdManager::sharedInstance()->bannerHeight(), 0);
+    EXPECT_FALSE(AdManager::sharedInstance()->superview());
+    EXPECT_EQ(AdMediationKit::startCount(), 0);
 }

@@ -1,0 +1,68 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, count);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+class AdvertisingScriptedRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-ads-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
+        m_tool = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + m_root.string() + "' ";
+        ASSERT_EQ(std::system((m_tool + "init --quiet").c_str()), 0);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    std::string runApp(const std::string& script)
+    {
+        return output("printf '" + script + "' | timeout 60 " + m_tool + "app");
+    }
+
+    std::filesystem::path m_root;
+    std::string m_tool;
+};
+
+TEST_F(AdvertisingScriptedRun, TheStripShowsBelowThePageWithItsCloseButton)
+{
+    std::string text = runApp("snapshot\\n");
+    auto page = text.find("Runtime");
+    auto strip = text.find("[advertisement 320 x 50]");
+    ASSERT_NE(strip, std::string::npos) << text;
+    EXPECT_LT(page, strip) << text;
+    EXPECT_NE(text.find("[CloseAdIcon-25]", strip), std::string::npos) << text;
+}
+
+TEST_F(AdvertisingScriptedRun, TheSettingsFilesSwitchKeepsTheScreenFreeOfAdvertising)
+{
+    auto preferences = m_root / "var/mobile/Library/Preferences";
+    std::filesystem::create_directories(preferences);
+    std::ofstream(preferences / "com.kelvanoria.TamsioSettings.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "<key>adDisabled</key>\n<true/>\n</dict>\n</plist>\n";
+    std::string text = runApp("snapshot\\n");
+    ASSERT_NE(text.find("Runtime"), std::string::npos) << text;
+    EXPECT_EQ(text.find("advertisement"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CloseAdIcon"), std::string::npos) << text;
+}
+
+}
