@@ -1,0 +1,98 @@
+#include "Support/DeviceFixture.h"
+
+#include <AdMediationKit/AdBannerView.h>
+#include <AdMediationKit/AdInterstitialController.h>
+#include <AdMediationKit/AdMediationKit.h>
+#include <Foundation/RunLoop.h>
+#include <Reachability/Reachability.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Value;
+
+struct BannerDelegate : AdBannerViewDelegate {
+    void bannerDidLoad(AdBannerView&) override { ++loads; }
+    void bannerDidFailToLoad(AdBannerView&, const std::string&) override { ++failures; }
+    std::shared_ptr<UIViewController> viewControllerForPresentingModalView() override { return nullptr; }
+    int loads { 0 };
+    int failures { 0 };
+};
+
+struct FillCase {
+    bool started;
+    Value settings;
+    bool filled;
+};
+
+class AdMediationKitTests : public testing_support::DeviceFixture, public testing::WithParamInterface<FillCase> {
+protected:
+    void TearDown() override
+    {
+        AdMediationKit::reset();
+        AdInterstitialController::reset();
+        DeviceFixture::TearDown();
+    }
+    void start()
+    {
+        bool done = false;
+        AdMediationKit::startWithConfiguration({ "unit", {} }, [&] { done = true; });
+        EXPECT_FALSE(done) << "the completion comes after the call returns";
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(done);
+    }
+};
+
+TEST_P(AdMediationKitTests, ABannerIsFilledOnlyWithAStartedKitANetworkAndAnAdvertisement)
+{
+    setDeviceSettings(GetParam().settings);
+    if (GetParam().started)
+        start();
+    auto delegate = std::make_shared<BannerDelegate>();
+    auto banner = std::make_shared<AdBannerView>("unit", CGSize { 320, 50 });
+    banner->setDelegate(delegate);
+    banner->loadAd();
+    EXPECT_EQ(delegate->loads + delegate->failures, 0);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate->loads, GetParam().filled ? 1 : 0);
+    EXPECT_EQ(delegate->failures, GetParam().filled ? 0 : 1);
+    EXPECT_EQ(banner->snapshotText(), GetParam().filled ? "[advertisement 320 x 50]" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fill, AdMediationKitTests,
+    testing::Values(FillCase { true, platform::Dictionary {}, true },
+        FillCase { false, platform::Dictionary {}, false },
+        FillCase { true, platform::Dictionary { { "network", false } }, false },
+        FillCase { true, platform::Dictionary { { "adAvailable", false } }, false },
+        FillCase { true, platform::Dictionary { { "adKitStarts", false } }, false }));
+
+TEST_F(AdMediationKitTests, ConsentIsAskedUntilAnswered)
+{
+    setDeviceSettings(platform::Dictionary { { "adConsentRequired", true } });
+    EXPECT_TRUE(AdMediationKit::shouldShowConsentDialog());
+    AdMediationKit::recordConsentAnswer();
+    EXPECT_FALSE(AdMediationKit::shouldShowConsentDialog());
+}
+
+TEST_F(AdMediationKitTests, TheReachabilityMonitorReportsEachChangeOfTheNetwork)
+{
+    auto monitor = Reachability::reachabilityWithHostname("www.example.com");
+    int reachable = 0;
+    int unreachable = 0;
+    monitor->setReachableBlock([&](Reachability&) { ++reachable; });
+    monitor->setUnreachableBlock([&](Reachability&) { ++unreachable; });
+    monitor->startNotifier();
+    EXPECT_EQ(reachable, 1) << "the state found at the start";
+    platform::RunLoop::main().runFor(3);
+    EXPECT_EQ(reachable, 1) << "no change, no call";
+    setDeviceSettings(platform::Dictionary { { "network", false } });
+    platform::RunLoop::main().runFor(1.1);
+    EXPECT_EQ(unreachable, 1);
+    setDeviceSettings(platform::Dictionary { { "network", true } });
+    platform::RunLoop::main().runFor(1.1);
+    EXPECT_EQ(reachable, 2);
+    monitor->stopNotifier();
+}
+
+}
