@@ -16,6 +16,7 @@
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/SharedInstance.h>
 #include <IOKit/IOKitLib.h>
 #include <Screens/UIColorFlatColor.h>
 #include <Shell/SideMenuViewController.h>
@@ -28,14 +29,10 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <mutex>
 
 namespace {
 
-std::mutex s_sharedLock;
-std::shared_ptr<BatteryDataManager> s_shared;
-// Held while sharedInstance() creates the object, so it is created once however many threads ask.
-std::mutex s_creationLock;
+platform::SharedInstance<BatteryDataManager> s_shared;
 
 constexpr long kCountdownStart = 20;
 constexpr double kHistoryThrottle = 19.5;
@@ -146,21 +143,7 @@ const RuntimeRow s_runtimeRows[] = {
 
 // MARK: - Creation
 
-std::shared_ptr<BatteryDataManager> BatteryDataManager::sharedInstance()
-{
-    {
-        std::lock_guard guard(s_sharedLock);
-        if (s_shared)
-            return s_shared;
-    }
-    std::lock_guard creation(s_creationLock);
-    {
-        std::lock_guard guard(s_sharedLock);
-        if (s_shared)
-            return s_shared;
-    }
-    return create();
-}
+std::shared_ptr<BatteryDataManager> BatteryDataManager::sharedInstance() { return s_shared.get(&create); }
 
 std::shared_ptr<BatteryDataManager> BatteryDataManager::create()
 {
@@ -171,11 +154,7 @@ std::shared_ptr<BatteryDataManager> BatteryDataManager::create()
 
 void BatteryDataManager::resetSharedInstanceForTesting()
 {
-    std::shared_ptr<BatteryDataManager> manager;
-    {
-        std::lock_guard guard(s_sharedLock);
-        manager = std::move(s_shared);
-    }
+    auto manager = s_shared.take();
     if (manager && manager->m_refreshTimer)
         manager->m_refreshTimer->invalidate();
 }
@@ -211,8 +190,7 @@ void BatteryDataManager::init()
             self->countdownTick();
     });
 
-    std::lock_guard guard(s_sharedLock);
-    s_shared = shared_from_this();
+    s_shared.registered(shared_from_this());
 }
 
 // MARK: - Reading

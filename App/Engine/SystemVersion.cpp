@@ -1,39 +1,23 @@
 #include "SystemVersion.h"
 
 #include <Darwin/Sysctl.h>
-#include <Foundation/Dispatch.h>
 #include <Foundation/NSBundle.h>
+#include <Foundation/SharedInstance.h>
 
-#include <mutex>
 #include <vector>
 
 namespace {
 
-std::mutex s_lock;
-std::shared_ptr<SystemVersion> s_shared;
-dispatch_once_t s_onceToken;
+platform::SharedInstance<SystemVersion> s_shared;
 
 }
 
 std::shared_ptr<SystemVersion> SystemVersion::create()
 {
-    auto object = std::make_shared<SystemVersion>();
-    std::lock_guard guard(s_lock);
-    s_shared = object;
-    return object;
+    return s_shared.registered(std::make_shared<SystemVersion>());
 }
 
-std::shared_ptr<SystemVersion> SystemVersion::sharedInstance()
-{
-    {
-        std::lock_guard guard(s_lock);
-        if (s_shared)
-            return s_shared;
-    }
-    dispatch_once(&s_onceToken, [] { create(); });
-    std::lock_guard guard(s_lock);
-    return s_shared;
-}
+std::shared_ptr<SystemVersion> SystemVersion::sharedInstance() { return s_shared.get(&create); }
 
 std::string SystemVersion::platform() const
 {

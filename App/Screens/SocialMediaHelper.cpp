@@ -12,18 +12,17 @@
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/SharedInstance.h>
 #include <IconFonts/IconFont.h>
 #include <Social/SLRequest.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIWindow.h>
 
-#include <mutex>
 
 namespace {
 
-std::mutex s_sharedLock;
-std::shared_ptr<SocialMediaHelper> s_shared;
+platform::SharedInstance<SocialMediaHelper> s_shared;
 
 constexpr const char* TwitterAPIFollowURL = "https://api.twitter.com/1/friendships/create.json";
 constexpr const char* TwitterWebHost = "https://twitter.com/";
@@ -60,24 +59,11 @@ std::shared_ptr<UIAlertAction> actionWithIcon(
 
 }
 
-std::shared_ptr<SocialMediaHelper> SocialMediaHelper::sharedInstance()
-{
-    static std::mutex creation;
-    std::lock_guard once(creation);
-    {
-        std::lock_guard guard(s_sharedLock);
-        if (s_shared)
-            return s_shared;
-    }
-    return create();
-}
+std::shared_ptr<SocialMediaHelper> SocialMediaHelper::sharedInstance() { return s_shared.get(&create); }
 
 std::shared_ptr<SocialMediaHelper> SocialMediaHelper::create()
 {
-    auto helper = std::make_shared<SocialMediaHelper>();
-    std::lock_guard guard(s_sharedLock);
-    s_shared = helper;
-    return helper;
+    return s_shared.registered(std::make_shared<SocialMediaHelper>());
 }
 
 SocialMediaHelper::SocialMediaHelper()
@@ -86,11 +72,7 @@ SocialMediaHelper::SocialMediaHelper()
     m_socialEvents = long(m_defaults->integerForKey(versionKey(SocialEventCountKeyFormat)));
 }
 
-void SocialMediaHelper::resetSharedInstanceForTesting()
-{
-    std::lock_guard guard(s_sharedLock);
-    s_shared = nullptr;
-}
+void SocialMediaHelper::resetSharedInstanceForTesting() { s_shared.take(); }
 
 std::string SocialMediaHelper::versionKey(const char* format)
 {

@@ -13,6 +13,7 @@
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/SharedInstance.h>
 #include <Reachability/Reachability.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
@@ -21,13 +22,11 @@
 #include <UIKit/UIWindow.h>
 
 #include <algorithm>
-#include <mutex>
 #include <random>
 
 namespace {
 
-std::mutex s_sharedLock;
-std::shared_ptr<AdManager> s_shared;
+platform::SharedInstance<AdManager> s_shared;
 
 // "interstitialLimit", the remote settings' share of full-screen advertisements.
 constexpr const char* InterstitialLimitKey = "aW50ZXJzdGl0aWFsTGltaXQ=";
@@ -70,22 +69,7 @@ std::shared_ptr<UIViewController> keyRootViewController()
 
 }
 
-std::shared_ptr<AdManager> AdManager::sharedInstance()
-{
-    {
-        std::lock_guard guard(s_sharedLock);
-        if (s_shared)
-            return s_shared;
-    }
-    static std::mutex creation;
-    std::lock_guard once(creation);
-    {
-        std::lock_guard guard(s_sharedLock);
-        if (s_shared)
-            return s_shared;
-    }
-    return create();
-}
+std::shared_ptr<AdManager> AdManager::sharedInstance() { return s_shared.get(&create); }
 
 std::shared_ptr<AdManager> AdManager::create()
 {
@@ -103,9 +87,7 @@ std::shared_ptr<AdManager> AdManager::create()
             manager->startAdSdk();
     }
     manager->m_interstitialPercent = long(manager->m_defaults->integerForKey(base64Decoded(InterstitialLimitKey)));
-    std::lock_guard guard(s_sharedLock);
-    s_shared = manager;
-    return manager;
+    return s_shared.registered(manager);
 }
 
 AdManager::AdManager()
@@ -116,16 +98,14 @@ AdManager::AdManager()
 
 void AdManager::resetSharedInstanceForTesting()
 {
-    std::lock_guard guard(s_sharedLock);
-    if (s_shared) {
-        if (s_shared->m_reachInstance)
-            s_shared->m_reachInstance->stopNotifier();
-        if (s_shared->m_bannerRetryTimer)
-            s_shared->m_bannerRetryTimer->invalidate();
-        if (s_shared->m_interstitialRetryTimer)
-            s_shared->m_interstitialRetryTimer->invalidate();
+    if (auto manager = s_shared.take()) {
+        if (manager->m_reachInstance)
+            manager->m_reachInstance->stopNotifier();
+        if (manager->m_bannerRetryTimer)
+            manager->m_bannerRetryTimer->invalidate();
+        if (manager->m_interstitialRetryTimer)
+            manager->m_interstitialRetryTimer->invalidate();
     }
-    s_shared = nullptr;
 }
 
 void AdManager::startAdSdk()

@@ -1,7 +1,7 @@
 #include "BatteryPageViewController.h"
 
-#include <Foundation/Dispatch.h>
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/SharedInstance.h>
 #include <Screens/BatteryPageBaseViewController.h>
 #include <Screens/ChartViewController.h>
 #include <Screens/ExternalBatteriesViewController.h>
@@ -12,35 +12,19 @@
 #include <Screens/WearLevelViewController.h>
 #include <UIKit/UIView.h>
 
-#include <mutex>
 
 namespace {
 
-// Never destroyed: the shared container lives as long as the process.
-std::shared_ptr<BatteryPageViewController>& sharedContainer()
-{
-    static auto* s_shared = new std::shared_ptr<BatteryPageViewController>;
-    return *s_shared;
-}
+platform::SharedInstance<BatteryPageViewController> s_shared;
 
 }
 
 std::shared_ptr<BatteryPageViewController> BatteryPageViewController::create()
 {
-    auto container = std::make_shared<BatteryPageViewController>();
-    sharedContainer() = container;
-    return container;
+    return s_shared.registered(std::make_shared<BatteryPageViewController>());
 }
 
-std::shared_ptr<BatteryPageViewController> BatteryPageViewController::sharedInstance()
-{
-    static dispatch_once_t s_onceToken;
-    dispatch_once(&s_onceToken, [] {
-        if (!sharedContainer())
-            create();
-    });
-    return sharedContainer();
-}
+std::shared_ptr<BatteryPageViewController> BatteryPageViewController::sharedInstance() { return s_shared.get(&create); }
 
 void BatteryPageViewController::viewDidLoad()
 {

@@ -11,6 +11,7 @@
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/SharedInstance.h>
 #include <Foundation/StringCase.h>
 #include <IconFonts/IconFont.h>
 #include <SideDrawer/SideDrawerController.h>
@@ -25,11 +26,7 @@
 
 namespace {
 
-std::shared_ptr<SideMenuViewController>& sharedMenu()
-{
-    static auto* s_shared = new std::shared_ptr<SideMenuViewController>;
-    return *s_shared;
-}
+platform::SharedInstance<SideMenuViewController> s_shared;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
@@ -62,20 +59,10 @@ std::shared_ptr<UIImage> iconImage(const std::string& icon)
 
 std::shared_ptr<SideMenuViewController> SideMenuViewController::create()
 {
-    auto menu = std::make_shared<SideMenuViewController>();
-    sharedMenu() = menu;
-    return menu;
+    return s_shared.registered(std::make_shared<SideMenuViewController>());
 }
 
-std::shared_ptr<SideMenuViewController> SideMenuViewController::sharedInstance()
-{
-    static dispatch_once_t s_onceToken;
-    dispatch_once(&s_onceToken, [] {
-        if (!sharedMenu())
-            create();
-    });
-    return sharedMenu();
-}
+std::shared_ptr<SideMenuViewController> SideMenuViewController::sharedInstance() { return s_shared.get(&create); }
 
 SideMenuViewController::~SideMenuViewController() { NSNotificationCenter::defaultCenter().removeObserver(this); }
 

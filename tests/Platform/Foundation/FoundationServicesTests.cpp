@@ -8,6 +8,11 @@
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/SharedInstance.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using FoundationServices = testing_support::DeviceFixture;
 using platform::Value;
@@ -92,4 +97,30 @@ TEST_F(FoundationServices, DevicePathsStayInsideTheRoot)
     EXPECT_EQ(platform::hostPath("/var/../../etc/passwd"), root() / "etc/passwd");
     EXPECT_TRUE(platform::writeFileAtomically("/var/mobile/file.txt", "abc"));
     EXPECT_EQ(platform::readFile("/var/mobile/file.txt").value_or(""), "abc");
+}
+
+TEST(SharedInstance, ConcurrentFirstUsesCreateOneObjectAndANewObjectTakesOver)
+{
+    struct Thing { };
+    platform::SharedInstance<Thing> shared;
+    std::atomic<int> created { 0 };
+    auto create = [&] {
+        ++created;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return shared.registered(std::make_shared<Thing>());
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<Thing>> seen(8);
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = shared.get(create); });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(created.load(), 1);
+    for (auto& object : seen)
+        EXPECT_EQ(object, seen[0]);
+
+    auto replacement = shared.registered(std::make_shared<Thing>());
+    EXPECT_EQ(shared.get(create), replacement);
+    EXPECT_EQ(shared.take(), replacement);
+    EXPECT_EQ(shared.current(), nullptr);
 }
