@@ -63,7 +63,7 @@ std::string localizedStringWithFormat(const char* format, ...)
         while (*p && std::string_view("hlLqjzt").find(*p) != std::string_view::npos)
             lengthModifier += *p++;
         char conversion = *p ? *p++ : '\0';
-        std::string spec(start, p);
+        std::string conversionText(start, p);
         char buffer[512];
         switch (conversion) {
         case 'f':
@@ -73,14 +73,14 @@ std::string localizedStringWithFormat(const char* format, ...)
         case 'g':
         case 'G': {
             if (lengthModifier == "L")
-                std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long double));
+                std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, long double));
             else
-                std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
+                std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, double));
             out += localizeDecimalSeparator(buffer, separator);
             break;
         }
         case 's':
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, const char*));
+            std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, const char*));
             out += buffer;
             break;
         case 'c':
@@ -91,19 +91,19 @@ std::string localizedStringWithFormat(const char* format, ...)
         case 'X':
         case 'o':
             if (lengthModifier == "ll" || lengthModifier == "q" || lengthModifier == "j")
-                std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
+                std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, long long));
             else if (lengthModifier == "l" || lengthModifier == "z" || lengthModifier == "t")
-                std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long));
+                std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, long));
             else
-                std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
+                std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, int));
             out += buffer;
             break;
         case 'p':
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, void*));
+            std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, void*));
             out += buffer;
             break;
         default:
-            out += spec;
+            out += conversionText;
             break;
         }
     }
