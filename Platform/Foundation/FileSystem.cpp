@@ -1,8 +1,11 @@
 #include "FileSystem.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,62 @@ namespace {
 
     std::mutex s_rootLock;
     std::optional<std::filesystem::path> s_root;
+
+    using FileStepObserver = std::function<void(FileStep, std::string_view)>;
+    std::atomic<bool> s_hasFileStepObserver { false };
+    std::mutex s_fileStepObserverLock;
+    std::shared_ptr<FileStepObserver> s_fileStepObserver;
+
+    void fileStep(FileStep step, std::string_view devicePath)
+    {
+        if (!s_hasFileStepObserver.load(std::memory_order_acquire))
+            return;
+        std::shared_ptr<FileStepObserver> observer;
+        {
+            std::lock_guard lock(s_fileStepObserverLock);
+            observer = s_fileStepObserver;
+        }
+        if (observer)
+            (*observer)(step, devicePath);
+    }
+
+    FileStamp stampOf(const struct stat& status)
+    {
+        return FileStamp { uint64_t(status.st_dev), uint64_t(status.st_ino), int64_t(status.st_size),
+            int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec) };
+    }
+
+    // Writes beside the target, flushes and renames; the stamp is that of the file renamed into place.
+    std::optional<FileStamp> writeAtomically(std::string_view devicePath, std::string_view bytes)
+    {
+        auto target = hostPath(devicePath);
+        std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        int fd = ::mkstemp(temporary.data());
+        if (fd < 0)
+            return std::nullopt;
+        size_t written = 0;
+        while (written < bytes.size()) {
+            ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n <= 0) {
+                ::close(fd);
+                ::unlink(temporary.c_str());
+                return std::nullopt;
+            }
+            written += size_t(n);
+        }
+        ::fchmod(fd, 0644);
+        struct stat status { };
+        if (::fsync(fd) != 0 || ::fstat(fd, &status) != 0 || ::close(fd) != 0) {
+            ::unlink(temporary.c_str());
+            return std::nullopt;
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return std::nullopt;
+        }
+        fileStep(FileStep::DidRenameIntoPlace, devicePath);
+        return stampOf(status);
+    }
 
 }
 
@@ -63,56 +122,53 @@ bool isDirectory(std::string_view devicePath)
 
 std::optional<std::string> readFile(std::string_view devicePath)
 {
-    int fd = ::open(hostPath(devicePath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    auto contents = readFileContents(devicePath);
+    if (contents.state != FileContents::State::Bytes)
         return std::nullopt;
-    std::string bytes;
+    return std::move(contents.bytes);
+}
+
+FileContents readFileContents(std::string_view devicePath)
+{
+    fileStep(FileStep::WillOpenForReading, devicePath);
+    int fd = ::open(hostPath(devicePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        bool notThere = errno == ENOENT || errno == ENOTDIR;
+        return { notThere ? FileContents::State::NotThere : FileContents::State::Unreadable, {} };
+    }
+    FileContents contents { FileContents::State::Bytes, {} };
     // Large files (a history of years) are read without regrowing the buffer.
     struct stat status { };
     if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        bytes.reserve(size_t(status.st_size));
+        contents.bytes.reserve(size_t(status.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             ::close(fd);
-            return std::nullopt;
+            return { FileContents::State::Unreadable, {} };
         }
         if (n == 0)
             break;
-        bytes.append(buffer, size_t(n));
+        contents.bytes.append(buffer, size_t(n));
     }
     ::close(fd);
-    return bytes;
+    return contents;
 }
 
 bool writeFileAtomically(std::string_view devicePath, std::string_view bytes)
 {
-    auto target = hostPath(devicePath);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        written += size_t(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return writeAtomically(devicePath, bytes).has_value();
+}
+
+std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath, std::string_view bytes)
+{
+    return writeAtomically(devicePath, bytes);
+}
+
+int openFile(std::string_view devicePath, int flags, mode_t mode)
+{
+    return ::open(hostPath(devicePath).c_str(), flags, mode);
 }
 
 bool createDirectories(std::string_view devicePath)
@@ -141,6 +197,13 @@ bool removeItem(std::string_view devicePath)
 {
     std::error_code ec;
     return std::filesystem::remove_all(hostPath(devicePath), ec) > 0 && !ec;
+}
+
+void setFileStepObserverForTesting(std::function<void(FileStep, std::string_view devicePath)> observer)
+{
+    std::lock_guard lock(s_fileStepObserverLock);
+    s_fileStepObserver = observer ? std::make_shared<FileStepObserver>(std::move(observer)) : nullptr;
+    s_hasFileStepObserver.store(bool(s_fileStepObserver), std::memory_order_release);
 }
 
 }

@@ -5,10 +5,14 @@
 // under the root here. The root comes from setDeviceRoot(), else TAMSIO_DEVICE_ROOT, else the
 // default device in the user's data folder.
 
+#include "FileStamp.h"
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -23,11 +27,32 @@ std::filesystem::path hostPath(std::string_view devicePath);
 bool fileExists(std::string_view devicePath);
 bool isDirectory(std::string_view devicePath);
 std::optional<std::string> readFile(std::string_view devicePath);
+// A whole file's bytes, or why there are none: nothing at the path, or something there that cannot
+// be read. A caller that must not mistake one for the other reads once with this instead of asking
+// first whether the file exists, which another process can change in between.
+struct FileContents {
+    enum class State { Bytes, NotThere, Unreadable };
+    State state { State::NotThere };
+    std::string bytes;
+};
+FileContents readFileContents(std::string_view devicePath);
 // Writes beside the target, flushes and renames over it, so a reader never sees half a file.
 bool writeFileAtomically(std::string_view devicePath, std::string_view bytes);
+// The same, giving the stamp of the file written. It is taken from that file before the rename: once
+// ours is in place another writer may rename its own over it, and that one's stamp must not pass for
+// ours. nullopt when nothing was written.
+std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath, std::string_view bytes);
+// open(2) of a device path: a descriptor, or -1 with errno set.
+int openFile(std::string_view devicePath, int flags, mode_t mode = 0);
 bool createDirectories(std::string_view devicePath);
 // Names of the entries of a folder, sorted; empty when it cannot be listed.
 std::vector<std::string> contentsOfDirectory(std::string_view devicePath, bool* ok = nullptr);
 bool removeItem(std::string_view devicePath);
+
+// The moments inside a file operation at which another process may act: just before a file is opened
+// for reading, and just after an atomic write renamed its file into place. Tests put that other
+// process's step there; the observer runs on the thread doing the operation. Pass nullptr to stop.
+enum class FileStep { WillOpenForReading, DidRenameIntoPlace };
+void setFileStepObserverForTesting(std::function<void(FileStep, std::string_view devicePath)>);
 
 }

@@ -36,6 +36,7 @@ void DeviceFixture::SetUp()
 
 void DeviceFixture::TearDown()
 {
+    platform::setFileStepObserverForTesting(nullptr);
     platform::RunLoop::main().reset();
     NSBundle::setMainBundle(nullptr);
     NSUserDefaults::resetStandardUserDefaults();

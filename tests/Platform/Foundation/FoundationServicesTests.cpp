@@ -1,5 +1,6 @@
 #include "Support/DeviceFixture.h"
 
+#include <Foundation/FileStamp.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/KeyValueObserving.h>
@@ -97,6 +98,46 @@ TEST_F(FoundationServices, DevicePathsStayInsideTheRoot)
     EXPECT_EQ(platform::hostPath("/var/../../etc/passwd"), root() / "etc/passwd");
     EXPECT_TRUE(platform::writeFileAtomically("/var/mobile/file.txt", "abc"));
     EXPECT_EQ(platform::readFile("/var/mobile/file.txt").value_or(""), "abc");
+}
+
+TEST_F(FoundationServices, AReadTellsNothingThereFromSomethingUnreadable)
+{
+    using State = platform::FileContents::State;
+    writeFile("/var/mobile/file.txt", "abc");
+    writeFile("/var/mobile/empty.txt", "");
+    platform::createDirectories("/var/mobile/folder.txt");
+    const std::pair<const char*, State> cases[] = {
+        { "/var/mobile/file.txt", State::Bytes },
+        { "/var/mobile/empty.txt", State::Bytes },
+        { "/var/mobile/missing.txt", State::NotThere },
+        { "/var/missing/file.txt", State::NotThere },
+        { "/var/mobile/file.txt/inside", State::NotThere },
+        { "/var/mobile/folder.txt", State::Unreadable },
+    };
+    for (auto& [path, state] : cases)
+        EXPECT_EQ(platform::readFileContents(path).state, state) << path;
+    EXPECT_EQ(platform::readFileContents("/var/mobile/file.txt").bytes, "abc");
+}
+
+TEST_F(FoundationServices, AStampedWriteGivesTheStampOfItsOwnFileEvenWhenAnotherTakesItsPlace)
+{
+    auto written = platform::writeFileAtomicallyStamped("/var/mobile/file.txt", "abc");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written, platform::fileStamp("/var/mobile/file.txt")) << "nobody else wrote: the stamps agree";
+
+    platform::setFileStepObserverForTesting([](platform::FileStep step, std::string_view path) {
+        if (step != platform::FileStep::DidRenameIntoPlace || path != "/var/mobile/file.txt")
+            return;
+        platform::writeFileAtomically("/var/mobile/other.txt", "other");
+        std::filesystem::rename(
+            platform::hostPath("/var/mobile/other.txt"), platform::hostPath("/var/mobile/file.txt"));
+    });
+    written = platform::writeFileAtomicallyStamped("/var/mobile/file.txt", "def");
+    platform::setFileStepObserverForTesting(nullptr);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(platform::readFile("/var/mobile/file.txt"), "other");
+    EXPECT_NE(written, platform::fileStamp("/var/mobile/file.txt"));
+    EXPECT_FALSE(platform::writeFileAtomicallyStamped("/var/missing/file.txt", "abc"));
 }
 
 TEST(SharedInstance, ConcurrentFirstUsesCreateOneObjectAndANewObjectTakesOver)
