@@ -364,14 +364,11 @@ void BatteryDataManager::updateBatteryHistoryManually(bool manually)
             record["count"] = "1";
         }
         root->set(std::move(dayKey), platform::Value(std::move(record)));
-        if (platform::writePropertyListAtomically(kHistoryFilePath, *root)) {
-            // NOTE: a writer that renames its file in between our rename and this stamp would be
-            // overwritten at our next merge; that is the same lost update the two writers already
-            // risk whenever their merges overlap.
-            if (auto written = platform::fileStamp(kHistoryFilePath)) {
-                m_historyStamp = *written;
-                m_historyRoot = std::move(*root);
-            }
+        // The stamp comes from the file we wrote, not from the path afterwards: another writer may
+        // rename its file over ours at once, and its merge must not pass for ours at the next one.
+        if (auto written = platform::writeFileAtomicallyStamped(kHistoryFilePath, platform::propertyListXml(*root))) {
+            m_historyStamp = *written;
+            m_historyRoot = std::move(*root);
         }
     }
 

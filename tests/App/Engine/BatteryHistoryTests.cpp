@@ -175,6 +175,32 @@ TEST_F(BatteryHistory, AMergeStartsFromWhatAnotherWriterLeft)
     EXPECT_EQ(history(), Value(platform::Dictionary { { kToday, record("2700.00", "2716", "412", "1") } }));
 }
 
+// Another writer that takes no lock (an older tweak, a restored backup) renames its file over ours
+// right after our rename, before we could look at what we wrote.
+TEST_F(BatteryHistory, AFileRenamedOverOursRightAfterOurWriteIsMergedIntoNotOverwritten)
+{
+    auto manager = this->manager();
+    ASSERT_EQ(history()[kToday]["count"].stringValue(), "1");
+
+    bool written = false;
+    platform::setFileStepObserverForTesting([&](platform::FileStep step, std::string_view path) {
+        if (step != platform::FileStep::DidRenameIntoPlace || path != kHistoryFilePath || written)
+            return;
+        written = true;
+        writeHistory({ { kToday, record("2600.00", "2716", "412", "7") } });
+    });
+    clock().advance(20);
+    manager->refreshBatteryData();
+    platform::setFileStepObserverForTesting(nullptr);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(history()[kToday], record("2600.00", "2716", "412", "7")) << history().description();
+
+    clock().advance(20);
+    manager->refreshBatteryData();
+    // (7 x 2600 + 2700) / 8: the other writer's seven merges are kept.
+    EXPECT_EQ(history()[kToday], record("2612.50", "2716", "412", "8")) << history().description();
+}
+
 struct UnreadableCase {
     const char* name;
     std::string bytes;
