@@ -1,6 +1,7 @@
 #include "TweakState.h"
 
 #include <Foundation/NSTimer.h>
+#include <Foundation/ProcessState.h>
 
 namespace tamsio {
 
@@ -67,5 +68,11 @@ void resetTweakState()
     averageValue2 = 0;
     lastHistory = 0;
 }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetTweakState([] { tamsio::resetTweakState(); });
 
 }

@@ -32,7 +32,7 @@
 
 namespace {
 
-platform::SharedInstance<BatteryDataManager> s_shared;
+platform::SharedInstance<BatteryDataManager> s_shared { &BatteryDataManager::resetSharedInstanceForTesting };
 
 constexpr long kCountdownStart = 20;
 constexpr double kHistoryThrottle = 19.5;

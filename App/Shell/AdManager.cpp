@@ -26,7 +26,7 @@
 
 namespace {
 
-platform::SharedInstance<AdManager> s_shared;
+platform::SharedInstance<AdManager> s_shared { &AdManager::resetSharedInstanceForTesting };
 
 // "interstitialLimit", the remote settings' share of full-screen advertisements.
 constexpr const char* InterstitialLimitKey = "aW50ZXJzdGl0aWFsTGltaXQ=";

@@ -3,6 +3,7 @@
 #include "AdMediationKit.h"
 
 #include <Foundation/Dispatch.h>
+#include <Foundation/ProcessState.h>
 #include <UIKit/UILabel.h>
 
 #include <map>
@@ -76,4 +77,10 @@ void AdInterstitialController::reset()
 {
     std::lock_guard guard(s_lock);
     controllers().clear();
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetControllers([] { AdInterstitialController::reset(); });
+
 }

@@ -2,6 +2,7 @@
 
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/Dispatch.h>
+#include <Foundation/ProcessState.h>
 #include <UIKit/UILabel.h>
 
 #include <mutex>
@@ -145,4 +146,10 @@ void AdMediationKit::reset()
     state().consentLoaded = false;
     state().starts = 0;
     state().configuration = {};
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetKit([] { AdMediationKit::reset(); });
+
 }

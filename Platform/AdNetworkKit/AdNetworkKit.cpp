@@ -1,5 +1,6 @@
 #include "AdNetworkKit.h"
 
+#include <Foundation/ProcessState.h>
 #include <atomic>
 
 namespace {
@@ -11,3 +12,9 @@ void AdNetworkKit::initialize() { ++s_initializations; }
 int AdNetworkKit::initializeCount() { return s_initializations; }
 
 void AdNetworkKit::reset() { s_initializations = 0; }
+
+namespace {
+
+platform::ProcessStateReset s_forgetInitializations([] { AdNetworkKit::reset(); });
+
+}

@@ -3,6 +3,7 @@
 #include <Foundation/Clock.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Json.h>
+#include <Foundation/ProcessState.h>
 #include <Foundation/PropertyList.h>
 
 #include <fstream>
@@ -78,4 +79,10 @@ void AnalyticsKit::reset()
     s_events.clear();
     s_options = {};
     s_configured = false;
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetEvents([] { AnalyticsKit::reset(); });
+
 }

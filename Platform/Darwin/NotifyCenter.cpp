@@ -1,6 +1,7 @@
 #include "NotifyCenter.h"
 
 #include <Foundation/FileSystem.h>
+#include <Foundation/ProcessState.h>
 #include <Foundation/RunLoop.h>
 
 #include <cerrno>
@@ -357,5 +358,11 @@ uint32_t notify_post(const char* name)
 namespace platform {
 
 void removeAllDarwinObservers() { DarwinCenter::shared().removeAll(); }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetObservers([] { platform::removeAllDarwinObservers(); });
 
 }

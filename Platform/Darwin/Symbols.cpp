@@ -1,5 +1,6 @@
 #include "Symbols.h"
 
+#include <Foundation/ProcessState.h>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -29,5 +30,11 @@ void setSymbolLookup(std::function<void*(const std::string&)> lookup)
     std::lock_guard guard(s_lock);
     s_lookup = std::move(lookup);
 }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetSymbolLookup([] { platform::setSymbolLookup(nullptr); });
 
 }

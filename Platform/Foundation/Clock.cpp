@@ -1,6 +1,7 @@
 #include "Clock.h"
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace platform {
@@ -53,7 +54,34 @@ double ManualClock::now() const
 void ManualClock::sleepUntil(double time)
 {
     std::unique_lock lock(m_lock);
+    if (m_now >= time)
+        return;
+    auto wake = m_wakeTimes.insert(time);
+    m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_now >= time; });
+    m_wakeTimes.erase(wake);
+}
+
+size_t ManualClock::sleepers() const
+{
+    std::lock_guard lock(m_lock);
+    return size_t(std::distance(m_wakeTimes.upper_bound(m_now), m_wakeTimes.end()));
+}
+
+bool ManualClock::waitForSleepers(size_t count, double realTimeout) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::duration<double>(realTimeout),
+        [&] { return size_t(std::distance(m_wakeTimes.upper_bound(m_now), m_wakeTimes.end())) >= count; });
+}
+
+std::optional<double> ManualClock::nextWakeTime() const
+{
+    std::lock_guard lock(m_lock);
+    auto next = m_wakeTimes.upper_bound(m_now);
+    if (next == m_wakeTimes.end())
+        return std::nullopt;
+    return *next;
 }
 
 void ManualClock::set(double time)

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 
 namespace platform {
 
@@ -44,10 +46,19 @@ public:
     void set(double time);
     void advance(double seconds);
 
+    // Threads blocked in sleepUntil whose time has not come yet. A test that drives a background task
+    // step by step waits until the task sleeps (waitForSleepers, bounded by real time) before it moves
+    // the clock; a run until idle counts such threads as idle, since only moving the clock wakes them.
+    size_t sleepers() const;
+    bool waitForSleepers(size_t count, double realTimeout) const;
+    // The earliest time a sleeping thread waits for, if any thread sleeps.
+    std::optional<double> nextWakeTime() const;
+
 private:
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    mutable std::condition_variable m_changed;
     double m_now;
+    std::multiset<double> m_wakeTimes;
 };
 
 // Shorthands for the current clock.

@@ -46,6 +46,12 @@ namespace {
             m_idle.wait(lock, [&] { return m_pending == 0; });
         }
 
+        bool isIdle(size_t sleepingOnTheClock)
+        {
+            std::lock_guard guard(m_lock);
+            return m_blocks.empty() && m_pending <= sleepingOnTheClock;
+        }
+
     private:
         void work()
         {
@@ -88,6 +94,13 @@ namespace {
 }
 
 void waitForGlobalQueue() { globalQueue().waitUntilIdle(); }
+
+bool globalQueueIsIdle()
+{
+    auto clock = Clock::current();
+    size_t sleeping = clock->isManual() ? static_cast<ManualClock&>(*clock).sleepers() : 0;
+    return globalQueue().isIdle(sleeping);
+}
 
 }
 

@@ -17,6 +17,9 @@ public:
 
 // Blocks until every block queued on the global queue so far (and what they queue) has finished.
 void waitForGlobalQueue();
+// True when no block waits to run on the global queue and every running one sleeps on the manual
+// clock (only moving the clock wakes those). With the system clock: when no block runs or waits.
+bool globalQueueIsIdle();
 
 }
 

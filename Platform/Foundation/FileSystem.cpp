@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "ProcessState.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -205,5 +207,11 @@ void setFileStepObserverForTesting(std::function<void(FileStep, std::string_view
     s_fileStepObserver = observer ? std::make_shared<FileStepObserver>(std::move(observer)) : nullptr;
     s_hasFileStepObserver.store(bool(s_fileStepObserver), std::memory_order_release);
 }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetFileStepObserver([] { platform::setFileStepObserverForTesting(nullptr); });
 
 }

@@ -110,8 +110,9 @@ struct RunLoop::Impl {
         return next;
     }
 
-    // Waits up to `seconds` real time for work, wake-ups or readable sources, and serves the sources.
-    void poll(double seconds)
+    // Waits up to `seconds` real time for work, wake-ups or readable sources, and serves the sources;
+    // returns whether a source was served.
+    bool poll(double seconds)
     {
         std::vector<pollfd> fds;
         std::vector<std::shared_ptr<std::function<void()>>> handlers;
@@ -129,9 +130,10 @@ struct RunLoop::Impl {
         int timeout = seconds <= 0 ? 0 : int(std::min(seconds * 1000.0 + 0.999, 3600000.0));
         int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready <= 0)
-            return;
+            return false;
         if (fds[0].revents)
             drainWake();
+        bool served = false;
         for (size_t i = 1; i < fds.size(); ++i) {
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
                 bool stillRegistered;
@@ -140,22 +142,28 @@ struct RunLoop::Impl {
                     auto it = sources.find(fds[i].fd);
                     stillRegistered = it != sources.end() && it->second == handlers[i];
                 }
-                if (stillRegistered)
+                if (stillRegistered) {
                     (*handlers[i])();
+                    served = true;
+                }
             }
         }
+        return served;
     }
 
-    // Everything that is ready now, without advancing time.
-    void settle()
+    // Everything that is ready now, without advancing time; returns whether anything ran.
+    bool settle()
     {
+        bool ranAny = false;
         for (int round = 0; round < 10000; ++round) {
-            poll(0);
+            ranAny = poll(0) || ranAny;
             bool any = runWork();
             any = fireOneDueTimer(Clock::current()->now()) || any;
             if (!any)
-                return;
+                return ranAny;
+            ranAny = true;
         }
+        return ranAny;
     }
 };
 
@@ -224,7 +232,9 @@ void RunLoop::removeSource(int fd)
     m_impl->sources.erase(fd);
 }
 
-void RunLoop::runUntilIdle() { m_impl->settle(); }
+bool RunLoop::runUntilIdle() { return m_impl->settle(); }
+
+void RunLoop::waitForWork(double realSeconds) { m_impl->poll(realSeconds); }
 
 void RunLoop::runFor(double seconds)
 {
@@ -299,6 +309,8 @@ size_t RunLoop::timerCount() const
     std::lock_guard guard(m_impl->lock);
     return size_t(std::count_if(m_impl->timers.begin(), m_impl->timers.end(), [](auto& t) { return t->isValid(); }));
 }
+
+double RunLoop::nextTimerFireDate() const { return m_impl->nextFireDate(); }
 
 void RunLoop::reset()
 {

@@ -32,8 +32,12 @@ public:
     void addSource(int fd, std::function<void()> onReadable);
     void removeSource(int fd);
 
-    // Runs queued work and due timers, and polls the sources once, without advancing time.
-    void runUntilIdle();
+    // Runs queued work and due timers, and polls the sources once, without advancing time; true when
+    // anything ran.
+    bool runUntilIdle();
+    // Waits up to `realSeconds` for posted work or a readable source (serving the sources), without
+    // running the posted work; for callers that wait on other threads between runs.
+    void waitForWork(double realSeconds);
     // Runs for `seconds` of clock time (manual clock: at once, stepping timer to timer).
     void runFor(double seconds);
     // Runs until `done` holds or `realTimeout` real seconds pass; true when `done` held.
@@ -44,6 +48,8 @@ public:
 
     // Number of timers waiting; for tests.
     size_t timerCount() const;
+    // The fire date of the earliest valid timer (infinity without one).
+    double nextTimerFireDate() const;
     // Forgets queued work, timers and sources; for tests that start from a clean loop.
     void reset();
 

@@ -2,12 +2,16 @@
 
 // The platform's singleton convention in one place: sharedInstance() creates the object once, however
 // many threads ask at the same time, and every newly created object registers itself as the shared
-// one (so an object made directly also becomes the one sharedInstance() returns).
+// one (so an object made directly also becomes the one sharedInstance() returns). Tests start without
+// the object: it is listed as process state, forgotten by take() or by the class's own `forget`
+// function where forgetting it means more (stopping its timers).
 //
 //     namespace { platform::SharedInstance<SystemVersion> s_shared; }
 //     std::shared_ptr<SystemVersion> SystemVersion::sharedInstance() { return s_shared.get(&SystemVersion::create); }
 //     std::shared_ptr<SystemVersion> SystemVersion::create() { return
 //     s_shared.registered(std::make_shared<SystemVersion>()); }
+
+#include "ProcessState.h"
 
 #include <memory>
 #include <mutex>
@@ -16,6 +20,15 @@ namespace platform {
 
 template <typename T> class SharedInstance {
 public:
+    SharedInstance()
+        : m_reset([this] { take(); })
+    {
+    }
+    explicit SharedInstance(void (*forget)())
+        : m_reset([forget] { forget(); })
+    {
+    }
+
     // The registered object; when there is none, `create` makes one, which registers itself.
     template <typename Create> std::shared_ptr<T> get(Create create)
     {
@@ -52,6 +65,7 @@ private:
     mutable std::mutex m_lock;
     std::mutex m_creationLock;
     std::shared_ptr<T> m_object;
+    ProcessStateReset m_reset;
 };
 
 }

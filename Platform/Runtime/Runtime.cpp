@@ -1,5 +1,6 @@
 #include "Runtime.h"
 
+#include <Foundation/ProcessState.h>
 #include <cstdio>
 #include <set>
 
@@ -267,5 +268,11 @@ void resetRuntime()
         retiredClasses().push_back(std::move(cls));
     classes().clear();
 }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetClasses([] { platform::resetRuntime(); });
 
 }

@@ -1,5 +1,6 @@
 #include "RuzuzSubstrate.h"
 
+#include <Foundation/ProcessState.h>
 #include <cstdio>
 #include <mutex>
 
@@ -66,5 +67,11 @@ std::string installedHooksText()
             + "\n";
     return text;
 }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetHooks([] { platform::clearInstalledHooks(); });
 
 }

@@ -5,6 +5,7 @@
 
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/NumericCompare.h>
+#include <Foundation/ProcessState.h>
 #include <Foundation/PropertyList.h>
 #include <UIKit/UIDevice.h>
 
@@ -243,5 +244,11 @@ SpringBoardScreen springBoardScreen()
     }
     return screen;
 }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetRelaunchHandler([] { platform::setRelaunchHandler(nullptr); });
 
 }

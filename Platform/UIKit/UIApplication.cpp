@@ -6,6 +6,7 @@
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
+#include <Foundation/ProcessState.h>
 #include <Foundation/RunLoop.h>
 #include <Runtime/TweakLoader.h>
 #include <SpringBoard/UIKitRuntimeClasses.h>
@@ -45,6 +46,19 @@ UIApplication& UIApplication::sharedApplication()
 {
     static auto* s_application = new UIApplication;
     return *s_application;
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetApplication([] {
+    auto& application = UIApplication::sharedApplication();
+    application.setDelegate(nullptr);
+    application.setKeyWindow(nullptr);
+    application.setApplicationState(UIApplicationState::Inactive);
+    application.setStatusBarStyle(UIStatusBarStyle::Default);
+    application.setMinimumBackgroundFetchInterval(UIApplicationBackgroundFetchIntervalNever);
+});
+
 }
 
 bool UIApplication::canOpenURL(const std::string& url) const

@@ -2,6 +2,7 @@
 
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/NSNotificationCenter.h>
+#include <Foundation/ProcessState.h>
 #include <Foundation/PropertyList.h>
 
 std::shared_ptr<UIDevice> UIDevice::currentDevice()
@@ -74,5 +75,11 @@ void turnDevice(UIDeviceOrientation orientation)
 }
 
 void resetDeviceOrientation() { UIDevice::currentDevice()->m_orientation.reset(); }
+
+}
+
+namespace {
+
+platform::ProcessStateReset s_forgetOrientation([] { platform::resetDeviceOrientation(); });
 
 }

@@ -1,4 +1,4 @@
-#include "../Tweak/LocalHTTPSServer.h"
+#include "Support/LocalHTTPSServer.h"
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>

@@ -105,8 +105,7 @@ TEST_F(PaneActionsTest, RelaunchButtonPostsTheRespringNotificationOnly)
     auto settingsBefore = platform::readFile(kTamsioSettingsFile);
 
     ASSERT_TRUE(controller.pressSpecifier(*row(controller, "respring")));
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return s_resprings > 0; }, 5.0));
-    platform::RunLoop::main().runUntil([] { return false; }, 0.2);
+    runUntilIdle();
     EXPECT_EQ(s_resprings, 1);
     EXPECT_EQ(s_settingsChanges, 0);
     EXPECT_EQ(platform::readFile(kTamsioSettingsFile), settingsBefore);

@@ -18,16 +18,9 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        platform::removeAllDarwinObservers();
-        platform::resetDeviceOrientation();
         std::filesystem::create_directories(platform::hostPath("/Library/PreferenceBundles"));
         std::filesystem::copy(std::string(TAMSIO_RESOURCES_DIR) + "/SettingsPane/tamsioSettings.bundle",
             platform::hostPath(kTamsioSettingsBundle), std::filesystem::copy_options::recursive);
-    }
-    void TearDown() override
-    {
-        platform::removeAllDarwinObservers();
-        DeviceFixture::TearDown();
     }
 
     // The shown row whose settings key, identifier or button action is `name`.

@@ -20,18 +20,12 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        platform::removeAllDarwinObservers();
         std::filesystem::create_directories(platform::hostPath("/Library/PreferenceBundles"));
         std::filesystem::copy(std::string(TAMSIO_RESOURCES_DIR) + "/SettingsPane/tamsioSettings.bundle",
             platform::hostPath(kTamsioSettingsBundle), std::filesystem::copy_options::recursive);
         s_posts = 0;
         CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), nullptr, countPost,
             kSettingsChanged, nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
-    }
-    void TearDown() override
-    {
-        platform::removeAllDarwinObservers();
-        DeviceFixture::TearDown();
     }
 
     platform::Value settingsFile() { return platform::readDictionary(kTamsioSettingsFile).value_or(platform::Value()); }
@@ -53,7 +47,7 @@ protected:
     }
     int postsAfterDelivery()
     {
-        platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+        runUntilIdle();
         return s_posts;
     }
 };

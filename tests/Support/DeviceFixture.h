@@ -1,7 +1,11 @@
 #pragma once
 
-// A fresh device for one test: a temporary root, a manual clock, a fixed locale and time zone, an
-// empty main run loop and fresh user defaults. Tests write whatever files they need under root().
+// A fresh device for one test, as a GoogleTest fixture over the test environment: a temporary root, a
+// manual clock, a fixed locale and time zone, an empty main run loop, fresh user defaults and no
+// process state left from earlier tests. Tests write whatever files they need under root() and move
+// work and time on with runUntilIdle() and runFor().
+
+#include "Support/TestEnvironment.h"
 
 #include <Foundation/Clock.h>
 #include <Foundation/Value.h>
@@ -18,8 +22,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    const std::filesystem::path& root() const { return m_root; }
-    platform::ManualClock& clock() { return *m_clock; }
+    TestEnvironment& environment() { return *m_environment; }
+    const std::filesystem::path& root() const { return m_environment->root(); }
+    platform::ManualClock& clock() { return m_environment->clock(); }
+
+    // See TestEnvironment.
+    bool runUntilIdle() { return m_environment->runUntilIdle(); }
+    void runFor(double seconds) { m_environment->runFor(seconds); }
 
     // Merges `settings` into ".device/device.plist" (locale, timeZone, model, systemVersion, ...).
     void setDeviceSettings(const platform::Value& settings);
@@ -32,8 +41,7 @@ protected:
         const std::string& devicePath, const platform::Value& info, const std::string& englishStrings = {});
 
 private:
-    std::filesystem::path m_root;
-    std::shared_ptr<platform::ManualClock> m_clock;
+    std::unique_ptr<TestEnvironment> m_environment;
 };
 
 }

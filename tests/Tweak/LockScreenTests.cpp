@@ -54,7 +54,7 @@ protected:
     void setLocked(bool locked)
     {
         objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", locked);
-        platform::waitForGlobalQueue();
+        runUntilIdle();
     }
     platform::Value history() const
     {

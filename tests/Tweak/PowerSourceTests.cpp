@@ -1,4 +1,4 @@
-#include "LocalHTTPSServer.h"
+#include "Support/LocalHTTPSServer.h"
 #include "TweakFixture.h"
 
 #include <Darwin/Symbols.h>
@@ -34,12 +34,6 @@ protected:
         std::filesystem::create_directories(platform::hostPath("/System/Library/Frameworks/IOKit.framework"));
         std::filesystem::create_symlink(TAMSIO_IOKIT_LIBRARY, platform::hostPath(tamsio::kIOKitPath));
     }
-    void TearDown() override
-    {
-        platform::setSymbolLookup(nullptr);
-        TweakFixture::TearDown();
-    }
-
     void startSpringBoard(const std::string& version, bool enabled = true)
     {
         startProcess("com.apple.springboard", version);
@@ -259,7 +253,7 @@ TEST_F(PowerSourceTest, OneUploadPerRunWithTheFormBody)
     platform::Value handedIn = powerSource(1500, 2600, 2716, { { "Serial", "C0 18" } });
     read(handedIn);
     read(handedIn);
-    platform::waitForGlobalQueue();
+    runUntilIdle();
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -314,7 +308,7 @@ TEST_P(UploadDataTest, DataIsTheDictionaryOfTheReading)
     platform::Value handedIn = powerSource(1500, 2600, 2716, { { "Serial", "HANDED" } });
     startSpringBoard(GetParam().version);
     read(GetParam().handIn ? handedIn : platform::Value());
-    platform::waitForGlobalQueue();
+    runUntilIdle();
 
     auto requests = s_server->requests();
     ASSERT_EQ(requests.size(), before + 1);
@@ -351,7 +345,7 @@ TEST_F(PowerSourceTest, AnUntrustedServerGetsNothing)
     writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", server.host() } });
     startSpringBoard("9.3.5");
     read(powerSource(1500, 2600, 2716));
-    platform::waitForGlobalQueue();
+    runUntilIdle();
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(tamsio::ioDataSent);
 }

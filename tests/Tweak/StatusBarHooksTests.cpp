@@ -14,12 +14,6 @@ constexpr const char* kPost = "statusBarStateAggregatorDidFinishPost:withData:ac
 
 class StatusBarHooksTest : public TweakFixture {
 protected:
-    void TearDown() override
-    {
-        platform::setSymbolLookup(nullptr);
-        TweakFixture::TearDown();
-    }
-
     void start(const std::string& bundleIdentifier, const std::string& version, platform::Dictionary settings)
     {
         settings["enabled"] = true;
@@ -159,10 +153,7 @@ TEST_F(StatusBarHooksTest, InAnAppOnlyHideBatterySymbolDecidesTheSymbol)
     auto image = objc_msgSend(objc_msgSend(item, "contentsImage").object(), "image").object();
     EXPECT_EQ(image->valueForKey("width").doubleValue(), 0);
 
-    tamsio::resetTweakState();
-    platform::resetRuntime();
-    platform::registerSpringBoardClasses();
-    platform::clearInstalledHooks();
+    startAnotherProcess();
     start("com.example.app", "6.1.3", { { "hideBatterySymbol", 1 } });
     item = class_createInstance(objc_getClass("UIStatusBarBatteryItemView"));
     auto plain = objc_msgSend(item, "contentsImageForStyle:", 0).object();

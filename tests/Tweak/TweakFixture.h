@@ -1,7 +1,8 @@
 #pragma once
 
-// A device with SpringBoard's classes registered and the tweak's state as at load, for running the
-// tweak's start-up in place. The process is told apart by its main bundle's identifier.
+// A device with SpringBoard's classes registered and the tweak's state as at load (the test
+// environment forgets what an earlier test left), for running the tweak's start-up in place. The
+// process is told apart by its main bundle's identifier.
 
 #include <Support/DeviceFixture.h>
 
@@ -20,20 +21,15 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        platform::resetRuntime();
         platform::registerSpringBoardClasses();
-        platform::clearInstalledHooks();
-        platform::removeAllDarwinObservers();
-        platform::setRelaunchHandler(nullptr);
-        tamsio::resetTweakState();
     }
-    void TearDown() override
+
+    // Another process of the device starts: nothing of this one's state, hooks or classes is left but
+    // SpringBoard's classes, which every process has.
+    void startAnotherProcess()
     {
-        platform::waitForGlobalQueue();
-        tamsio::resetTweakState();
-        platform::removeAllDarwinObservers();
-        platform::setRelaunchHandler(nullptr);
-        DeviceFixture::TearDown();
+        environment().forgetProcessState();
+        platform::registerSpringBoardClasses();
     }
 
     void startProcess(const std::string& bundleIdentifier, const std::string& systemVersion)

@@ -66,9 +66,7 @@ TEST_P(TweakInstallTest, WithoutEnabledOnlyTheStepsBeforeTheSettingsAreInstalled
 {
     for (platform::Value settings : { platform::Value(platform::Dictionary { { "statusType", 2 } }),
              platform::Value(platform::Dictionary { { "enabled", false } }) }) {
-        platform::clearInstalledHooks();
-        platform::resetRuntime();
-        platform::registerSpringBoardClasses();
+        startAnotherProcess();
         writeSettings(settings);
         startProcess("com.apple.springboard", GetParam().version);
         tamsio::initialize();
@@ -186,7 +184,8 @@ TEST_F(TweakStartTest, SettingsChangedNotificationRereadsTheSettings)
     EXPECT_EQ(tamsio::statusBarSwitch, 1);
     writeSettings(platform::Dictionary { { "enabled", true }, { "statusType", 9 } });
     notify_post(tamsio::SettingsChangedNotification);
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return tamsio::statusBarSwitch == 9; }, 5.0));
+    runUntilIdle();
+    EXPECT_EQ(tamsio::statusBarSwitch, 9);
 }
 
 TEST_F(TweakStartTest, DisabledSpringBoardDoesNotObserveSettingsChanges)
@@ -195,7 +194,7 @@ TEST_F(TweakStartTest, DisabledSpringBoardDoesNotObserveSettingsChanges)
     writeSettings(platform::Dictionary { { "enabled", false }, { "statusType", 9 } });
     tamsio::initialize();
     notify_post(tamsio::SettingsChangedNotification);
-    platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+    runUntilIdle();
     EXPECT_EQ(tamsio::statusBarSwitch, 0);
 }
 
@@ -244,7 +243,8 @@ TEST_F(TweakStartTest, OpenSettingsPaneNotificationOpensThePane)
     startProcess("com.apple.springboard", "13.3");
     tamsio::initialize();
     notify_post(tamsio::OpenSettingsPaneNotification);
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return lastOpenedURL() == "prefs:root=Tamsio"; }, 5.0));
+    runUntilIdle();
+    EXPECT_EQ(lastOpenedURL(), "prefs:root=Tamsio");
 }
 
 TEST_F(TweakStartTest, SpringBoardStartEmptiesTheArchivesFolder)
@@ -253,7 +253,7 @@ TEST_F(TweakStartTest, SpringBoardStartEmptiesTheArchivesFolder)
     writeFile("/private/var/mobile/Library/Tamsio/Archives/nested/b.txt", "y");
     startProcess("com.apple.springboard", "13.3");
     tamsio::initialize();
-    platform::waitForGlobalQueue();
+    runUntilIdle();
     EXPECT_TRUE(platform::isDirectory(tamsio::ArchivesFolder));
     EXPECT_TRUE(platform::contentsOfDirectory(tamsio::ArchivesFolder).empty());
 }
@@ -262,7 +262,7 @@ TEST_F(TweakStartTest, AMissingArchivesFolderIsNoError)
 {
     startProcess("com.apple.springboard", "13.3");
     tamsio::initialize();
-    platform::waitForGlobalQueue();
+    runUntilIdle();
     EXPECT_FALSE(platform::fileExists(tamsio::ArchivesFolder));
 }
 
@@ -278,12 +278,13 @@ TEST_P(RespringTest, RespringNotificationRelaunchesSpringBoardOnceLaunched)
 
     // Before SpringBoard has finished launching nobody listens.
     notify_post(tamsio::RespringNotification);
-    platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+    runUntilIdle();
     EXPECT_EQ(relaunches, 0);
 
     objc_msgSend(platform::springBoardApplication(), "applicationDidFinishLaunching:", nullptr);
     notify_post(tamsio::RespringNotification);
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return relaunches == 1; }, 5.0));
+    runUntilIdle();
+    EXPECT_EQ(relaunches, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EnabledOrNot, RespringTest, ::testing::Bool());

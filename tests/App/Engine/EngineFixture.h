@@ -25,8 +25,6 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        BatteryDataManager::resetSharedInstanceForTesting();
-        platform::setSymbolLookup(nullptr);
         installMainBundle(kAppBundlePath,
             platform::Value(platform::Dictionary {
                 { "CFBundleIdentifier", "com.kelvanoria.Tamsio" },
@@ -43,8 +41,6 @@ protected:
     void TearDown() override
     {
         NSNotificationCenter::defaultCenter().removeObserverToken(m_notificationToken);
-        BatteryDataManager::resetSharedInstanceForTesting();
-        platform::setSymbolLookup(nullptr);
         DeviceFixture::TearDown();
     }
 

@@ -32,7 +32,6 @@ protected:
     {
         DeviceFixture::SetUp();
         installVersion("2.4.1");
-        AnalyticsKit::reset();
         m_window = std::make_shared<UIWindow>(CGRect { {}, { 375, 667 } });
         m_window->setRootViewController(std::make_shared<UIViewController>());
         m_window->makeKeyAndVisible();
@@ -79,12 +78,8 @@ protected:
     }
 
     // The presenter checks on the main queue from a waiting thread, so the main run loop keeps running
-    // (in short real-time slices) while the background work comes and goes.
-    void settle()
-    {
-        for (int round = 0; round < 5; ++round)
-            platform::RunLoop::main().runUntil([] { return false; }, 0.02);
-    }
+    // while the background work comes and goes.
+    void settle() { runUntilIdle(); }
 
     std::shared_ptr<UIAlertController> shownAlert() const
     {
@@ -352,18 +347,12 @@ TEST_F(SocialMediaHelperTests, ABusyPresenterIsWaitedForAtMostTenTimesTwoSeconds
     m_helper->userDidEvent();
     m_helper->userDidEvent();
     m_helper->userDidEvent();
-    auto clock = std::static_pointer_cast<platform::ManualClock>(platform::Clock::current());
     auto presented
         = [&] { return std::dynamic_pointer_cast<UIAlertController>(second->presentedViewController()) != nullptr; };
-    // Let the waiting thread reach each of its sleeps before the clock moves on.
-    for (int wait = 0; wait < 9; ++wait) {
-        platform::RunLoop::main().runUntil([] { return false; }, 0.05);
-        clock->advance(2.0);
-    }
-    platform::RunLoop::main().runUntil([] { return false; }, 0.05);
+    runFor(9 * 2.0);
     EXPECT_FALSE(presented()) << "still waiting after nine waits";
-    clock->advance(2.0);
-    EXPECT_TRUE(platform::RunLoop::main().runUntil(presented, 5.0)) << "shown after the tenth wait";
+    runFor(2.0);
+    EXPECT_TRUE(presented()) << "shown after the tenth wait";
 }
 
 TEST_F(SocialMediaHelperTests, WithNoAccountAnsweredEventsOnlyCount)

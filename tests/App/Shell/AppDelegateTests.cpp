@@ -22,18 +22,7 @@ protected:
         DeviceFixture::SetUp();
         installMainBundle("/Applications/Tamsio_Ruzuz.app",
             Value(platform::Dictionary { { "CFBundleIdentifier", "com.kelvanoria.Tamsio" } }));
-        AnalyticsKit::reset();
         AppDelegate::registerClass();
-    }
-
-    void TearDown() override
-    {
-        UIApplication::sharedApplication().setDelegate(nullptr);
-        BatteryDataManager::resetSharedInstanceForTesting();
-        AdManager::resetSharedInstanceForTesting();
-        AdMediationKit::reset();
-        SocialMediaHelper::resetSharedInstanceForTesting();
-        DeviceFixture::TearDown();
     }
 
     void writeSettings(const Value& settings) { writePlist(SettingsFilePath, settings); }

@@ -31,8 +31,6 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        AnalyticsKit::reset();
-        resetAdvertisingAndPrompt();
         std::ifstream strings(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/en.lproj/Localizable.strings");
         std::stringstream text;
         text << strings.rdbuf();
@@ -52,16 +50,14 @@ protected:
 
     void TearDown() override
     {
-        UIApplication::sharedApplication().setKeyWindow(nullptr);
-        UIApplication::sharedApplication().setDelegate(nullptr);
         m_delegate.reset();
-        resetAdvertisingAndPrompt();
         EngineFixture::TearDown();
     }
 
     void launchWindow() { m_delegate->setUpWindow(); }
 
-    // The advertising kits and the shared helpers live for a process; each test starts without them.
+    // The advertising kits and the shared helpers live for a process; a test that starts the app a
+    // second time forgets them first (the test environment forgets them between tests).
     static void resetAdvertisingAndPrompt()
     {
         AdManager::resetSharedInstanceForTesting();

@@ -28,12 +28,6 @@ struct FillCase {
 
 class AdMediationKitTests : public testing_support::DeviceFixture, public testing::WithParamInterface<FillCase> {
 protected:
-    void TearDown() override
-    {
-        AdMediationKit::reset();
-        AdInterstitialController::reset();
-        DeviceFixture::TearDown();
-    }
     void start()
     {
         bool done = false;

@@ -108,12 +108,6 @@ private:
 
 class NotifyCenterTest : public testing_support::DeviceFixture {
 protected:
-    void TearDown() override
-    {
-        platform::removeAllDarwinObservers();
-        DeviceFixture::TearDown();
-    }
-
     void observe(Received& received, const std::string& name = kName)
     {
         CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), &received, record, name, nullptr,

@@ -50,7 +50,8 @@ TEST_F(RunLoopTests, GlobalQueueHandsResultsBackToTheMainThread)
         EXPECT_FALSE(platform::isMainThread());
         dispatch_async(dispatch_get_main_queue(), [&] { ranOnMain = platform::isMainThread(); });
     });
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return ranOnMain.load(); }, 5));
+    runUntilIdle();
+    EXPECT_TRUE(ranOnMain.load());
 }
 
 TEST_F(RunLoopTests, DispatchSyncToMainFromAWorkerWaitsForTheMainThread)
@@ -61,5 +62,6 @@ TEST_F(RunLoopTests, DispatchSyncToMainFromAWorkerWaitsForTheMainThread)
         dispatch_sync(dispatch_get_main_queue(), [&] { value = 7; });
         done = value == 7;
     });
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, 5));
+    runUntilIdle();
+    EXPECT_TRUE(done.load());
 }

@@ -29,7 +29,8 @@ TEST_F(SocialTests, AccessIsAnsweredAsynchronouslyAndListsOnlyTheTypesAccounts)
     std::atomic<int> answer { -1 };
     store.requestAccessToAccountsWithType(
         type, {}, [&](bool granted, std::optional<std::string>) { answer = granted; });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return answer != -1; }, 5));
+    runUntilIdle();
+    ASSERT_NE(answer, -1);
     EXPECT_EQ(answer, 1);
     auto accounts = store.accountsWithAccountType(type);
     ASSERT_EQ(accounts.size(), 2u);
@@ -45,7 +46,8 @@ TEST_F(SocialTests, RefusedAccessListsNoAccount)
     std::atomic<int> answer { -1 };
     store.requestAccessToAccountsWithType(
         type, {}, [&](bool granted, std::optional<std::string>) { answer = granted; });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return answer != -1; }, 5));
+    runUntilIdle();
+    ASSERT_NE(answer, -1);
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(store.accountsWithAccountType(type).empty());
 }
@@ -60,7 +62,8 @@ TEST_F(SocialTests, ARequestIsRecordedInTheDeviceAndAnsweredWithoutLeavingIt)
     request->performRequestWithHandler([&](const SLResponse& response, std::optional<std::string> error) {
         status = error ? 0 : response.statusCode;
     });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return status != -1; }, 5));
+    runUntilIdle();
+    ASSERT_NE(status, -1);
     EXPECT_EQ(status, 200);
     auto line = platform::readFile(SocialRequestLogPath).value_or("");
     auto record = platform::parseJson(line.substr(0, line.find('\n')));
@@ -76,7 +79,8 @@ TEST_F(SocialTests, AnUnsignedRequestFails)
     std::atomic<int> failed { -1 };
     request->performRequestWithHandler(
         [&](const SLResponse&, std::optional<std::string> error) { failed = bool(error); });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return failed != -1; }, 5));
+    runUntilIdle();
+    ASSERT_NE(failed, -1);
     EXPECT_EQ(failed, 1);
 }
 

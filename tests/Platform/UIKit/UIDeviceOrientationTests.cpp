@@ -16,13 +16,11 @@ class StoredOrientationTest : public testing_support::DeviceFixture,
 
 TEST_P(StoredOrientationTest, ComesFromTheDeviceSettingsUntilTheDeviceTurns)
 {
-    platform::resetDeviceOrientation();
     EXPECT_EQ(UIDevice::currentDevice()->orientation(), UIDeviceOrientation::Portrait) << "no setting: upright";
     setDeviceSettings(platform::Dictionary { { "orientation", GetParam().stored } });
     EXPECT_EQ(UIDevice::currentDevice()->orientation(), GetParam().expected);
     platform::turnDevice(UIDeviceOrientation::PortraitUpsideDown);
     EXPECT_EQ(UIDevice::currentDevice()->orientation(), UIDeviceOrientation::PortraitUpsideDown);
-    platform::resetDeviceOrientation();
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, StoredOrientationTest,
@@ -33,7 +31,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, StoredOrientationTest,
         StoredOrientation { "notANumber", platform::Value("sideways"), UIDeviceOrientation::Unknown }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UIDeviceOrientation, TurningPostsOnceWithTheDeviceAndOverridesTheSetting)
+using UIDeviceOrientationTest = testing_support::DeviceFixture;
+
+TEST_F(UIDeviceOrientationTest, TurningPostsOnceWithTheDeviceAndOverridesTheSetting)
 {
     int posts = 0;
     const void* object = nullptr;
@@ -49,7 +49,6 @@ TEST(UIDeviceOrientation, TurningPostsOnceWithTheDeviceAndOverridesTheSetting)
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(object, UIDevice::currentDevice().get());
     EXPECT_EQ(UIDevice::currentDevice()->orientation(), UIDeviceOrientation::FaceUp);
-    platform::resetDeviceOrientation();
 }
 
 }

@@ -67,14 +67,7 @@ public:
     }
 };
 
-class UIKitTests : public testing_support::DeviceFixture {
-protected:
-    void TearDown() override
-    {
-        UIApplication::sharedApplication().setKeyWindow(nullptr);
-        DeviceFixture::TearDown();
-    }
-};
+class UIKitTests : public testing_support::DeviceFixture { };
 
 TEST_F(UIKitTests, ReloadRecyclesTheShownCellsSoTheyAreHandedOutAgain)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-// A loopback HTTPS server for upload tests: a fresh CA and a server certificate for 127.0.0.1 made
-// with the openssl command, the CA's certificate written where a device can be told to trust it, and
-// every request received recorded.
+// A loopback HTTPS server for upload tests, on a free port of 127.0.0.1, recording every request it
+// receives. Its certificate was signed by a test CA made once for the build tree; caCertificate() is
+// the file a device is told to trust.
 
 #include <atomic>
 #include <filesystem>
@@ -34,11 +34,10 @@ public:
     int port() const { return m_port; }
     std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
     // The CA certificate (PEM) that signed the server's certificate.
-    std::filesystem::path caCertificate() const { return m_folder / "ca.pem"; }
+    static std::filesystem::path caCertificate();
     std::vector<Request> requests() const;
 
 private:
-    std::filesystem::path m_folder;
     std::unique_ptr<httplib::SSLServer> m_server;
     std::thread m_thread;
     int m_port { 0 };
