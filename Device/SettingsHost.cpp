@@ -10,9 +10,9 @@
 #include <MessageUI/MFMailComposeViewController.h>
 #include <Preferences/PSListController.h>
 #include <Runtime/TweakLoader.h>
-#include <SpringBoard/UIKitRuntimeClasses.h>
 #include <UIKit/HostCommands.h>
 #include <UIKit/UIDevice.h>
+#include <UIKit/UIKitRuntimeClasses.h>
 #include <optional>
 
 #include <cstdio>

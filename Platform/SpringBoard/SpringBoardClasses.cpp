@@ -1,13 +1,13 @@
 #include "SpringBoardClasses.h"
 
 #include "StatusBarDataLayout.h"
-#include "UIKitRuntimeClasses.h"
 
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/ProcessState.h>
 #include <Foundation/PropertyList.h>
 #include <UIKit/UIDevice.h>
+#include <UIKit/UIKitRuntimeClasses.h>
 
 #include <mutex>
 

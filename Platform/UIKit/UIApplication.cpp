@@ -9,7 +9,7 @@
 #include <Foundation/ProcessState.h>
 #include <Foundation/RunLoop.h>
 #include <Runtime/TweakLoader.h>
-#include <SpringBoard/UIKitRuntimeClasses.h>
+#include <UIKit/UIKitRuntimeClasses.h>
 
 #include <cstdio>
 #include <cstdlib>
