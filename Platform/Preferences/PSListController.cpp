@@ -1,6 +1,7 @@
 #include "PSListController.h"
 
 #include <Darwin/NotifyCenter.h>
+#include <Foundation/ClassRegistry.h>
 #include <Foundation/PropertyList.h>
 #include <UIKit/UILabel.h>
 #include <UIKit/UIViewController.h>
@@ -197,32 +198,19 @@ namespace platform {
 
 namespace {
 
-    std::mutex s_lock;
-    std::map<std::string, std::function<std::shared_ptr<PSListController>()>>& controllerClasses()
+    ClassRegistry<PSListController>& controllerClasses()
     {
-        static std::map<std::string, std::function<std::shared_ptr<PSListController>()>> s_classes;
-        return s_classes;
+        static auto* s_classes = new ClassRegistry<PSListController>;
+        return *s_classes;
     }
 
 }
 
 void registerListControllerClass(const std::string& name, std::function<std::shared_ptr<PSListController>()> factory)
 {
-    std::lock_guard guard(s_lock);
-    controllerClasses()[name] = std::move(factory);
+    controllerClasses().add(name, std::move(factory));
 }
 
-std::shared_ptr<PSListController> makeListController(const std::string& name)
-{
-    std::function<std::shared_ptr<PSListController>()> factory;
-    {
-        std::lock_guard guard(s_lock);
-        auto it = controllerClasses().find(name);
-        if (it == controllerClasses().end())
-            return nullptr;
-        factory = it->second;
-    }
-    return factory();
-}
+std::shared_ptr<PSListController> makeListController(const std::string& name) { return controllerClasses().make(name); }
 
 }

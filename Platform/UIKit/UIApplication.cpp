@@ -2,6 +2,7 @@
 
 #include "HostCommands.h"
 
+#include <Foundation/ClassRegistry.h>
 #include <Foundation/Clock.h>
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
@@ -22,10 +23,10 @@
 namespace {
 
 std::mutex s_registryLock;
-std::map<std::string, std::function<std::shared_ptr<UIApplicationDelegate>()>>& delegateClasses()
+platform::ClassRegistry<UIApplicationDelegate>& delegateClasses()
 {
-    static std::map<std::string, std::function<std::shared_ptr<UIApplicationDelegate>()>> s_classes;
-    return s_classes;
+    static auto* s_classes = new platform::ClassRegistry<UIApplicationDelegate>;
+    return *s_classes;
 }
 
 std::map<std::string, std::function<bool(const std::string&)>>& urlHandlers()
@@ -108,21 +109,13 @@ namespace platform {
 void registerApplicationDelegateClass(
     const std::string& name, std::function<std::shared_ptr<UIApplicationDelegate>()> factory)
 {
-    std::lock_guard guard(s_registryLock);
-    delegateClasses()[name] = std::move(factory);
+    delegateClasses().add(name, std::move(factory));
 }
 
 void launchApplication(const std::string& delegateClassName)
 {
-    std::function<std::shared_ptr<UIApplicationDelegate>()> factory;
-    {
-        std::lock_guard guard(s_registryLock);
-        auto it = delegateClasses().find(delegateClassName);
-        if (it != delegateClasses().end())
-            factory = it->second;
-    }
     auto& application = UIApplication::sharedApplication();
-    application.setDelegate(factory ? factory() : nullptr);
+    application.setDelegate(delegateClasses().make(delegateClassName));
     auto delegate = application.delegate();
     if (!delegate)
         return;

@@ -1,5 +1,6 @@
 #include "Support/DeviceFixture.h"
 
+#include <Foundation/ClassRegistry.h>
 #include <Foundation/FileStamp.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
@@ -164,4 +165,26 @@ TEST(SharedInstance, ConcurrentFirstUsesCreateOneObjectAndANewObjectTakesOver)
     EXPECT_EQ(shared.get(create), replacement);
     EXPECT_EQ(shared.take(), replacement);
     EXPECT_EQ(shared.current(), nullptr);
+}
+
+TEST(ClassRegistry, MakesRegisteredClassesByNameWithTheirArgumentsAndNothingForOthers)
+{
+    struct Cell {
+        std::string title;
+    };
+    platform::ClassRegistry<Cell, const std::string&> classes;
+    classes.add("Plain", [](const std::string& title) { return std::make_shared<Cell>(Cell { title }); });
+    classes.add("Loud", [&](const std::string& title) {
+        // A factory may register further classes, as a library loading another would.
+        classes.add("Quiet", [](const std::string&) { return std::make_shared<Cell>(Cell { "..." }); });
+        return std::make_shared<Cell>(Cell { title + "!" });
+    });
+
+    EXPECT_EQ(classes.make("Plain", "Voltage")->title, "Voltage");
+    EXPECT_EQ(classes.make("Loud", "Voltage")->title, "Voltage!");
+    EXPECT_TRUE(classes.contains("Quiet"));
+    EXPECT_EQ(classes.make("Missing", "Voltage"), nullptr);
+
+    classes.add("Plain", [](const std::string& title) { return std::make_shared<Cell>(Cell { "[" + title + "]" }); });
+    EXPECT_EQ(classes.make("Plain", "Voltage")->title, "[Voltage]") << "registered again: the later factory";
 }
