@@ -1,9 +1,10 @@
 #include "tamsioSettingsController.h"
 
+#include <DarwinNotifications.h>
+
 #include <Darwin/NotifyCenter.h>
 #include <Darwin/Sysctl.h>
 #include <Foundation/Format.h>
-#include <Foundation/NSLocale.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
 #include <IOKit/IOKitLib.h>
@@ -17,12 +18,11 @@ long orientation = 1;
 
 namespace {
 
-constexpr const char* kRespringNotification = "com.kvr.tamsio/respring";
-
 bool announcesChanges(const std::string& key)
 {
     // The symbol settings reach SpringBoard with the next other change or the next start.
-    return key != "showChargingIndicator" && key != "hideBatterySymbol" && key != "hideBatterySymbol2";
+    return key != SettingsKey::showChargingIndicator && key != SettingsKey::hideBatterySymbol
+        && key != SettingsKey::hideBatterySymbol2;
 }
 
 }
@@ -35,27 +35,15 @@ tamsioSettingsController::tamsioSettingsController()
     orientation = 1;
 
     platform::Value settings
-        = platform::readDictionary(kTamsioSettingsFile).value_or(platform::Value(platform::Dictionary {}));
-    const std::pair<const char*, platform::Value> defaults[] = {
-        { "enabled", false },
-        { "statusType", 0 },
-        { "statusType2", -1 },
-        { "statusType21", 0 },
-        { "statusType22", -1 },
-        { "showChargingIndicator", false },
-        { "hideBatterySymbol", false },
-        { "hideBatterySymbol2", false },
-        { "iUnit", NSLocale::currentLocale()->usesMetricSystem() ? 1 : 2 },
-        { "xAverage", 0 },
-    };
-    for (auto& [key, value] : defaults) {
+        = platform::readDictionary(kSettingsFilePath).value_or(platform::Value(platform::Dictionary {}));
+    for (auto& [key, value] : settingsDefaults()) {
         const platform::Value* present = settings.find(key);
         if (!present)
             settings.set(key, value);
         else if (std::string_view(key).starts_with("statusType") && !present->isNumber())
             settings.set(key, present->intValue());
     }
-    platform::writePropertyListAtomically(kTamsioSettingsFile, settings);
+    platform::writePropertyListAtomically(kSettingsFilePath, settings);
 
     registerSetter("setTemperatureUnit:specifier:", [this](auto& value, auto& row) { setTemperatureUnit(value, row); });
     registerSetter("setPreferences:specifier:", [this](auto& value, auto& row) { setPreferences(value, row); });
@@ -76,7 +64,7 @@ tamsioSettingsController::tamsioSettingsController()
 
 platform::Value tamsioSettingsController::readPreferenceValue(PSSpecifier& specifier)
 {
-    auto settings = platform::readDictionary(kTamsioSettingsFile);
+    auto settings = platform::readDictionary(kSettingsFilePath);
     std::string key = specifier.propertyForKey("key").stringValue();
     if (settings) {
         if (const platform::Value* stored = settings->find(key))
@@ -88,13 +76,13 @@ platform::Value tamsioSettingsController::readPreferenceValue(PSSpecifier& speci
 void tamsioSettingsController::setPreferenceValue(const platform::Value& value, PSSpecifier& specifier)
 {
     platform::Value settings = platform::Dictionary {};
-    if (auto stored = platform::readDictionary(kTamsioSettingsFile)) {
+    if (auto stored = platform::readDictionary(kSettingsFilePath)) {
         for (auto& [key, entry] : *stored->dictionary())
             settings.set(key, entry);
     }
     std::string key = specifier.propertyForKey("key").stringValue();
     settings.set(key, value);
-    platform::writePropertyListAtomically(kTamsioSettingsFile, settings);
+    platform::writePropertyListAtomically(kSettingsFilePath, settings);
     if (!announcesChanges(key))
         return;
     std::string notification = specifier.propertyForKey("PostNotification").stringValue();
@@ -235,7 +223,7 @@ std::string tamsioSettingsController::serialForSpecifier(PSSpecifier&)
 void tamsioSettingsController::respring()
 {
     CFNotificationCenterPostNotification(
-        CFNotificationCenterGetDarwinNotifyCenter(), kRespringNotification, nullptr, nullptr, true);
+        CFNotificationCenterGetDarwinNotifyCenter(), RespringNotification, nullptr, nullptr, true);
 }
 
 void tamsioSettingsController::donate()

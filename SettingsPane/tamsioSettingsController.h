@@ -5,13 +5,14 @@
 // change into the file and announces it with the row's PostNotification, and shows the
 // showChargingIndicator row only while hideBatterySymbol2 is on.
 
+#include <SettingsFile.h>
+
 #include <MessageUI/MFMailComposeViewController.h>
 #include <Preferences/PSListController.h>
 
 #include <array>
 #include <string>
 
-constexpr const char* kTamsioSettingsFile = "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist";
 constexpr const char* kTamsioSettingsBundle = "/Library/PreferenceBundles/tamsioSettings.bundle";
 constexpr const char* kPaneVersion = "1.8.0~beta";
 constexpr const char* kSerialNotFound = "Not found";

@@ -5,12 +5,6 @@
 
 #include <Foundation/Clock.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/Format.h>
-#include <Foundation/NSDateFormatter.h>
-#include <Foundation/PropertyList.h>
-
-#include <climits>
 
 namespace tamsio {
 
@@ -64,8 +58,7 @@ MessageValue replaced_setUILocked(const id& self, SEL cmd, const MessageArgument
         averageValue2 = 0;
     }
 
-    double last = lastHistory.load();
-    if (last != 0 && !(platform::nowSinceReferenceDate() > last + kHistoryThrottle))
+    if (!historyThrottlePasses(lastHistory.load(), platform::nowSinceReferenceDate()))
         return result;
 
     // Before the first reading the figures are all 0; a disabled tweak reads only here.
@@ -79,59 +72,17 @@ MessageValue replaced_setUILocked(const id& self, SEL cmd, const MessageArgument
 void mergeHistoryRecord()
 {
     // Each figure is read whole, once: a reading on the main thread may change them meanwhile.
-    const double full = maxCapacity.load();
-    const double design = designCapacity.load();
-    const int32_t cycles = cycleCount.load();
+    const HistoryFigures figures { maxCapacity.load(), designCapacity.load(), cycleCount.load() };
 
-    // Without a reading there is nothing to record: the file's readers divide by the design
-    // capacity, so a record of zeros would only spoil the day's means. The throttle is left alone so
-    // that the next lock or unlock, with figures, merges at once.
-    if (!(design > 0))
+    // Without a reading there is nothing to record. The throttle is left alone then, so that the next
+    // lock or unlock, with figures, merges at once.
+    if (!historyFiguresRecorded(HistoryWriter::Tweak, figures))
         return;
 
     const double now = platform::nowSinceReferenceDate();
     lastHistory = now;
-
-    std::optional<platform::Value> root;
-    if (platform::fileExists(kHistoryFile))
-        root = platform::readDictionary(kHistoryFile);
-    else
-        root = platform::Value(platform::Dictionary {});
-    // A file that is there but unreadable is someone's data: leave it exactly as it is.
-    if (!root)
-        return;
-
-    NSDateFormatter formatter;
-    formatter.setDateFormat("dd.MM.yyyy");
-    std::string dayKey = formatter.stringFromDate(now + platform::kTimeIntervalBetween1970AndReferenceDate);
-
-    platform::Dictionary record;
-    const platform::Value* old = root->find(dayKey);
-    if (old && old->isDictionary()) {
-        // A count that cannot be a number of merges is taken as none, so the means never divide by
-        // zero or overflow.
-        int32_t n = (*old)["count"].intValue();
-        if (n < 0 || n == INT_MAX)
-            n = 0;
-        double meanFull = ((*old)["mC"].doubleValue() * n + full) / (n + 1);
-        // The old design capacities are summed in 32-bit integers, as the app does; unsigned steps
-        // wrap without undefined behaviour. The mean itself is taken in double and rounded.
-        int32_t oldDesignSum
-            = static_cast<int32_t>(static_cast<uint32_t>(n) * static_cast<uint32_t>((*old)["dC"].intValue()));
-        double meanDesign = (oldDesignSum + design) / (n + 1);
-        record["mC"] = platform::stringWithFormat("%.2f", meanFull);
-        record["dC"] = platform::stringWithFormat("%.0f", meanDesign);
-        record["cy"] = platform::stringWithFormat("%i", cycles);
-        record["count"] = platform::stringWithFormat("%i", n + 1);
-    } else {
-        record["mC"] = platform::stringWithFormat("%.2f", full);
-        record["dC"] = platform::stringWithFormat("%.0f", design);
-        record["cy"] = platform::stringWithFormat("%i", cycles);
-        record["count"] = "1";
-    }
-    root->set(std::move(dayKey), platform::Value(std::move(record)));
-    // A failed write loses this merge only.
-    platform::writePropertyListAtomically(kHistoryFile, *root);
+    // An unreadable file is left as it is; a failed write loses this merge only.
+    mergeIntoHistoryFile(HistoryWriter::Tweak, figures, now);
 }
 
 }

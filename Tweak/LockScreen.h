@@ -4,10 +4,9 @@
 // status bar; every lock and unlock merges the day's record into the history file that the app also
 // writes (at most once every 19.5 s, on a global queue).
 
-namespace tamsio {
+#include <HistoryFile.h>
 
-constexpr const char* kHistoryFile = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist";
-constexpr double kHistoryThrottle = 19.5;
+namespace tamsio {
 
 // Merges the current figures into today's record of the history file.
 void mergeHistoryRecord();

@@ -7,7 +7,6 @@
 #include <Foundation/Dispatch.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/NSLocale.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
 #include <Runtime/RuzuzSubstrate.h>
@@ -50,7 +49,7 @@ namespace {
             CFNotificationCenterGetDarwinNotifyCenter(), nullptr, callback, name, nullptr, behaviour);
     }
 
-    std::optional<platform::Value> readSettings() { return platform::readDictionary(kSettingsFile); }
+    std::optional<platform::Value> readSettings() { return platform::readDictionary(kSettingsFilePath); }
 
     void hookBatteryView()
     {
@@ -123,7 +122,7 @@ namespace {
         hook("SBLockScreenManager", "_setUILocked:", replaced_setUILocked, &original_setUILocked);
 
         auto settings = readSettings();
-        const platform::Value* enabled = settings ? settings->find("enabled") : nullptr;
+        const platform::Value* enabled = settings ? settings->find(SettingsKey::enabled) : nullptr;
         if (!enabled)
             return;
         tmTweakEnabled = enabled->boolValue();
@@ -143,12 +142,12 @@ namespace {
     void installAppSet()
     {
         auto settings = readSettings();
-        const platform::Value* enabled = settings ? settings->find("enabled") : nullptr;
+        const platform::Value* enabled = settings ? settings->find(SettingsKey::enabled) : nullptr;
         if (!enabled || !enabled->boolValue())
             return;
-        showChargingIndicator = (*settings)["showChargingIndicator"].intValue();
-        hideBatterySymbol = (*settings)["hideBatterySymbol"].intValue();
-        hideBatterySymbol2 = (*settings)["hideBatterySymbol2"].intValue();
+        showChargingIndicator = (*settings)[SettingsKey::showChargingIndicator].intValue();
+        hideBatterySymbol = (*settings)[SettingsKey::hideBatterySymbol].intValue();
+        hideBatterySymbol2 = (*settings)[SettingsKey::hideBatterySymbol2].intValue();
 
         if (!systemVersionBelow("11.0"))
             hookBatteryView();
@@ -185,19 +184,20 @@ void initialize()
 void initPrefs()
 {
     platform::Value settings = readSettings().value_or(platform::Value(platform::Dictionary {}));
-    auto read = [&](const char* key, int32_t missing) {
+    // A missing key reads as the default the pane would have written for it.
+    auto read = [&](const char* key) {
         const platform::Value* value = settings.find(key);
-        return value ? value->intValue() : missing;
+        return value ? value->intValue() : settingsDefault(key).intValue();
     };
-    statusBarSwitch = read("statusType", 0);
-    statusBarSwitch2 = read("statusType2", -1);
-    statusBarSwitch21 = read("statusType21", 0);
-    statusBarSwitch22 = read("statusType22", -1);
-    showChargingIndicator = read("showChargingIndicator", 0);
-    hideBatterySymbol = read("hideBatterySymbol", 0);
-    hideBatterySymbol2 = read("hideBatterySymbol2", 0);
-    iUnit = read("iUnit", NSLocale::currentLocale()->usesMetricSystem() ? 1 : 2);
-    xAverage = read("xAverage", 0);
+    statusBarSwitch = read(SettingsKey::statusType);
+    statusBarSwitch2 = read(SettingsKey::statusType2);
+    statusBarSwitch21 = read(SettingsKey::statusType21);
+    statusBarSwitch22 = read(SettingsKey::statusType22);
+    showChargingIndicator = read(SettingsKey::showChargingIndicator);
+    hideBatterySymbol = read(SettingsKey::hideBatterySymbol);
+    hideBatterySymbol2 = read(SettingsKey::hideBatterySymbol2);
+    iUnit = read(SettingsKey::iUnit);
+    xAverage = read(SettingsKey::xAverage);
 
     if (xAverage == 0)
         xAverage = 3;

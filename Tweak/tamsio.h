@@ -4,19 +4,17 @@
 // SpringBoard, the lock screen and the status bar it replaces or adds, and registers the tweak's
 // Darwin notification observers. initPrefs reads the settings file into the settings globals.
 
+#include <DarwinNotifications.h>
+#include <SettingsFile.h>
+
 #include <string>
 
 namespace tamsio {
 
-constexpr const char* kSettingsFile = "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist";
 constexpr const char* ArchivesFolder = "/private/var/mobile/Library/Tamsio/Archives/";
 constexpr const char* OrganizerPreferencesFile
     = "/var/mobile/Library/Preferences/net.angelxwind.preferenceorganizer2.plist";
 constexpr const char* kOrganizerLibrary = "/Library/MobileSubstrate/DynamicLibraries/PreferenceOrganizer.dylib";
-
-constexpr const char* OpenSettingsPaneNotification = "com.kelvanoria.Tamsio";
-constexpr const char* SettingsChangedNotification = "com.kelvanoria.TamsioSettings.preferences";
-constexpr const char* RespringNotification = "com.kvr.tamsio/respring";
 
 void initialize();
 void initPrefs();

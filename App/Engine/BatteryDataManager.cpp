@@ -7,15 +7,12 @@
 
 #include <Darwin/Symbols.h>
 #include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/NSDateFormatter.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
 #include <Foundation/SharedInstance.h>
 #include <IOKit/IOKitLib.h>
 #include <Screens/UIColorFlatColor.h>
@@ -25,7 +22,6 @@
 #include <UIKit/UINavigationBar.h>
 #include <UIKit/UIWindow.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -35,7 +31,6 @@ namespace {
 platform::SharedInstance<BatteryDataManager> s_shared { &BatteryDataManager::resetSharedInstanceForTesting };
 
 constexpr long kCountdownStart = 20;
-constexpr double kHistoryThrottle = 19.5;
 
 // Names of the IOKit functions and of the registry entry's keys, kept encoded.
 constexpr char kIOServiceMatchingName[] = "SU9TZXJ2aWNlTWF0Y2hpbmc=";
@@ -320,57 +315,13 @@ void BatteryDataManager::updateBatteryHistoryManually(bool manually)
 {
     double last = m_defaults->doubleForKey(LastHistoryUpdateKey);
     double now = platform::nowSinceReferenceDate();
-    if (last != 0 && !(last + kHistoryThrottle < now) && !manually)
+    if (!historyThrottlePasses(last, now) && !manually)
         return;
 
-    std::optional<platform::Value> root;
-    auto stamp = platform::fileStamp(kHistoryFilePath);
-    if (stamp && *stamp == m_historyStamp && m_historyRoot.isDictionary())
-        root = std::move(m_historyRoot);
-    else if (stamp)
-        root = platform::readDictionary(kHistoryFilePath);
-    else
-        root = platform::Value(platform::Dictionary {});
-    m_historyRoot = platform::Value();
-    m_historyStamp = {};
-
-    // A file that is there but unreadable is someone's data: leave it exactly as it is.
-    if (root) {
-        NSDateFormatter formatter;
-        formatter.setDateFormat("dd.MM.yyyy");
-        std::string dayKey = formatter.stringFromDate(now + platform::kTimeIntervalBetween1970AndReferenceDate);
-
-        platform::Dictionary record;
-        const platform::Value* old = root->find(dayKey);
-        if (old && old->isDictionary()) {
-            // A count that cannot be a number of merges (negative, or at the top of the range) is
-            // treated like a missing one, so the means never divide by zero or overflow.
-            int n = (*old)["count"].intValue();
-            if (n < 0 || n == INT_MAX)
-                n = 0;
-            double meanMax = ((*old)["mC"].doubleValue() * n + m_maxCapacity) / (n + 1);
-            // The design capacity's mean is kept in 32-bit integer arithmetic, as both writers do;
-            // unsigned steps give the wrap-around without undefined behaviour.
-            uint32_t sum = uint32_t((*old)["dC"].intValue()) * uint32_t(n) + uint32_t(m_designCapacity);
-            int32_t meanDesign = int32_t(sum) / (n + 1);
-            record["mC"] = platform::stringWithFormat("%.2f", meanMax);
-            record["dC"] = platform::stringWithFormat("%.0f", double(meanDesign));
-            record["cy"] = platform::stringWithFormat("%i", m_cycleCount);
-            record["count"] = platform::stringWithFormat("%i", n + 1);
-        } else {
-            record["mC"] = platform::stringWithFormat("%.2f", m_maxCapacity);
-            record["dC"] = platform::stringWithFormat("%i", m_designCapacity);
-            record["cy"] = platform::stringWithFormat("%i", m_cycleCount);
-            record["count"] = "1";
-        }
-        root->set(std::move(dayKey), platform::Value(std::move(record)));
-        // The stamp comes from the file we wrote, not from the path afterwards: another writer may
-        // rename its file over ours at once, and its merge must not pass for ours at the next one.
-        if (auto written = platform::writeFileAtomicallyStamped(kHistoryFilePath, platform::propertyListXml(*root))) {
-            m_historyStamp = *written;
-            m_historyRoot = std::move(*root);
-        }
-    }
+    // A file that is there but unreadable is left exactly as it is; a failed write goes unnoticed.
+    // Either way the stamp is stored, so the next attempt waits out the throttle again.
+    mergeIntoHistoryFile(
+        HistoryWriter::App, { m_maxCapacity, double(m_designCapacity), m_cycleCount }, now, &m_historyCache);
 
     m_defaults->setDouble(now, LastHistoryUpdateKey);
     m_defaults->synchronize();

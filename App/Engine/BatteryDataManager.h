@@ -10,7 +10,8 @@
 //     manager->refreshBatteryData();   // a reading of a page's own: no notification, countdown untouched
 //     label->setText(manager->displayTexts()[RawDataVoltageRowID].stringValue());
 
-#include <Foundation/FileStamp.h>
+#include <HistoryFile.h>
+
 #include <Foundation/KeyValueObserving.h>
 #include <Foundation/Value.h>
 #include <UIKit/UIColor.h>
@@ -41,9 +42,6 @@ inline constexpr char RawDataChargerCurrentRowID[] = "db7d6253f4bc759437cfb89d65
 inline constexpr char LastHistoryUpdateKey[] = "a6a1b137dd9fabaf80dd3cd2ffb29b7d";
 // User-defaults key of the runtime table that the device-tables request stores.
 inline constexpr char RemoteRuntimeTableKey[] = "afa047524b72817129b3997bdb95983b";
-
-// The history file that the app and the tweak both write: one record a day under "dd.MM.yyyy".
-inline constexpr char kHistoryFilePath[] = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist";
 
 class BatteryDataManager final : public platform::KeyValueObservable,
                                  public std::enable_shared_from_this<BatteryDataManager> {
@@ -167,9 +165,8 @@ private:
     int64_t m_updateTime { 0 };
     std::shared_ptr<NSTimer> m_refreshTimer;
 
-    // The history as this manager last wrote it, with the file's stamp after that write. While the
-    // file keeps that stamp nobody else has written it, and the next merge starts from here instead
-    // of reading and parsing years of records again.
-    platform::FileStamp m_historyStamp;
-    platform::Value m_historyRoot;
+    // The history as this manager last wrote it: while the file keeps the stamp of that write nobody
+    // else has written it, and the next merge starts from here instead of reading and parsing years
+    // of records again.
+    HistoryFileCache m_historyCache;
 };

@@ -3,6 +3,8 @@
 #include "AppDelegate.h"
 #include "Engine/StringUtilities.h"
 
+#include <SettingsFile.h>
+
 #include <AdMediationKit/AdMediationKit.h>
 #include <AdNetworkKit/AdNetworkKit.h>
 #include <Analytics/AnalyticsKit.h>
@@ -34,8 +36,8 @@ constexpr const char* CloseAdImageName = "CloseAdIcon-25.png";
 
 bool adDisabled()
 {
-    auto settings = platform::readDictionary(SettingsFilePath);
-    return settings && (*settings)["adDisabled"].boolValue();
+    auto settings = platform::readDictionary(kSettingsFilePath);
+    return settings && (*settings)[SettingsKey::adDisabled].boolValue();
 }
 
 // The deployment's advertising configuration; a missing or non-text entry keeps the default.

@@ -6,6 +6,8 @@
 #include "Screens/SocialMediaHelper.h"
 #include "SideMenuViewController.h"
 
+#include <SettingsFile.h>
+
 #include <Analytics/AnalyticsKit.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSBundle.h>
@@ -26,7 +28,7 @@ constexpr const char* AnalyticsConfigurationName = "Analytics-Info";
 platform::Value readSettingsFile()
 {
     // A missing or unreadable file counts as one without any key.
-    return platform::readDictionary(SettingsFilePath).value_or(platform::Value(platform::Dictionary {}));
+    return platform::readDictionary(kSettingsFilePath).value_or(platform::Value(platform::Dictionary {}));
 }
 
 }
@@ -56,8 +58,8 @@ void AppDelegate::loadSettings()
 {
     m_defaults = NSUserDefaults::standardUserDefaults();
     platform::Value settings = readSettingsFile();
-    if (settings.contains("iUnit"))
-        m_defaults->setInteger(settings["iUnit"].intValue() - 1, TemperatureUnitKey);
+    if (settings.contains(SettingsKey::iUnit))
+        m_defaults->setInteger(settings[SettingsKey::iUnit].intValue() - 1, TemperatureUnitKey);
     if (m_defaults->objectForKey(TemperatureUnitKey).isNull()) {
         m_defaults->setInteger(NSLocale::currentLocale()->usesMetricSystem() ? 0 : 1, TemperatureUnitKey);
         m_defaults->synchronize();
@@ -83,7 +85,7 @@ void AppDelegate::setUpWindow()
 
 void AppDelegate::setUpAdViews()
 {
-    if (readSettingsFile()["adDisabled"].boolValue())
+    if (readSettingsFile()[SettingsKey::adDisabled].boolValue())
         return;
     auto manager = AdManager::sharedInstance();
     auto containerView = m_drawerController->view();

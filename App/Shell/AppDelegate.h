@@ -11,9 +11,6 @@ class NSUserDefaults;
 class UIWindow;
 class SideDrawerController;
 
-// Where the settings pane keeps the tweak's options; the app only reads it.
-inline constexpr const char* SettingsFilePath = "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist";
-
 class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
     AppDelegate() = default;

@@ -2,6 +2,8 @@
 
 #include "BatteryPageViewController.h"
 
+#include <DarwinNotifications.h>
+
 #include <Analytics/AnalyticsKit.h>
 #include <Darwin/NotifyCenter.h>
 #include <Engine/BatteryDataManager.h>

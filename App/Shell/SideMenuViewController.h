@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-// Asks the tweak to open its settings pane in the Settings app.
-inline constexpr char OpenSettingsPaneNotification[] = "com.kelvanoria.Tamsio";
 // User-defaults key format of "the FAQ question was answered in this app version".
 inline constexpr char FAQAnsweredKeyFormat[] = "de3f67a63d7c002064052556b26483eb%@";
 

@@ -102,13 +102,13 @@ TEST_F(PaneActionsTest, RelaunchButtonPostsTheRespringNotificationOnly)
     CFNotificationCenterAddObserver(center, nullptr, countSettingsChange, "com.kelvanoria.TamsioSettings.preferences",
         nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
     tamsioSettingsController controller;
-    auto settingsBefore = platform::readFile(kTamsioSettingsFile);
+    auto settingsBefore = platform::readFile(kSettingsFilePath);
 
     ASSERT_TRUE(controller.pressSpecifier(*row(controller, "respring")));
     runUntilIdle();
     EXPECT_EQ(s_resprings, 1);
     EXPECT_EQ(s_settingsChanges, 0);
-    EXPECT_EQ(platform::readFile(kTamsioSettingsFile), settingsBefore);
+    EXPECT_EQ(platform::readFile(kSettingsFilePath), settingsBefore);
     EXPECT_TRUE(controller.presentedAlerts().empty());
 }
 

@@ -28,8 +28,8 @@ protected:
             kSettingsChanged, nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
     }
 
-    platform::Value settingsFile() { return platform::readDictionary(kTamsioSettingsFile).value_or(platform::Value()); }
-    void writeSettings(const platform::Value& settings) { writePlist(kTamsioSettingsFile, settings); }
+    platform::Value settingsFile() { return platform::readDictionary(kSettingsFilePath).value_or(platform::Value()); }
+    void writeSettings(const platform::Value& settings) { writePlist(kSettingsFilePath, settings); }
     PSSpecifierRef rowWithKey(tamsioSettingsController& controller, const std::string& key)
     {
         for (auto& row : controller.specifiers()) {
@@ -89,7 +89,7 @@ TEST_F(SettingsPaneTest, OpeningRepairsStatusTypesAndKeepsUnknownKeys)
 
 TEST_F(SettingsPaneTest, AnUnreadableFileIsReplacedWithTheDefaults)
 {
-    writeFile(kTamsioSettingsFile, "<plist><dict><key>enab");
+    writeFile(kSettingsFilePath, "<plist><dict><key>enab");
     tamsioSettingsController controller;
     EXPECT_EQ(settingsFile()["statusType22"], platform::Value(-1));
 }

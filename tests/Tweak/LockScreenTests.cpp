@@ -56,10 +56,7 @@ protected:
         objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", locked);
         runUntilIdle();
     }
-    platform::Value history() const
-    {
-        return platform::readDictionary(tamsio::kHistoryFile).value_or(platform::Value());
-    }
+    platform::Value history() const { return platform::readDictionary(kHistoryFilePath).value_or(platform::Value()); }
 };
 
 TEST_F(LockScreenTest, FirstMergeOfADayStartsItsRecord)
@@ -72,7 +69,7 @@ TEST_F(LockScreenTest, FirstMergeOfADayStartsItsRecord)
 
 TEST_F(LockScreenTest, MergesIntoTheDaysRecordAndRoundsTheDesignMean)
 {
-    writePlist(tamsio::kHistoryFile,
+    writePlist(kHistoryFilePath,
         platform::Dictionary { { kToday, record("2600.00", "2715", "300", "3") },
             { "13.11.2023", record("2590.00", "2716", "299", "7") } });
     startSpringBoard();
@@ -94,7 +91,7 @@ class DesignMeanTest : public LockScreenTest, public ::testing::WithParamInterfa
 
 TEST_P(DesignMeanTest, TheDesignMeanIsRoundedWhereTheAppWouldTruncate)
 {
-    writePlist(tamsio::kHistoryFile,
+    writePlist(kHistoryFilePath,
         platform::Dictionary { { kToday, record("2600.00", GetParam().oldDesign, "300", GetParam().count) } });
     startSpringBoard();
     setFigures(2600, GetParam().design, 312);
@@ -139,18 +136,18 @@ TEST_F(LockScreenTest, ANewDayStartsANewRecordAndKeepsTheOld)
 
 TEST_F(LockScreenTest, AnUnreadableHistoryFileIsLeftUntouched)
 {
-    writeFile(tamsio::kHistoryFile, "<plist>not a dictionary");
+    writeFile(kHistoryFilePath, "<plist>not a dictionary");
     startSpringBoard();
     setFigures(2650, 2716, 312);
     setLocked(true);
-    EXPECT_EQ(platform::readFile(tamsio::kHistoryFile), "<plist>not a dictionary");
+    EXPECT_EQ(platform::readFile(kHistoryFilePath), "<plist>not a dictionary");
 }
 
 TEST_F(LockScreenTest, WithoutFiguresNothingIsWrittenAndTheNextLockMergesAtOnce)
 {
     startSpringBoard();
     setLocked(true);
-    EXPECT_FALSE(platform::fileExists(tamsio::kHistoryFile)) << "a record of zeros is of no use to its readers";
+    EXPECT_FALSE(platform::fileExists(kHistoryFilePath)) << "a record of zeros is of no use to its readers";
     clock().advance(1);
     setFigures(2650, 2716, 312);
     setLocked(false);
@@ -165,7 +162,7 @@ TEST_P(LockReadingTest, BeforeAnyReadingTheLockReadsThroughSpringBoardEnabledOrN
     class_replaceMethod(objc_getClass("SpringBoard"), "retrieveIOKitData:", countedReading, "v@:");
     setLocked(true);
     EXPECT_EQ(s_readings, 0) << "SpringBoard has not finished launching";
-    EXPECT_FALSE(platform::fileExists(tamsio::kHistoryFile));
+    EXPECT_FALSE(platform::fileExists(kHistoryFilePath));
 
     objc_msgSend(platform::springBoardApplication(), "applicationDidFinishLaunching:", nullptr);
     clock().advance(1);

@@ -38,7 +38,7 @@ protected:
         installMainBundle(
             "/Applications/Host.app", platform::Dictionary { { "CFBundleIdentifier", bundleIdentifier } });
     }
-    void writeSettings(const platform::Value& settings) { writePlist(tamsio::kSettingsFile, settings); }
+    void writeSettings(const platform::Value& settings) { writePlist(kSettingsFilePath, settings); }
 };
 
 }

@@ -183,7 +183,7 @@ TEST_F(TweakStartTest, SettingsChangedNotificationRereadsTheSettings)
     tamsio::initialize();
     EXPECT_EQ(tamsio::statusBarSwitch, 1);
     writeSettings(platform::Dictionary { { "enabled", true }, { "statusType", 9 } });
-    notify_post(tamsio::SettingsChangedNotification);
+    notify_post(SettingsChangedNotification);
     runUntilIdle();
     EXPECT_EQ(tamsio::statusBarSwitch, 9);
 }
@@ -193,7 +193,7 @@ TEST_F(TweakStartTest, DisabledSpringBoardDoesNotObserveSettingsChanges)
     startProcess("com.apple.springboard", "13.3");
     writeSettings(platform::Dictionary { { "enabled", false }, { "statusType", 9 } });
     tamsio::initialize();
-    notify_post(tamsio::SettingsChangedNotification);
+    notify_post(SettingsChangedNotification);
     runUntilIdle();
     EXPECT_EQ(tamsio::statusBarSwitch, 0);
 }
@@ -242,7 +242,7 @@ TEST_F(TweakStartTest, OpenSettingsPaneNotificationOpensThePane)
 {
     startProcess("com.apple.springboard", "13.3");
     tamsio::initialize();
-    notify_post(tamsio::OpenSettingsPaneNotification);
+    notify_post(OpenSettingsPaneNotification);
     runUntilIdle();
     EXPECT_EQ(lastOpenedURL(), "prefs:root=Tamsio");
 }
@@ -277,12 +277,12 @@ TEST_P(RespringTest, RespringNotificationRelaunchesSpringBoardOnceLaunched)
     tamsio::initialize();
 
     // Before SpringBoard has finished launching nobody listens.
-    notify_post(tamsio::RespringNotification);
+    notify_post(RespringNotification);
     runUntilIdle();
     EXPECT_EQ(relaunches, 0);
 
     objc_msgSend(platform::springBoardApplication(), "applicationDidFinishLaunching:", nullptr);
-    notify_post(tamsio::RespringNotification);
+    notify_post(RespringNotification);
     runUntilIdle();
     EXPECT_EQ(relaunches, 1);
 }

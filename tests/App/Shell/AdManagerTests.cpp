@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include <SettingsFile.h>
+
 #include <AdMediationKit/AdMediationKit.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSTimer.h>
@@ -34,7 +36,7 @@ protected:
 
     void disableAdvertising(bool disabled)
     {
-        writePlist(SettingsFilePath, Value(platform::Dictionary { { "adDisabled", disabled } }));
+        writePlist(kSettingsFilePath, Value(platform::Dictionary { { "adDisabled", disabled } }));
     }
 
     std::shared_ptr<NSLayoutConstraint> constraintOf(

@@ -5,6 +5,8 @@
 #include "Shell/AdManager.h"
 #include "Shell/AppDelegate.h"
 
+#include <SettingsFile.h>
+
 #include <AdMediationKit/AdMediationKit.h>
 #include <Analytics/AnalyticsKit.h>
 #include <Foundation/FileSystem.h>
@@ -25,7 +27,7 @@ protected:
         AppDelegate::registerClass();
     }
 
-    void writeSettings(const Value& settings) { writePlist(SettingsFilePath, settings); }
+    void writeSettings(const Value& settings) { writePlist(kSettingsFilePath, settings); }
 
     // Launches as UIApplicationMain does and returns the stored temperature unit (null when none).
     Value launchAndReadUnit()
@@ -75,7 +77,7 @@ TEST_F(AppDelegateTests, WithoutSettingsTheLocaleDecidesOnceAndIsSynchronised)
 
 TEST_F(AppDelegateTests, NonMetricLocaleAndABrokenSettingsFileGiveFahrenheit)
 {
-    writeFile(SettingsFilePath, "<plist><dict><key>iUnit</key>");
+    writeFile(kSettingsFilePath, "<plist><dict><key>iUnit</key>");
     EXPECT_EQ(launchAndReadUnit().integerValue(), 1);
 }
 

@@ -1,0 +1,71 @@
+#include "HistoryFile.h"
+
+#include <Foundation/Clock.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/NSDateFormatter.h>
+#include <Foundation/PropertyList.h>
+
+bool historyThrottlePasses(double last, double now) { return last == 0 || now > last + kHistoryThrottle; }
+
+std::string historyDayKey(double sinceReferenceDate)
+{
+    NSDateFormatter formatter;
+    formatter.setDateFormat("dd.MM.yyyy");
+    return formatter.stringFromDate(sinceReferenceDate + platform::kTimeIntervalBetween1970AndReferenceDate);
+}
+
+HistoryFileContents readHistoryFile()
+{
+    // One read tells all three apart; asking first whether the file exists would race with a deletion.
+    auto contents = platform::readFileContents(kHistoryFilePath);
+    switch (contents.state) {
+    case platform::FileContents::State::NotThere:
+        return { HistoryFileContents::State::Missing, {} };
+    case platform::FileContents::State::Unreadable:
+        return { HistoryFileContents::State::Unreadable, {} };
+    case platform::FileContents::State::Bytes:
+        break;
+    }
+    auto root = platform::propertyListFromBytes(contents.bytes);
+    if (!root || !root->isDictionary())
+        return { HistoryFileContents::State::Unreadable, {} };
+    return { HistoryFileContents::State::Dictionary, std::move(*root) };
+}
+
+HistoryMergeOutcome mergeIntoHistoryFile(
+    HistoryWriter writer, const HistoryFigures& figures, double now, HistoryFileCache* cache)
+{
+    if (!historyFiguresRecorded(writer, figures))
+        return HistoryMergeOutcome::NothingToRecord;
+
+    platform::Value root;
+    auto stamp = platform::fileStamp(kHistoryFilePath);
+    if (cache && stamp && *stamp == cache->stamp && cache->root.isDictionary()) {
+        root = std::move(cache->root);
+    } else {
+        auto contents = readHistoryFile();
+        if (contents.state == HistoryFileContents::State::Unreadable) {
+            if (cache)
+                *cache = {};
+            return HistoryMergeOutcome::FileUnreadable;
+        }
+        root = contents.state == HistoryFileContents::State::Dictionary ? std::move(contents.root)
+                                                                        : platform::Value(platform::Dictionary {});
+    }
+    if (cache)
+        *cache = {};
+
+    std::string dayKey = historyDayKey(now);
+    auto record = mergedHistoryRecord(writer, root.find(dayKey), figures);
+    if (!record)
+        return HistoryMergeOutcome::NothingToRecord;
+    root.set(std::move(dayKey), std::move(*record));
+    // The cache takes the stamp of the file we wrote, not of whatever is at the path afterwards: a
+    // writer that takes no lock may rename its file over ours at once.
+    auto written = platform::writeFileAtomicallyStamped(kHistoryFilePath, platform::propertyListXml(root));
+    if (!written)
+        return HistoryMergeOutcome::WriteFailed;
+    if (cache)
+        *cache = { *written, std::move(root) };
+    return HistoryMergeOutcome::Merged;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The history file that the app and the tweak both write and the app's history, export and chart
+// pages read: a dictionary of one HistoryDayRecord a day under its `dayKey`, replaced whole and
+// atomically at every merge, so that readers always find a whole file.
+//
+//     if (historyThrottlePasses(last, now))
+//         mergeIntoHistoryFile(HistoryWriter::Tweak, { full, design, cycles }, now);
+
+#include "HistoryDayRecord.h"
+
+#include <Foundation/FileStamp.h>
+#include <Foundation/Value.h>
+
+#include <string>
+
+inline constexpr char kHistoryFilePath[] = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist";
+
+// Each writer merges at most once in this many seconds, timed by a clock of its own (the app's
+// survives restarts in its defaults, the tweak's lives in memory), so a day's count adds up both.
+inline constexpr double kHistoryThrottle = 19.5;
+
+// Whether a writer whose latest merge was at `last` (0: none yet) may merge at `now`, both in seconds
+// since the reference date: only when `now` is strictly later than `last` + 19.5.
+bool historyThrottlePasses(double last, double now);
+
+// The `dayKey` of a moment in seconds since the reference date: "dd.MM.yyyy" in the current calendar
+// and time zone.
+std::string historyDayKey(double sinceReferenceDate);
+
+// What one read of the history file found. Nothing at the path starts a new history; a file that is
+// there but is not a readable dictionary is someone's data and is left exactly as it is.
+struct HistoryFileContents {
+    enum class State { Missing, Unreadable, Dictionary };
+    State state { State::Missing };
+    platform::Value root;
+};
+HistoryFileContents readHistoryFile();
+
+// What a writer keeps of its last write so that its next merge need not read and parse years of
+// records again: valid while the file still carries the stamp of the file it wrote.
+struct HistoryFileCache {
+    platform::FileStamp stamp;
+    platform::Value root;
+};
+
+enum class HistoryMergeOutcome { Merged, NothingToRecord, FileUnreadable, WriteFailed };
+
+// Merges `figures` into the record of `now`'s day the way `writer` does: reads the file (or takes the
+// cache), merges, and writes the whole file atomically.
+HistoryMergeOutcome mergeIntoHistoryFile(
+    HistoryWriter, const HistoryFigures&, double now, HistoryFileCache* cache = nullptr);
