@@ -5,6 +5,11 @@
 #include <Foundation/NSDateFormatter.h>
 #include <Foundation/PropertyList.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 bool historyThrottlePasses(double last, double now) { return last == 0 || now > last + kHistoryThrottle; }
 
 std::string historyDayKey(double sinceReferenceDate)
@@ -32,12 +37,34 @@ HistoryFileContents readHistoryFile()
     return { HistoryFileContents::State::Dictionary, std::move(*root) };
 }
 
+HistoryFileLock::HistoryFileLock()
+{
+    m_descriptor = platform::openFile(kHistoryLockFilePath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (m_descriptor < 0)
+        return;
+    while (::flock(m_descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(m_descriptor);
+            m_descriptor = -1;
+            return;
+        }
+    }
+}
+
+HistoryFileLock::~HistoryFileLock()
+{
+    // Closing the descriptor lets the lock go.
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
 HistoryMergeOutcome mergeIntoHistoryFile(
     HistoryWriter writer, const HistoryFigures& figures, double now, HistoryFileCache* cache)
 {
     if (!historyFiguresRecorded(writer, figures))
         return HistoryMergeOutcome::NothingToRecord;
 
+    HistoryFileLock lock;
     platform::Value root;
     auto stamp = platform::fileStamp(kHistoryFilePath);
     if (cache && stamp && *stamp == cache->stamp && cache->root.isDictionary()) {

@@ -4,9 +4,12 @@
 
 #include <Foundation/Clock.h>
 #include <Foundation/FileSystem.h>
+#include <Foundation/Format.h>
 #include <Foundation/PropertyList.h>
 
 #include <ostream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -32,6 +35,17 @@ class HistoryFile : public testing_support::DeviceFixture {
 protected:
     Value history() { return platform::readDictionary(kHistoryFilePath).value_or(Value()); }
     double now() { return platform::nowSinceReferenceDate(); }
+
+    // A year of earlier days, so that a merge reads and writes as much as on a phone that kept its
+    // history.
+    void writeYearOfHistory()
+    {
+        platform::Dictionary days;
+        for (int i = 0; i < 365; ++i)
+            days[platform::stringWithFormat("%02d.%02d.%04d", i % 28 + 1, i / 28 % 12 + 1, 2022 - i / 336)]
+                = record("2700.00", "2716", "400", "3");
+        writePlist(kHistoryFilePath, Value(std::move(days)));
+    }
 };
 
 class HistoryFileWriters : public HistoryFile, public ::testing::WithParamInterface<HistoryWriter> {
@@ -65,7 +79,83 @@ TEST_P(HistoryFileWriters, AnUnreadableFileIsLeftAsItIs)
     EXPECT_EQ(platform::readFile(kHistoryFilePath), "<plist><dict><key>14.11.2023</key>");
 }
 
+TEST_P(HistoryFileWriters, WithoutALockFileTheMergeGoesOnUnlocked)
+{
+    // Something that cannot be opened as the lock file: a folder of the same name.
+    platform::createDirectories(kHistoryLockFilePath);
+    EXPECT_FALSE(HistoryFileLock().held());
+    EXPECT_EQ(merge(), HistoryMergeOutcome::Merged);
+    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, HistoryFileWriters, ::testing::Values(HistoryWriter::App, HistoryWriter::Tweak),
     [](const auto& info) { return std::string(nameOf(info.param)); });
+
+// The app and the tweak merge into one file from two processes as fast as they can, while a third
+// reads it: every merge of both must be in the day's count, and the reader must never see the count
+// go down (which is what a merge overwritten by the other writer looks like).
+TEST_F(HistoryFile, TwoWritersInTwoProcessesLoseNoMergeAndTheCountNeverGoesDown)
+{
+    constexpr int kMergesEach = 200;
+    writeYearOfHistory();
+    const size_t earlierDays = history().count();
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t writers[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i] = ::fork();
+        ASSERT_GE(writers[i], 0);
+        if (writers[i] == 0) {
+            ::close(go[1]);
+            char byte;
+            if (::read(go[0], &byte, 1) != 1)
+                ::_exit(2);
+            // The app keeps its cache between merges, as it does between readings; the tweak reads
+            // the file every time.
+            HistoryWriter writer = i == 0 ? HistoryWriter::App : HistoryWriter::Tweak;
+            HistoryFileCache cache;
+            for (int merge = 0; merge < kMergesEach; ++merge) {
+                if (mergeIntoHistoryFile(writer, { 2700, 2716, 412 }, now(), i == 0 ? &cache : nullptr)
+                    != HistoryMergeOutcome::Merged)
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+    }
+    ::close(go[0]);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    ::close(go[1]);
+
+    int highest = 0;
+    int reads = 0;
+    int wentDown = 0;
+    int whole = 0;
+    int running = 2;
+    while (running > 0) {
+        for (pid_t& writer : writers) {
+            int status = 0;
+            if (writer > 0 && ::waitpid(writer, &status, WNOHANG) == writer) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a merge failed";
+                writer = 0;
+                --running;
+            }
+        }
+        auto contents = readHistoryFile();
+        ++reads;
+        if (contents.state != HistoryFileContents::State::Dictionary)
+            continue;
+        ++whole;
+        int count = contents.root[kToday]["count"].intValue();
+        if (count < highest)
+            ++wentDown;
+        highest = std::max(highest, count);
+    }
+
+    EXPECT_EQ(whole, reads) << "every read finds a whole file";
+    EXPECT_EQ(wentDown, 0) << "of " << reads << " reads";
+    auto file = history();
+    EXPECT_EQ(file[kToday], record("2700.00", "2716", "412", std::to_string(2 * kMergesEach).c_str()));
+    EXPECT_EQ(file.count(), earlierDays + 1);
+}
 
 }

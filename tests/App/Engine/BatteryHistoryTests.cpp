@@ -7,7 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
-#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,7 +278,7 @@ TEST_F(BatteryHistory, AWriterKilledAtAnyMomentLeavesAWholeFile)
     }
 }
 
-TEST_F(BatteryHistory, TwoProcessesMergingAtOnceLeaveOneOfTheResults)
+TEST_F(BatteryHistory, TwoProcessesMergingAtOnceBothLandInTheFile)
 {
     auto days = manyDays(3650);
     auto manager = this->manager();
@@ -315,11 +314,9 @@ TEST_F(BatteryHistory, TwoProcessesMergingAtOnceLeaveOneOfTheResults)
         auto file = platform::readDictionary(kHistoryFilePath);
         ASSERT_TRUE(file) << "round " << round;
         EXPECT_EQ(file->count(), 3651u);
-        Value today = (*file)[kToday];
-        // One writer's merge alone, or both one after the other.
-        std::set<std::pair<std::string, std::string>> possible { { "2000.00", "2" }, { "4000.00", "2" },
-            { "3000.00", "3" } };
-        EXPECT_TRUE(possible.count({ today["mC"].stringValue(), today["count"].stringValue() })) << today.description();
+        // Both merges, one after the other, whichever came first: (3000 + 1000) / 2 then (2 x 2000 + 5000) / 3,
+        // or (3000 + 5000) / 2 then (2 x 4000 + 1000) / 3.
+        EXPECT_EQ((*file)[kToday], record("3000.00", "3000", "412", "3")) << (*file)[kToday].description();
     }
 }
 
