@@ -35,7 +35,7 @@ public:
     {
         std::string pattern = (fs::temp_directory_path() / "tamsio-includes-XXXXXX").string();
         m_root = ::mkdtemp(pattern.data());
-        for (const char* folder : { "App", "Platform", "Tweak", "SettingsPane", "Device" }) {
+        for (const char* folder : { "App", "Platform", "Contract", "Tweak", "SettingsPane", "Device" }) {
             for (auto& entry : fs::recursive_directory_iterator(kSourceTree / folder)) {
                 auto extension = entry.path().extension();
                 if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
@@ -113,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
             "forbid Tweak" },
         AddedInclude { "AppIncludesTheTweak", "App/Shell/Probe.cpp", "#include <vector>\n\n#include <TweakState.h>\n",
             "Tweak/TweakState.h", "forbid App" },
+        AddedInclude { "ContractIncludesTheTweak", "Contract/Probe.cpp",
+            "#include \"HistoryFile.h\"\n\n#include <LockScreen.h>\n", "Tweak/LockScreen.h", "forbid Contract" },
+        AddedInclude { "PlatformIncludesTheContract", "Platform/Foundation/Probe.cpp",
+            "#include \"Value.h\"\n\n#include <SettingsFile.h>\n", "Contract/SettingsFile.h", "forbid Platform" },
+        AddedInclude { "TweakIncludesTheContract", "Tweak/Probe.cpp",
+            "#include <tamsio.h>\n\n#include <HistoryFile.h>\n", nullptr, nullptr },
         AddedInclude { "ShellIncludesAPageDownward", "App/Shell/Probe.cpp",
             "#include <vector>\n\n#include <Screens/WearLevelViewController.h>\n", nullptr, nullptr },
         AddedInclude { "ScreensIncludeTheDeclaredSideMenu", "App/Screens/Probe.cpp",
