@@ -6,6 +6,7 @@
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/FileSystem.h>
+#include <Foundation/FormEncoding.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
@@ -217,8 +218,10 @@ void openSettings()
     if (platform::fileExists(kOrganizerLibrary)) {
         platform::Value organizer
             = platform::readDictionary(OrganizerPreferencesFile).value_or(platform::Value(platform::Dictionary {}));
+        // The group name is another tweak's value: encoded, it can only ever name the group.
         if (const platform::Value* tweaksName = organizer.find("TweaksName"))
-            address = "prefs:root=" + tweaksName->description() + "&path=" + encodedName;
+            address
+                = "prefs:root=" + platform::percentEncodedComponent(tweaksName->description()) + "&path=" + encodedName;
         else
             address = "prefs:root=Tweaks&path=" + encodedName;
     } else {

@@ -1,6 +1,7 @@
 #include "Support/LocalHTTPSServer.h"
 
 #include <Foundation/FileSystem.h>
+#include <Foundation/FormEncoding.h>
 #include <Foundation/PropertyList.h>
 
 #include <chrono>
@@ -85,8 +86,10 @@ TEST_F(HostsEndToEndTest, EnablingInSettingsThenRespringLoadsTheTweakWhichReadsT
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].body.find("systemVersion=12.4"), std::string::npos);
-    EXPECT_NE(requests[0].body.find("AppleRawCurrentCapacity=1393"), std::string::npos) << requests[0].body;
+    auto fields = platform::formFieldsOfBody(requests[0].body);
+    ASSERT_EQ(fields.size(), 4u) << requests[0].body;
+    EXPECT_EQ(fields[1].second, "12.4");
+    EXPECT_NE(fields[3].second.find("AppleRawCurrentCapacity=1393"), std::string::npos) << requests[0].body;
 }
 
 }

@@ -2,6 +2,7 @@
 #include "TweakFixture.h"
 
 #include <Darwin/Symbols.h>
+#include <Foundation/FormEncoding.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/RunLoop.h>
 #include <PowerSource.h>
@@ -265,9 +266,68 @@ TEST_F(PowerSourceTest, OneUploadPerRunWithTheFormBody)
         if (!std::isspace(static_cast<unsigned char>(c)))
             description += c;
     }
-    EXPECT_EQ(requests[0].body,
-        "UUID=11111111-2222-3333-4444-555555555555&systemVersion=9.3.5&deviceModel=iPhone10,3&data=" + description);
-    EXPECT_NE(requests[0].body.find("C018"), std::string::npos);
+    // The server reads the same texts as ever, each in its own field.
+    EXPECT_EQ(platform::formFieldsOfBody(requests[0].body),
+        (platform::FormFields { { "UUID", "11111111-2222-3333-4444-555555555555" }, { "systemVersion", "9.3.5" },
+            { "deviceModel", "iPhone10,3" }, { "data", description } }));
+    EXPECT_NE(description.find("C018"), std::string::npos);
+}
+
+TEST_F(PowerSourceTest, AnAmpersandInARegistryTextStaysInsideTheDataField)
+{
+    testing_support::LocalHTTPSServer server;
+    ASSERT_TRUE(server.isRunning());
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", server.host() } });
+    std::filesystem::copy_file(server.caCertificate(), platform::hostPath("/.device/test-ca.pem"));
+    setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" } });
+    startSpringBoard("9.3.5");
+    read(powerSource(1500, 2600, 2716, { { "Serial", "C0&systemVersion=99&x=%41" } }));
+    platform::waitForGlobalQueue();
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    auto fields = platform::formFieldsOfBody(requests[0].body);
+    ASSERT_EQ(fields.size(), 4u) << requests[0].body;
+    EXPECT_EQ(fields[1], (std::pair<std::string, std::string> { "systemVersion", "9.3.5" }));
+    EXPECT_NE(fields[3].second.find("Serial=\"C0&systemVersion=99&x=%41\";"), std::string::npos) << fields[3].second;
+}
+
+struct APIHostCase {
+    const char* name;
+    const char* configured;
+    const char* used;
+};
+
+class APIHostTest : public PowerSourceTest, public ::testing::WithParamInterface<APIHostCase> { };
+
+TEST_P(APIHostTest, OnlyAPlainHostIsTaken)
+{
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", GetParam().configured } });
+    EXPECT_EQ(tamsio::apiHost(), GetParam().used);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, APIHostTest,
+    ::testing::Values(APIHostCase { "Name", "upload.example.com", "upload.example.com" },
+        APIHostCase { "AddressAndPort", "127.0.0.1:8443", "127.0.0.1:8443" },
+        APIHostCase { "UserInfo", "evil.example@api.tamsio.example", tamsio::kDefaultAPIHost },
+        APIHostCase { "Path", "evil.example/collect?", tamsio::kDefaultAPIHost },
+        APIHostCase { "Fragment", "evil.example#", tamsio::kDefaultAPIHost },
+        APIHostCase { "Scheme", "https://evil.example", tamsio::kDefaultAPIHost },
+        APIHostCase { "Empty", "", tamsio::kDefaultAPIHost }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PowerSourceTest, ABadHostSendsNothingElsewhere)
+{
+    testing_support::LocalHTTPSServer server;
+    ASSERT_TRUE(server.isRunning());
+    // The part before "/" is a reachable server: taken as a host, the upload would reach it.
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", server.host() + "/evil#" } });
+    std::filesystem::copy_file(server.caCertificate(), platform::hostPath("/.device/test-ca.pem"));
+    setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" } });
+    startSpringBoard("9.3.5");
+    read(powerSource(1500, 2600, 2716));
+    platform::waitForGlobalQueue();
+    EXPECT_TRUE(server.requests().empty());
 }
 
 std::string withoutWhitespace(const std::string& text)
@@ -312,8 +372,7 @@ TEST_P(UploadDataTest, DataIsTheDictionaryOfTheReading)
 
     auto requests = s_server->requests();
     ASSERT_EQ(requests.size(), before + 1);
-    const std::string& body = requests.back().body;
-    std::string data = body.substr(body.find("&data=") + 6);
+    std::string data = platform::formFieldsOfBody(requests.back().body).back().second;
     switch (GetParam().expected) {
     case UploadedData::HandedIn:
         EXPECT_EQ(data, withoutWhitespace(handedIn.description()));

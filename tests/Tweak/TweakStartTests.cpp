@@ -234,7 +234,11 @@ INSTANTIATE_TEST_SUITE_P(Addresses, OpenSettingsTest,
         OpenSettingsCase { "organiser_Tweaks", true, platform::Dictionary { { "TweaksName", "Tweaks" } },
             "prefs:root=Tweaks&path=Tamsio" },
         OpenSettingsCase { "organiser_own_group", true, platform::Dictionary { { "TweaksName", "My Tweaks" } },
-            "prefs:root=My Tweaks&path=Tamsio" },
+            "prefs:root=My%20Tweaks&path=Tamsio" },
+        // Another tweak's value can name the group and nothing else.
+        OpenSettingsCase { "organiser_group_with_separators", true,
+            platform::Dictionary { { "TweaksName", "Tweaks&path=Other#x" } },
+            "prefs:root=Tweaks%26path%3DOther%23x&path=Tamsio" },
         OpenSettingsCase { "organiser_without_name", true, platform::Value(), "prefs:root=Tweaks&path=Tamsio" }),
     [](const auto& info) { return std::string(info.param.name); });
 
