@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include "BackgroundWork.h"
+
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -8,23 +10,34 @@ namespace platform {
 
 namespace {
 
-    std::mutex s_clockLock;
-    std::shared_ptr<Clock> s_clock;
+    // Never destroyed: a thread that asks for the time while the exit handlers run still gets it.
+    std::mutex& clockLock()
+    {
+        static auto* s_lock = new std::mutex;
+        return *s_lock;
+    }
+
+    std::shared_ptr<Clock>& currentClock()
+    {
+        static auto* s_clock = new std::shared_ptr<Clock>;
+        return *s_clock;
+    }
 
 }
 
 std::shared_ptr<Clock> Clock::current()
 {
-    std::lock_guard lock(s_clockLock);
-    if (!s_clock)
-        s_clock = std::make_shared<SystemClock>();
-    return s_clock;
+    std::lock_guard lock(clockLock());
+    auto& clock = currentClock();
+    if (!clock)
+        clock = std::make_shared<SystemClock>();
+    return clock;
 }
 
 void Clock::setCurrent(std::shared_ptr<Clock> clock)
 {
-    std::lock_guard lock(s_clockLock);
-    s_clock = std::move(clock);
+    std::lock_guard lock(clockLock());
+    currentClock() = std::move(clock);
 }
 
 double SystemClock::now() const
@@ -36,8 +49,18 @@ double SystemClock::now() const
 void SystemClock::sleepUntil(double time)
 {
     double remaining = time - now();
-    if (remaining > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+    if (remaining <= 0)
+        return;
+    std::unique_lock lock(m_lock);
+    m_interrupted.wait_for(lock, std::chrono::duration<double>(remaining), [] { return BackgroundWork::isStopping(); });
+}
+
+void SystemClock::interruptSleeps()
+{
+    {
+        std::lock_guard lock(m_lock);
+    }
+    m_interrupted.notify_all();
 }
 
 ManualClock::ManualClock(double start)
@@ -58,7 +81,7 @@ void ManualClock::sleepUntil(double time)
         return;
     auto wake = m_wakeTimes.insert(time);
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_now >= time; });
+    m_changed.wait(lock, [&] { return m_now >= time || BackgroundWork::isStopping(); });
     m_wakeTimes.erase(wake);
 }
 
@@ -82,6 +105,14 @@ std::optional<double> ManualClock::nextWakeTime() const
     if (next == m_wakeTimes.end())
         return std::nullopt;
     return *next;
+}
+
+void ManualClock::interruptSleeps()
+{
+    {
+        std::lock_guard lock(m_lock);
+    }
+    m_changed.notify_all();
 }
 
 void ManualClock::set(double time)

@@ -21,8 +21,11 @@ public:
     // Seconds since 1970.
     virtual double now() const = 0;
     virtual bool isManual() const { return false; }
-    // Blocks the calling thread until the clock shows at least `time`.
+    // Blocks the calling thread until the clock shows at least `time`, or until the program stops
+    // its background work (see BackgroundWork), when every sleep ends at once.
     virtual void sleepUntil(double time) = 0;
+    // Wakes every sleeper to look at the stop again.
+    virtual void interruptSleeps() = 0;
 
     double sinceReferenceDate() const { return now() - kTimeIntervalBetween1970AndReferenceDate; }
 
@@ -34,6 +37,11 @@ class SystemClock final : public Clock {
 public:
     double now() const override;
     void sleepUntil(double time) override;
+    void interruptSleeps() override;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_interrupted;
 };
 
 class ManualClock final : public Clock {
@@ -42,6 +50,7 @@ public:
     double now() const override;
     bool isManual() const override { return true; }
     void sleepUntil(double time) override;
+    void interruptSleeps() override;
 
     void set(double time);
     void advance(double seconds);

@@ -47,8 +47,9 @@ namespace DeviceSettings {
 
     Value all()
     {
-        static CachedPropertyList s_file { std::string(path) };
-        auto value = s_file.read();
+        // Never destroyed: a thread that reads a setting while the exit handlers run still finds it.
+        static auto* s_file = new CachedPropertyList(std::string(path));
+        auto value = s_file->read();
         if (!value || !value->isDictionary())
             return Value(Dictionary {});
         return *value;

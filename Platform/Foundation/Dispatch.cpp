@@ -63,11 +63,18 @@ namespace {
                     block = std::move(m_blocks.front());
                     m_blocks.pop_front();
                 }
+                // The block is destroyed before the work counts as done: what it holds goes with it.
                 block();
+                block = nullptr;
+                bool idle;
                 {
                     std::lock_guard guard(m_lock);
-                    if (--m_pending == 0)
-                        m_idle.notify_all();
+                    idle = --m_pending == 0;
+                }
+                if (idle) {
+                    m_idle.notify_all();
+                    // A main thread that waits for the queue while serving its run loop looks again.
+                    RunLoop::main().wakeUp();
                 }
             }
         }

@@ -1,13 +1,9 @@
 #pragma once
 
-// A plain HTTP client session over libcurl: requests with method, headers and body, run on the global
-// queue; the completion handler, when there is one, gets the status, the reply's bytes and an error
-// text. TLS peer and host-name verification always stay on. Trust is the host's system CA store plus,
-// when the device settings name one under "extraTrustedCertificate" (a device path of a PEM or DER
-// certificate), that certificate: a test or a lab device adds its own CA this way without turning
-// verification off.
-
-#include "Value.h"
+// The platform's URL session: requests with method, headers and body, each transfer on a thread of
+// its own; the completion handler, when there is one, runs on that thread with the reply's bytes, the
+// status and an error text. Trust is the host's system store plus the device's
+// "extraTrustedCertificate"; the device's network rules are those of HTTPTransfer.h.
 
 #include <functional>
 #include <map>
@@ -50,7 +46,8 @@ public:
         = std::function<void(const std::string& data, const NSHTTPURLResponse&, const std::string& error)>;
 
     NSURLSessionDataTask(NSMutableURLRequest, CompletionHandler);
-    // Starts the request on the global queue; a task runs once.
+    // Starts the transfer; a task runs once. From here until its completion handler has returned the
+    // task counts as background work, so a program's quit waits for it or stops it.
     void resume();
 
 private:
@@ -66,17 +63,3 @@ public:
     std::shared_ptr<NSURLSessionDataTask> dataTaskWithRequest(
         const NSMutableURLRequest&, NSURLSessionDataTask::CompletionHandler = nullptr);
 };
-
-namespace platform {
-
-struct HTTPResult {
-    long statusCode { 0 };
-    std::string contentType;
-    std::string body;
-    std::string error; // empty on success
-};
-
-// Runs one request synchronously with the session's trust rules.
-HTTPResult performHTTPRequest(const NSMutableURLRequest&);
-
-}

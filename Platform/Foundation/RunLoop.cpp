@@ -1,5 +1,6 @@
 #include "RunLoop.h"
 
+#include "BackgroundWork.h"
 #include "Clock.h"
 #include "NSTimer.h"
 
@@ -25,6 +26,13 @@ public:
 };
 
 namespace platform {
+
+namespace {
+
+    // Longer than any transfer's own time-out, so a transfer always ends first.
+    constexpr double kBackgroundWorkWait = 40;
+
+}
 
 struct RunLoop::Impl {
     std::mutex lock;
@@ -217,6 +225,8 @@ void RunLoop::removeTimer(const NSTimer* timer)
         m_impl->timers.end());
 }
 
+void RunLoop::wakeUp() { m_impl->wake(); }
+
 void RunLoop::addSource(int fd, std::function<void()> onReadable)
 {
     {
@@ -243,8 +253,17 @@ void RunLoop::runFor(double seconds)
     m_impl->stopped = false;
     if (clock->isManual()) {
         auto* manual = static_cast<ManualClock*>(clock.get());
-        for (;;) {
+        // The device's network is quick next to a scripted clock: work in flight (a request a timer
+        // started) is over before time moves on, so its answer never meets a time-out it did not earn.
+        auto settleWithBackgroundWork = [&] {
             m_impl->settle();
+            if (BackgroundWork::count() > 0) {
+                BackgroundWork::waitUntilIdle(kBackgroundWorkWait);
+                m_impl->settle();
+            }
+        };
+        for (;;) {
+            settleWithBackgroundWork();
             double next = m_impl->nextFireDate();
             if (next > target || m_impl->stopped)
                 break;
@@ -254,7 +273,7 @@ void RunLoop::runFor(double seconds)
         }
         if (manual->now() < target)
             manual->set(target);
-        m_impl->settle();
+        settleWithBackgroundWork();
         return;
     }
     while (!m_impl->stopped) {

@@ -3,7 +3,8 @@
 // The main run loop: posted work (the main dispatch queue, delayed performs), timers, and file
 // descriptors that feed input (Darwin notifications, a host's standard input). The thread that first
 // runs it is the main thread. With a ManualClock, runFor() moves the clock from one due timer to the
-// next, so scripted runs and tests see exactly the timer firings that the time span holds.
+// next, so scripted runs and tests see exactly the timer firings that the time span holds; before it
+// moves the clock it waits for counted background work (web transfers, see BackgroundWork.h).
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ public:
     void perform(std::function<void()>);
     void addTimer(std::shared_ptr<NSTimer>);
     void removeTimer(const NSTimer*);
+    // Thread-safe: makes a waiting loop look at its conditions again.
+    void wakeUp();
 
     // Input sources: `onReadable` runs on the main thread whenever `fd` can be read.
     void addSource(int fd, std::function<void()> onReadable);

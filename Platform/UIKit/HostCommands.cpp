@@ -2,7 +2,9 @@
 
 #include "UIApplication.h"
 
+#include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
+#include <Foundation/HTTPTransfer.h>
 #include <Foundation/RunLoop.h>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 namespace platform {
 
 namespace {
+
+    // Longer than any transfer's own time-out, so a transfer always ends first.
+    constexpr double kBackgroundWorkWait = 40;
 
     // Single keys in a terminal for as long as the host loop runs; the previous settings come back at the
     // end, also when the program is ended by a signal.
@@ -163,6 +168,8 @@ bool prepareHostRun()
         Clock::setCurrent(std::make_shared<ManualClock>(startTime));
     }
     RunLoop::main().claimCurrentThread();
+    // Once, here on the main thread, before any thread of the program can start a transfer.
+    initializeHTTP();
     return scripted;
 }
 
@@ -188,6 +195,11 @@ void runHostLoop(bool scripted)
             commands.say("unknown command: " + words[0]);
         }
         RunLoop::main().runUntilIdle();
+        // A script sees what its command started over: requests answered, their answers handled.
+        if (scripted && BackgroundWork::count() > 0) {
+            BackgroundWork::waitUntilIdle(kBackgroundWorkWait);
+            RunLoop::main().runUntilIdle();
+        }
         commands.afterCommand();
         std::fflush(stdout);
         return true;
@@ -199,6 +211,7 @@ void runHostLoop(bool scripted)
             if (!runLine(line))
                 break;
         }
+        finishBackgroundWork();
         return;
     }
 
@@ -263,6 +276,7 @@ void runHostLoop(bool scripted)
     loop.addSource(STDIN_FILENO, onInput);
     loop.run();
     loop.removeSource(STDIN_FILENO);
+    finishBackgroundWork();
     std::fputs("\n", stdout);
 }
 

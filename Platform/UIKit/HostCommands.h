@@ -76,8 +76,10 @@ private:
 bool prepareHostRun();
 
 // Reads commands from standard input and runs them until "quit" or end of input. In a scripted run
-// (standard input not a terminal, manual clock) "wait N" advances the clock at once; in a terminal it
-// waits N real seconds while the run loop serves timers.
+// (standard input not a terminal, manual clock) "wait N" advances the clock at once, and each command
+// ends only when the background work it started (web requests) has ended and been handled; in a
+// terminal it waits N real seconds while the run loop serves timers. Before returning it stops the
+// program's background work and waits for it (finishBackgroundWork), so the host can exit safely.
 void runHostLoop(bool scripted);
 
 }

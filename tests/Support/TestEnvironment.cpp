@@ -1,7 +1,9 @@
 #include "TestEnvironment.h"
 
+#include <Foundation/BackgroundWork.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/FileSystem.h>
+#include <Foundation/HTTPTransfer.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/ProcessState.h>
@@ -38,6 +40,8 @@ TestEnvironment::TestEnvironment()
     m_clock = std::make_shared<platform::ManualClock>(kStart);
     platform::Clock::setCurrent(m_clock);
     platform::RunLoop::main().claimCurrentThread();
+    // As a host does at start, on the main thread before any transfer.
+    platform::initializeHTTP();
     forgetProcessState();
     setDeviceSettings(platform::Dictionary {
         { "locale", "en_US" },
@@ -53,7 +57,13 @@ TestEnvironment::TestEnvironment()
 TestEnvironment::~TestEnvironment()
 {
     // What the test left running finishes on this device and this clock, not on the next test's. Its
-    // timers are dropped first: the clock moves on only to let sleeping background work end.
+    // timers are dropped first: the clock moves on only to let sleeping background work end. A web
+    // request still running is stopped, as a host's quit stops it.
+    if (platform::BackgroundWork::count() > 0) {
+        platform::BackgroundWork::stop();
+        platform::BackgroundWork::waitUntilIdle(kRealTimeLimit);
+        platform::BackgroundWork::resume();
+    }
     runUntilIdle();
     platform::RunLoop::main().reset();
     for (int step = 0; step < kMostStepsAtTheEnd; ++step) {
@@ -86,7 +96,7 @@ bool TestEnvironment::runUntilIdle()
     for (;;) {
         // The global queue first: when it is idle nothing but the main loop can hand out more work, so
         // a main loop that then finds nothing to do leaves both idle.
-        bool workersIdle = platform::globalQueueIsIdle();
+        bool workersIdle = platform::globalQueueIsIdle() && platform::BackgroundWork::count() == 0;
         bool ran = loop.runUntilIdle();
         if (workersIdle && !ran)
             return true;

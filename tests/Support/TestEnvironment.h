@@ -34,8 +34,9 @@ public:
     const std::filesystem::path& root() const { return m_root; }
     platform::ManualClock& clock() { return *m_clock; }
 
-    // Runs the main run loop, without moving the clock, until it has no work or due timer left and
-    // every block of the global queue has finished or sleeps on the clock. A hang past a real-time
+    // Runs the main run loop, without moving the clock, until it has no work or due timer left,
+    // every block of the global queue has finished or sleeps on the clock, and no counted background
+    // work (a web request and its handler, a background thread) is left. A hang past a real-time
     // limit fails the test instead of blocking it; returns false then.
     bool runUntilIdle();
     // Moves the clock on by `seconds`, stopping at each timer's fire date and each background sleep's

@@ -282,7 +282,7 @@ TEST_F(PowerSourceTest, AnAmpersandInARegistryTextStaysInsideTheDataField)
     setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" } });
     startSpringBoard("9.3.5");
     read(powerSource(1500, 2600, 2716, { { "Serial", "C0&systemVersion=99&x=%41" } }));
-    platform::waitForGlobalQueue();
+    runUntilIdle();
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -326,9 +326,53 @@ TEST_F(PowerSourceTest, ABadHostSendsNothingElsewhere)
     setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" } });
     startSpringBoard("9.3.5");
     read(powerSource(1500, 2600, 2716));
-    platform::waitForGlobalQueue();
+    runUntilIdle();
     EXPECT_TRUE(server.requests().empty());
 }
+
+struct CertificatePathCase {
+    const char* name;
+    const char* setting;
+    bool inRoot; // where the certificate lies: in the root, or only in the working folder
+    bool trusted;
+};
+
+class ExtraCertificatePathTest : public PowerSourceTest, public ::testing::WithParamInterface<CertificatePathCase> {
+protected:
+    void TearDown() override
+    {
+        std::filesystem::current_path(m_savedFolder);
+        std::filesystem::remove_all(m_workingFolder);
+        PowerSourceTest::TearDown();
+    }
+    std::filesystem::path m_savedFolder { std::filesystem::current_path() };
+    std::filesystem::path m_workingFolder;
+};
+
+TEST_P(ExtraCertificatePathTest, IsReadFromInsideTheDeviceRootOnly)
+{
+    testing_support::LocalHTTPSServer server;
+    ASSERT_TRUE(server.isRunning());
+    writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", server.host() } });
+    std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-cwd-XXXXXX").string();
+    m_workingFolder = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(m_workingFolder);
+    auto place = GetParam().inRoot ? root() / "certs" : m_workingFolder / "certs";
+    std::filesystem::create_directories(place);
+    std::filesystem::copy_file(server.caCertificate(), place / "ca.pem");
+    setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", GetParam().setting } });
+    startSpringBoard("9.3.5");
+    read(powerSource(1500, 2600, 2716));
+    runUntilIdle();
+    EXPECT_EQ(server.requests().size(), GetParam().trusted ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExtraCertificatePathTest,
+    ::testing::Values(CertificatePathCase { "DevicePath", "/certs/ca.pem", true, true },
+        CertificatePathCase { "RelativeCountsFromTheRoot", "certs/ca.pem", true, true },
+        CertificatePathCase { "RelativeNeverFromTheWorkingFolder", "certs/ca.pem", false, false },
+        CertificatePathCase { "DotDotStaysInTheRoot", "../../../../../../../../certs/ca.pem", true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::string withoutWhitespace(const std::string& text)
 {
