@@ -1,5 +1,6 @@
 #include "DeviceLayout.h"
 
+#include "DeviceNetwork.h"
 #include "PackageInstall.h"
 
 #include <Foundation/DeviceSettings.h>
@@ -143,6 +144,8 @@ bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& erro
             break;
         }
     }
+    // After the package: the certificate goes into the app bundle the package has just laid out.
+    ok = layOutDeviceNetwork(log, errors) && ok;
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "SettingsHost.h"
 #include "SpringBoardHost.h"
 #include "Subcommands.h"
+#include "WebServiceCommand.h"
 
 #include <Foundation/FileSystem.h>
 
@@ -22,6 +23,7 @@ void registerAllSubcommands()
     device::registerDeviceCommands();
     device::registerSpringBoardHost();
     device::registerSettingsHost();
+    device::registerWebServiceCommand();
 }
 
 void printHelp(std::ostream& out)

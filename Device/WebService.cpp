@@ -1,0 +1,292 @@
+#include "WebService.h"
+
+#include <Foundation/Clock.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/Json.h>
+#include <Foundation/PropertyList.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <httplib.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unistd.h>
+
+namespace device {
+
+namespace {
+
+    WebServiceAnswer jsonAnswer(const char* json) { return WebServiceAnswer { 200, "text/html", json }; }
+
+    // The remote settings: one full-screen advertisement in five page appearances.
+    constexpr const char* kRemoteSettings = R"({"interstitialLimit": 20, "be71261b0b6315ce0d838beabf9f601f": 1})";
+
+    // Design capacities (mAh) and rated hours of the models the maker's tables know best; a model
+    // missing here gets the app's defaults once the app has stored these tables.
+    constexpr const char* kDeviceTables = R"({
+        "capacity": {
+            "iPhone8,1": 1715, "iPhone8,2": 2750, "iPhone8,4": 1624,
+            "iPhone9,1": 1960, "iPhone9,3": 1960, "iPhone9,2": 2900, "iPhone9,4": 2900,
+            "iPhone10,1": 1821, "iPhone10,4": 1821, "iPhone10,2": 2691, "iPhone10,5": 2691,
+            "iPhone10,3": 2716, "iPhone10,6": 2716, "iPhone11,2": 2658, "iPhone11,4": 3174,
+            "iPhone11,6": 3174, "iPhone11,8": 2942
+        },
+        "runtime": {
+            "iPhone8,1": {"gsmTalkTime": "0", "umtsTalkTime": "14", "umtsBrowsing": "10", "lteBrowsing": "10",
+                "wifiBrowsing": "11", "video": "11", "audio": "50", "standby": "240"},
+            "iPhone8,2": {"gsmTalkTime": "0", "umtsTalkTime": "24", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "12", "video": "14", "audio": "80", "standby": "384"},
+            "iPhone8,4": {"gsmTalkTime": "0", "umtsTalkTime": "14", "umtsBrowsing": "12", "lteBrowsing": "13",
+                "wifiBrowsing": "13", "video": "13", "audio": "50", "standby": "240"},
+            "iPhone9,1": {"gsmTalkTime": "0", "umtsTalkTime": "14", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "14", "video": "13", "audio": "40", "standby": "240"},
+            "iPhone9,3": {"gsmTalkTime": "0", "umtsTalkTime": "14", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "14", "video": "13", "audio": "40", "standby": "240"},
+            "iPhone9,2": {"gsmTalkTime": "0", "umtsTalkTime": "21", "umtsBrowsing": "13", "lteBrowsing": "12",
+                "wifiBrowsing": "15", "video": "14", "audio": "60", "standby": "384"},
+            "iPhone9,4": {"gsmTalkTime": "0", "umtsTalkTime": "21", "umtsBrowsing": "13", "lteBrowsing": "12",
+                "wifiBrowsing": "15", "video": "14", "audio": "60", "standby": "384"},
+            "iPhone10,1": {"gsmTalkTime": "0", "umtsTalkTime": "14", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "12", "video": "13", "audio": "40", "standby": "240"},
+            "iPhone10,4": {"gsmTalkTime": "0", "umtsTalkTime": "14", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "12", "video": "13", "audio": "40", "standby": "240"},
+            "iPhone10,2": {"gsmTalkTime": "0", "umtsTalkTime": "21", "umtsBrowsing": "13", "lteBrowsing": "13",
+                "wifiBrowsing": "13", "video": "14", "audio": "60", "standby": "384"},
+            "iPhone10,5": {"gsmTalkTime": "0", "umtsTalkTime": "21", "umtsBrowsing": "13", "lteBrowsing": "13",
+                "wifiBrowsing": "13", "video": "14", "audio": "60", "standby": "384"},
+            "iPhone10,3": {"gsmTalkTime": "0", "umtsTalkTime": "21", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "12", "video": "13", "audio": "60", "standby": "240"},
+            "iPhone10,6": {"gsmTalkTime": "0", "umtsTalkTime": "21", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "12", "video": "13", "audio": "60", "standby": "240"},
+            "iPhone11,2": {"gsmTalkTime": "0", "umtsTalkTime": "20", "umtsBrowsing": "12", "lteBrowsing": "12",
+                "wifiBrowsing": "12", "video": "14", "audio": "60", "standby": "240"},
+            "iPhone11,4": {"gsmTalkTime": "0", "umtsTalkTime": "25", "umtsBrowsing": "13", "lteBrowsing": "13",
+                "wifiBrowsing": "13", "video": "15", "audio": "65", "standby": "384"},
+            "iPhone11,6": {"gsmTalkTime": "0", "umtsTalkTime": "25", "umtsBrowsing": "13", "lteBrowsing": "13",
+                "wifiBrowsing": "13", "video": "15", "audio": "65", "standby": "384"},
+            "iPhone11,8": {"gsmTalkTime": "0", "umtsTalkTime": "25", "umtsBrowsing": "15", "lteBrowsing": "15",
+                "wifiBrowsing": "15", "video": "16", "audio": "65", "standby": "384"}
+        }
+    })";
+
+    std::string timestamp()
+    {
+        time_t seconds = time_t(platform::now());
+        struct tm utc;
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return text;
+    }
+
+    const WebServiceEndpoint* endpointAt(const std::string& path)
+    {
+        for (const auto& endpoint : webServiceEndpoints()) {
+            if (endpoint.path == path)
+                return &endpoint;
+        }
+        return nullptr;
+    }
+
+    // The answers file's changes to `answer`: status, content type, and a body as text or as JSON.
+    void applyConfiguredAnswer(const platform::Value& configured, WebServiceAnswer& answer)
+    {
+        if (!configured.isDictionary())
+            return;
+        if (const auto* status = configured.find("status"); status && status->isNumber())
+            answer.status = long(status->integerValue());
+        if (const auto* type = configured.find("contentType"); type && type->isString())
+            answer.contentType = type->stringValue();
+        if (const auto* json = configured.find("json"))
+            answer.body = platform::toJson(*json);
+        else if (const auto* body = configured.find("body"); body && body->isString())
+            answer.body = body->stringValue();
+    }
+
+    std::mutex& logLock()
+    {
+        static auto* s_lock = new std::mutex;
+        return *s_lock;
+    }
+
+    void appendToLog(const WebServiceRequest& request)
+    {
+        nlohmann::ordered_json line;
+        line["time"] = timestamp();
+        line["method"] = request.method;
+        line["host"] = request.host;
+        line["path"] = request.path;
+        line["contentType"] = request.contentType;
+        auto fields = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : request.fields)
+            fields[name] = value;
+        line["fields"] = fields;
+        line["status"] = request.status;
+        // Replacement keeps a line valid JSON whatever bytes a client sent.
+        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        std::lock_guard guard(logLock());
+        platform::createDirectories("/.device");
+        int fd
+            = ::open(platform::hostPath(kWebServiceLogPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] auto written = ::write(fd, text.data(), text.size());
+        ::close(fd);
+    }
+
+}
+
+const std::vector<WebServiceEndpoint>& webServiceEndpoints()
+{
+    // ---- The endpoints, one entry each. Remote messages and feedback join here. ----
+    static const std::vector<WebServiceEndpoint> s_endpoints {
+        { "/tamsio/V1/getSettings.php", "remote settings", [](auto&) { return jsonAnswer(kRemoteSettings); } },
+        { "/tamsio/V1/getDevices.php", "device tables", [](auto&) { return jsonAnswer(kDeviceTables); } },
+        { "/statistics/V2/updateBatteryData.php", "battery statistics", [](auto&) { return jsonAnswer(""); } },
+        { "/duvivodaraz/V1/updateBuildingTable.php", "the tweak's power-source upload",
+            [](auto&) { return jsonAnswer(""); } },
+    };
+    return s_endpoints;
+}
+
+WebServiceAnswer answerWebServiceRequest(
+    const std::string& method, const std::string& path, const platform::FormFields& fields)
+{
+    const WebServiceEndpoint* endpoint = endpointAt(path);
+    if (!endpoint)
+        return WebServiceAnswer { 404, "text/html", "no such endpoint" };
+    if (method != "POST")
+        return WebServiceAnswer { 405, "text/html", "POST only" };
+    WebServiceAnswer answer = endpoint->defaultAnswer(fields);
+    if (auto configured = platform::readDictionary(kWebServiceAnswersPath))
+        applyConfiguredAnswer((*configured)[path], answer);
+    return answer;
+}
+
+std::vector<WebServiceRequest> loggedWebServiceRequests()
+{
+    std::vector<WebServiceRequest> requests;
+    std::ifstream log(platform::hostPath(kWebServiceLogPath));
+    std::string line;
+    while (std::getline(log, line)) {
+        auto json = nlohmann::json::parse(line, nullptr, false);
+        if (!json.is_object() || !json["path"].is_string())
+            continue;
+        WebServiceRequest request;
+        request.method = json.value("method", "");
+        request.host = json.value("host", "");
+        request.path = json.value("path", "");
+        request.contentType = json.value("contentType", "");
+        request.status = json.value("status", 0L);
+        if (json["fields"].is_object()) {
+            for (auto& [name, value] : json["fields"].items())
+                request.fields.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump());
+        }
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+struct WebService::Server {
+    CertificateAndKey certificate;
+    std::unique_ptr<httplib::SSLServer> https;
+    std::thread thread;
+    std::mutex lock;
+    std::function<void(const WebServiceRequest&)> observer;
+};
+
+WebService::WebService(CertificateAndKey serverCertificate)
+    : m_server(std::make_unique<Server>())
+{
+    m_server->certificate = std::move(serverCertificate);
+}
+
+WebService::~WebService() { stop(); }
+
+void WebService::setRequestObserver(std::function<void(const WebServiceRequest&)> observer)
+{
+    std::lock_guard guard(m_server->lock);
+    m_server->observer = std::move(observer);
+}
+
+bool WebService::start(const std::string& address, int port, std::string& error)
+{
+    BIO* certificateText = BIO_new_mem_buf(
+        m_server->certificate.certificatePEM.data(), int(m_server->certificate.certificatePEM.size()));
+    BIO* keyText
+        = BIO_new_mem_buf(m_server->certificate.privateKeyPEM.data(), int(m_server->certificate.privateKeyPEM.size()));
+    X509* certificate = PEM_read_bio_X509(certificateText, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyText, nullptr, nullptr, nullptr);
+    BIO_free(certificateText);
+    BIO_free(keyText);
+    if (certificate && key)
+        m_server->https = std::make_unique<httplib::SSLServer>(certificate, key);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    if (!m_server->https || !m_server->https->is_valid()) {
+        error = "the server's certificate or key cannot be used";
+        m_server->https.reset();
+        return false;
+    }
+
+    auto handle = [server = m_server.get()](const httplib::Request& request, httplib::Response& response) {
+        WebServiceRequest received;
+        received.method = request.method;
+        received.host = request.get_header_value("Host");
+        received.path = request.path;
+        received.contentType = request.get_header_value("Content-Type");
+        if (received.contentType.starts_with("application/x-www-form-urlencoded"))
+            received.fields = platform::formFieldsOfBody(request.body);
+        WebServiceAnswer answer = answerWebServiceRequest(received.method, received.path, received.fields);
+        received.status = answer.status;
+        response.status = int(answer.status);
+        response.set_content(answer.body, answer.contentType.c_str());
+        appendToLog(received);
+        std::function<void(const WebServiceRequest&)> observer;
+        {
+            std::lock_guard guard(server->lock);
+            observer = server->observer;
+        }
+        if (observer)
+            observer(received);
+    };
+    auto& https = *m_server->https;
+    https.Post(".*", handle);
+    https.Get(".*", handle);
+    https.Put(".*", handle);
+    https.Delete(".*", handle);
+    https.Patch(".*", handle);
+
+    if (port == 0) {
+        m_port = https.bind_to_any_port(address);
+    } else if (https.bind_to_port(address, port)) {
+        m_port = port;
+    }
+    if (m_port <= 0) {
+        error = "cannot listen on " + address + (port ? ":" + std::to_string(port) : std::string()) + ": "
+            + std::strerror(errno);
+        m_port = 0;
+        m_server->https.reset();
+        return false;
+    }
+    m_server->thread = std::thread([&https] { https.listen_after_bind(); });
+    while (!https.is_running())
+        std::this_thread::yield();
+    return true;
+}
+
+void WebService::stop()
+{
+    if (m_server->https)
+        m_server->https->stop();
+    if (m_server->thread.joinable())
+        m_server->thread.join();
+    m_server->https.reset();
+    m_port = 0;
+}
+
+}

@@ -1,0 +1,100 @@
+#include "WebServiceCommand.h"
+
+#include "DeviceNetwork.h"
+#include "Subcommands.h"
+#include "WebService.h"
+
+#include <Foundation/FileSystem.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+
+namespace device {
+
+namespace {
+
+    constexpr const char* kUsage = "usage: tamsio-device webservice [--port N]   (N = 0: any free port)\n";
+
+    std::optional<int> parsePort(const std::string& text)
+    {
+        if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        int port = std::stoi(text);
+        return port <= 65535 ? std::optional<int>(port) : std::nullopt;
+    }
+
+    int runWebService(std::vector<std::string> arguments)
+    {
+        std::optional<int> port;
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            std::string value;
+            if (arguments[i] == "--port" && i + 1 < arguments.size())
+                value = arguments[++i];
+            else if (arguments[i].starts_with("--port="))
+                value = arguments[i].substr(7);
+            else {
+                std::cerr << kUsage;
+                return 2;
+            }
+            port = parsePort(value);
+            if (!port) {
+                std::cerr << "error: not a port: \"" << value << "\"\n" << kUsage;
+                return 2;
+            }
+        }
+        auto certificate = webServiceCertificate();
+        if (!certificate) {
+            std::cerr << "error: the web service has no certificate in "
+                      << platform::hostPath("/.device/webservice").string() << "; run init first\n";
+            return 1;
+        }
+        auto names = webServiceHostNames();
+        int wanted = port.value_or(portOfHostName(names.front()).value_or(kDefaultWebServicePort));
+
+        // Signals are taken by this thread alone, so the server's threads must start with them blocked.
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int number : { SIGINT, SIGTERM, SIGHUP })
+            sigaddset(&signals, number);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+        WebService service(*certificate);
+        service.setRequestObserver([](const WebServiceRequest& request) {
+            std::printf("%s %s -> %ld\n", request.method.c_str(), request.path.c_str(), request.status);
+            std::fflush(stdout);
+        });
+        std::string error;
+        if (!service.start("127.0.0.1", wanted, error)) {
+            std::cerr << "error: " << error << "\n";
+            return 1;
+        }
+        if (!pointHostNamesAt(names, service.port())) {
+            std::cerr << "error: cannot point the device's host names at the web service\n";
+            return 1;
+        }
+        std::printf("web service: listening on 127.0.0.1:%d for", service.port());
+        for (const auto& name : names)
+            std::printf(" %s", name.c_str());
+        std::printf("\nweb service: answers from %s, requests logged to %s\n",
+            platform::hostPath(kWebServiceAnswersPath).c_str(), platform::hostPath(kWebServiceLogPath).c_str());
+        std::fflush(stdout);
+
+        int received = 0;
+        sigwait(&signals, &received);
+        service.stop();
+        std::printf("web service: stopped\n");
+        return 0;
+    }
+
+}
+
+void registerWebServiceCommand()
+{
+    registerSubcommand("webservice",
+        "webservice [--port N]: run the maker's web service for the app and the tweak (until interrupted)",
+        runWebService);
+}
+
+}
