@@ -4,6 +4,7 @@
 
 #include "StringUtilities.h"
 #include "SystemVersion.h"
+#include "WebServiceConfiguration.h"
 
 #include <Darwin/Symbols.h>
 #include <Foundation/Clock.h>
@@ -378,7 +379,7 @@ void BatteryDataManager::calculateRuntimes()
     std::string model = SystemVersion::sharedInstance()->platform();
 
     // A stored table is used on its own; one that is not a dictionary holds no models.
-    platform::Value stored = m_defaults->objectForKey(RemoteRuntimeTableKey);
+    platform::Value stored = m_defaults->objectForKey(webServiceSetting(RemoteRuntimeTableKey));
     const platform::Value& table = stored.isNull() ? builtInRuntimeTable() : stored;
     const platform::Value* entry = table.isDictionary() ? table.find(model) : nullptr;
     if (entry && !entry->isDictionary())

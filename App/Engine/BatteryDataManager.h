@@ -40,8 +40,6 @@ inline constexpr char RawDataChargerCurrentRowID[] = "db7d6253f4bc759437cfb89d65
 
 // User-defaults key of the time of the app's last history write (seconds since the reference date).
 inline constexpr char LastHistoryUpdateKey[] = "a6a1b137dd9fabaf80dd3cd2ffb29b7d";
-// User-defaults key of the runtime table that the device-tables request stores.
-inline constexpr char RemoteRuntimeTableKey[] = "afa047524b72817129b3997bdb95983b";
 
 class BatteryDataManager final : public platform::KeyValueObservable,
                                  public std::enable_shared_from_this<BatteryDataManager> {

@@ -3,15 +3,23 @@
 #include "AdManager.h"
 #include "BatteryPageViewController.h"
 #include "Engine/BatteryDataManager.h"
+#include "Engine/StringUtilities.h"
+#include "Engine/SystemVersion.h"
+#include "Engine/WebServiceClient.h"
+#include "Engine/WebServiceConfiguration.h"
 #include "Screens/SocialMediaHelper.h"
 #include "SideMenuViewController.h"
 
 #include <SettingsFile.h>
 
 #include <Analytics/AnalyticsKit.h>
+#include <Foundation/Clock.h>
 #include <Foundation/Dispatch.h>
+#include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSLocale.h>
+#include <Foundation/NSThread.h>
+#include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
@@ -20,10 +28,36 @@
 #include <UIKit/UIScreen.h>
 #include <UIKit/UIWindow.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr const char* TemperatureUnitKey = "temperatureUnit";
 constexpr const char* AnalyticsConfigurationName = "Analytics-Info";
+
+// Endpoints of the web service, kept encoded like its base address.
+constexpr const char* RemoteSettingsPath = "L3RhbXNpby9WMS9nZXRTZXR0aW5ncy5waHA=";
+constexpr const char* DeviceTablesPath = "L3RhbXNpby9WMS9nZXREZXZpY2VzLnBocA==";
+constexpr const char* BatteryStatisticsPath = "L3N0YXRpc3RpY3MvVjIvdXBkYXRlQmF0dGVyeURhdGEucGhw";
+// "interstitialLimit", the user-defaults key of the remote settings' share of full-screen advertisements.
+constexpr const char* InterstitialLimitDefaultsKey = "aW50ZXJzdGl0aWFsTGltaXQ=";
+constexpr const char* InterstitialLimitAnswerKey = "interstitialLimit";
+
+constexpr double RemoteSettingsInterval = 14400;
+constexpr double BatteryStatisticsInterval = 86400;
+constexpr double BatteryStatisticsDelay = 1.0;
+constexpr int BatteryStatisticsMinimumCycles = 5;
+
+// The health sent with the statistics: full-charge against design capacity in percent, kept within
+// 0 to 100. Without either capacity (no reading yet) there is no wear to report, so it is 0.
+double statisticsHealth(double maxCapacity, int designCapacity)
+{
+    double health = maxCapacity / double(designCapacity) * 100;
+    if (std::isnan(health))
+        return 0;
+    return std::clamp(health, 0.0, 100.0);
+}
 
 platform::Value readSettingsFile()
 {
@@ -47,9 +81,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
     application.setStatusBarStyle(UIStatusBarStyle::LightContent);
     loadSettings();
     setUpSocialHelper();
-    // NOTE: the remote settings request (on its own thread) and the remote messages start here.
+    NSThread::detachNewThreadWithBlock([self = shared_from_this()] { self->fetchRemoteSettings(); });
+    // NOTE: the remote messages start here.
     setUpWindow();
-    // NOTE: the statistics upload (1.0 s from now, main run loop) is scheduled here.
+    NSTimer::scheduledTimerWithTimeInterval(
+        BatteryStatisticsDelay, false, [self = shared_from_this()](NSTimer&) { self->uploadBatteryStatistics(); });
     dispatch_after(2.0, dispatch_get_main_queue(), [] { SocialMediaHelper::sharedInstance()->userDidEvent(); });
     return true;
 }
@@ -70,6 +106,97 @@ void AppDelegate::setUpSocialHelper()
 {
     auto helper = SocialMediaHelper::create();
     helper->setTwitterAccount("TamsioApp");
+}
+
+void AppDelegate::fetchRemoteSettings()
+{
+    auto defaults = m_defaults ? m_defaults : NSUserDefaults::standardUserDefaults();
+    double last = defaults->doubleForKey(webServiceSetting(LastRemoteSettingsRequestKey));
+    if (platform::nowSinceReferenceDate() - last <= RemoteSettingsInterval)
+        return;
+    auto client = makeWebServiceClient();
+    client->POST(
+        webServiceAddress(RemoteSettingsPath), { { "key", webServiceSetting(AccessKey1) } }, nullptr,
+        [self = shared_from_this(), defaults](const platform::Value& answer) {
+            if (!answer.isDictionary())
+                return;
+            defaults->setDouble(platform::nowSinceReferenceDate(), webServiceSetting(LastRemoteSettingsRequestKey));
+            auto remoteSetting = answer[webServiceSetting(RemoteSettingKey)].integerValue();
+            auto interstitialLimit = answer[InterstitialLimitAnswerKey].integerValue();
+            AdManager::sharedInstance()->setInterstitialPercent(long(interstitialLimit));
+            defaults->setInteger(remoteSetting, webServiceSetting(RemoteSettingKey));
+            defaults->setInteger(interstitialLimit, base64Decoded(InterstitialLimitDefaultsKey));
+            defaults->synchronize();
+            self->fetchDeviceTables();
+        },
+        nullptr);
+}
+
+void AppDelegate::fetchDeviceTables()
+{
+    auto defaults = m_defaults ? m_defaults : NSUserDefaults::standardUserDefaults();
+    auto client = makeWebServiceClient();
+    client->POST(
+        webServiceAddress(DeviceTablesPath),
+        { { webServiceSetting(DeviceTablesKeyParameter), webServiceSetting(AccessKey1) } }, nullptr,
+        [defaults](const platform::Value& answer) {
+            if (!answer.isDictionary())
+                return;
+            // A missing or empty table leaves the stored one as it was.
+            const platform::Value& capacity = answer["capacity"];
+            if (capacity.isDictionary() && capacity.count() > 0)
+                defaults->setObject(capacity, webServiceSetting(RemoteCapacityTableKey));
+            const platform::Value& runtime = answer["runtime"];
+            if (runtime.isDictionary() && runtime.count() > 0)
+                defaults->setObject(runtime, webServiceSetting(RemoteRuntimeTableKey));
+            defaults->synchronize();
+        },
+        nullptr);
+}
+
+void AppDelegate::uploadBatteryStatistics()
+{
+    auto defaults = m_defaults ? m_defaults : NSUserDefaults::standardUserDefaults();
+    double last = defaults->objectForKey(webServiceSetting(LastStatisticsUploadKey)).doubleValue();
+    if (platform::nowSinceReferenceDate() - last <= BatteryStatisticsInterval)
+        return;
+    auto manager = BatteryDataManager::sharedInstance();
+    if (!manager)
+        return;
+
+    std::string model = SystemVersion::sharedInstance()->platform();
+    const auto& serial = manager->batterySerial();
+    std::string serialHash = serial ? md5String(*serial) : std::string();
+    std::string cycleCount = platform::stringWithFormat("%i", manager->cycleCount());
+    std::string health
+        = platform::stringWithFormat("%.2f", statisticsHealth(manager->maxCapacity(), manager->designCapacity()));
+    // Always in degrees Celsius, whichever unit the owner reads.
+    std::string temperature = platform::stringWithFormat("%.2f", manager->temperature());
+    if (model.empty() || serialHash.empty())
+        return;
+    if (manager->cycleCount() < BatteryStatisticsMinimumCycles)
+        return;
+
+    auto client = makeWebServiceClient();
+    client->POST(
+        webServiceAddress(BatteryStatisticsPath),
+        {
+            { webServiceSetting(StatisticsModelParameter), model },
+            { webServiceSetting(StatisticsSerialHashParameter), serialHash },
+            { webServiceSetting(StatisticsCycleCountParameter), cycleCount },
+            { webServiceSetting(StatisticsHealthParameter), health },
+            { webServiceSetting(StatisticsTemperatureParameter), temperature },
+            { webServiceSetting(StatisticsKeyParameter), webServiceSetting(AccessKey2) },
+            { webServiceSetting(StatisticsSystemVersionParameter), UIDevice::currentDevice()->systemVersion() },
+        },
+        nullptr,
+        // Whatever the answer holds, the upload counts.
+        [defaults](const platform::Value&) {
+            defaults->setObject(platform::stringWithFormat("%.0f", platform::nowSinceReferenceDate()),
+                webServiceSetting(LastStatisticsUploadKey));
+            defaults->synchronize();
+        },
+        nullptr);
 }
 
 void AppDelegate::setUpWindow()

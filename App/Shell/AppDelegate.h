@@ -1,7 +1,8 @@
 #pragma once
 
-// The app's delegate: start-up (analytics, status-bar style, temperature unit, the window with the
-// side drawer), background fetches, the return to the foreground and termination.
+// The app's delegate: start-up (analytics, status-bar style, temperature unit, the remote settings and
+// device tables, the window with the side drawer, the battery statistics upload), background fetches,
+// the return to the foreground and termination.
 
 #include <UIKit/UIApplication.h>
 
@@ -20,7 +21,15 @@ public:
     bool applicationDidFinishLaunchingWithOptions(UIApplication&, const platform::Value& launchOptions) override;
     void loadSettings();
     void setUpSocialHelper();
+    // At most every four hours: asks the web service for the remote settings; an accepted answer
+    // is stored, reaches the advertising manager and is followed by fetchDeviceTables. Any thread.
+    void fetchRemoteSettings();
+    // Asks for the device tables and stores each non-empty one. Main thread.
+    void fetchDeviceTables();
     void setUpWindow();
+    // At most once a day, for batteries of 5 cycles or more with a serial number: sends the model,
+    // the serial's hash, cycles, health, temperature and system version. Main thread.
+    void uploadBatteryStatistics();
     void setUpAdViews();
     void applicationWillResignActive(UIApplication&) override;
     void applicationDidEnterBackground(UIApplication&) override;

@@ -1,3 +1,4 @@
+#include "Engine/WebServiceConfiguration.h"
 #include "EngineFixture.h"
 
 using platform::Value;
@@ -93,7 +94,7 @@ TEST_P(RuntimeTable, GivesTheModelsHoursOrTheDefaults)
     const auto& test = GetParam();
     setModel(test.model);
     if (!test.stored.isNull())
-        defaults()->setObject(test.stored, RemoteRuntimeTableKey);
+        defaults()->setObject(test.stored, webServiceSetting(RemoteRuntimeTableKey));
     auto manager = halfCharged();
     manager->calculateRuntimes();
     EXPECT_EQ(manager->ratedVideo(), test.video);
@@ -126,7 +127,7 @@ TEST_F(BatteryRuntimes, ATableStoredLaterTakesEffectAtTheNextReading)
 {
     auto manager = this->manager();
     EXPECT_EQ(manager->ratedVideo(), 13);
-    defaults()->setObject(storedTable("iPhone10,3", { { "video", "20" } }), RemoteRuntimeTableKey);
+    defaults()->setObject(storedTable("iPhone10,3", { { "video", "20" } }), webServiceSetting(RemoteRuntimeTableKey));
     manager->refreshBatteryData();
     EXPECT_EQ(manager->ratedVideo(), 20);
     EXPECT_EQ(remaining(manager, "video"), "596.47");

@@ -1,0 +1,206 @@
+#include "DeviceProcess.h"
+
+#include <DeviceNetwork.h>
+#include <WebService.h>
+
+#include <Foundation/FileSystem.h>
+#include <Foundation/HTTPTransfer.h>
+#include <Foundation/PropertyList.h>
+#include <Support/DeviceFixture.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using device_tests::runDevice;
+
+constexpr const char* kAppDefaults = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.plist";
+constexpr const char* kRemoteRuntimeTableKey = "afa047524b72817129b3997bdb95983b";
+constexpr const char* kLastRemoteSettingsRequestKey = "a23f941d714bdd2510307b4c11c77d6c";
+constexpr const char* kLastStatisticsUploadKey = "ca96f7d2c03e22b2ac77de03edf8c176";
+
+// `tamsio-device webservice --port 0` running beside the test until it ends.
+class RunningWebService {
+public:
+    explicit RunningWebService(const std::filesystem::path& root)
+        : m_output(root / "webservice.out")
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            int out = ::open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+            std::string tool = TAMSIO_DEVICE_PATH, rootText = root.string();
+            const char* argv[] = { tool.c_str(), "--root", rootText.c_str(), "webservice", "--port", "0", nullptr };
+            ::execv(argv[0], const_cast<char**>(argv));
+            ::_exit(127);
+        }
+    }
+    ~RunningWebService()
+    {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    bool waitUntilListening()
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (output().find("listening on") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    std::string output() const
+    {
+        std::ifstream file(m_output);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::filesystem::path m_output;
+    pid_t m_pid { -1 };
+};
+
+class WebServiceEndToEndTest : public testing_support::DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        std::filesystem::remove_all(root() / ".device");
+        std::filesystem::remove_all(root() / "var");
+        auto init = runDevice(root(), { "init", "--quiet" });
+        ASSERT_EQ(init.status, 0) << init.err;
+    }
+
+    std::vector<device::WebServiceRequest> requestsTo(const std::string& path)
+    {
+        auto all = device::loggedWebServiceRequests();
+        std::vector<device::WebServiceRequest> matching;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(matching), [&](auto& r) { return r.path == path; });
+        return matching;
+    }
+    static std::vector<std::string> names(const platform::FormFields& fields)
+    {
+        std::vector<std::string> out;
+        for (auto& field : fields)
+            out.push_back(field.first);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    platform::Value appDefault(const std::string& key)
+    {
+        auto defaults = platform::readDictionary(kAppDefaults);
+        return defaults ? (*defaults)[key] : platform::Value();
+    }
+};
+
+TEST_F(WebServiceEndToEndTest, InitMakesTheDevicesAuthorityOnceAndPinsItInTheApp)
+{
+    auto authority = platform::readFile(device::kDeviceAuthorityCertificatePath);
+    ASSERT_TRUE(authority);
+    EXPECT_EQ(platform::readFile(device::kPinnedCertificatePath), device::derOfCertificate(*authority));
+    struct stat key;
+    ASSERT_EQ(::stat(platform::hostPath(device::kDeviceAuthorityKeyPath).c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    EXPECT_EQ(platform::DeviceHosts::addressOf("api.tamsio.example"), "127.0.0.1:8443");
+    auto settings = platform::readDictionary("/.device/device.plist");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["extraTrustedCertificate"].stringValue(), device::kDeviceAuthorityCertificatePath);
+    auto server = device::webServiceCertificate();
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(device::certificateStillServes(server->certificatePEM,
+        { *authority, *platform::readFile(device::kDeviceAuthorityKeyPath) },
+        { "api.tamsio.example", "localhost", "127.0.0.1" }, 0));
+
+    auto again = runDevice(root(), { "init", "--quiet" });
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(platform::readFile(device::kDeviceAuthorityCertificatePath), authority);
+    EXPECT_EQ(device::webServiceCertificate()->certificatePEM, server->certificatePEM);
+}
+
+TEST_F(WebServiceEndToEndTest, AScriptedAppRunFetchesTheSettingsAndTablesAndUploadsTheStatistics)
+{
+    platform::Dictionary served { { "iPhone10,3",
+        platform::Dictionary { { "gsmTalkTime", "0" }, { "umtsTalkTime", "30" }, { "umtsBrowsing", "20" },
+            { "lteBrowsing", "20" }, { "wifiBrowsing", "20" }, { "video", "25" }, { "audio", "100" },
+            { "standby", "500" } } } };
+    platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
+        platform::Dictionary { { "/tamsio/V1/getDevices.php",
+            platform::Dictionary { { "json", platform::Dictionary { { "runtime", served } } } } } });
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+
+    auto run = runDevice(root(), { "app" }, {}, "wait 3\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    auto settings = requestsTo("/tamsio/V1/getSettings.php");
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0].host, "api.tamsio.example");
+    EXPECT_EQ(names(settings[0].fields), std::vector<std::string> { "key" });
+    auto tables = requestsTo("/tamsio/V1/getDevices.php");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(names(tables[0].fields), std::vector<std::string> { "ac9d92ca40dfb6991bd427f9fb387d3e" });
+    auto statistics = requestsTo("/statistics/V2/updateBatteryData.php");
+    ASSERT_EQ(statistics.size(), 1u);
+    EXPECT_EQ(names(statistics[0].fields),
+        (std::vector<std::string> { "a7a7a680bc1bbbd0cb72d2676e48b4ef", "bc01303f1bdd7131809d00e913e00db9",
+            "cd9ab0f17854dd2846189147d6443a95", "d4a803a2439759fd6d5c8d7d7e9a395f", "dcfca8806d466445a08ff0fd5da58927",
+            "e7ea9f28136888e03a7d23af6bf03b4f", "f0d051e75a257717734e9a2294755e7b" }));
+    for (auto& [name, value] : statistics[0].fields) {
+        if (name == "dcfca8806d466445a08ff0fd5da58927") {
+            EXPECT_EQ(value, "412");
+        } else if (name == "a7a7a680bc1bbbd0cb72d2676e48b4ef") {
+            EXPECT_EQ(value, "29.50");
+        }
+    }
+    EXPECT_NE(service.output().find("POST /statistics/V2/updateBatteryData.php -> 200"), std::string::npos);
+
+    EXPECT_EQ(appDefault(kRemoteRuntimeTableKey), platform::Value(served));
+    EXPECT_FALSE(appDefault(kLastRemoteSettingsRequestKey).isNull());
+    EXPECT_FALSE(appDefault(kLastStatisticsUploadKey).isNull());
+}
+
+TEST_F(WebServiceEndToEndTest, TheTweaksUploadReachesTheServiceThroughTheDevicesAuthority)
+{
+    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "enabled", true } });
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+    auto run = runDevice(root(), { "springboard" }, {}, "battery-event\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto uploads = requestsTo("/duvivodaraz/V1/updateBuildingTable.php");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(names(uploads[0].fields), (std::vector<std::string> { "UUID", "data", "deviceModel", "systemVersion" }));
+}
+
+TEST_F(WebServiceEndToEndTest, WithoutTheServiceTheAppRunsAndStoresNothing)
+{
+    auto run = runDevice(root(), { "app" }, {}, "wait 3\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(appDefault(kLastRemoteSettingsRequestKey).isNull());
+    EXPECT_TRUE(appDefault(kLastStatisticsUploadKey).isNull());
+    EXPECT_TRUE(appDefault(kRemoteRuntimeTableKey).isNull());
+}
+
+TEST_F(WebServiceEndToEndTest, BadArgumentsAndAMissingCertificateAreExplained)
+{
+    auto badPort = runDevice(root(), { "webservice", "--port", "http" });
+    EXPECT_EQ(badPort.status, 2);
+    EXPECT_NE(badPort.err.find("not a port"), std::string::npos) << badPort.err;
+    std::filesystem::remove_all(root() / ".device/webservice");
+    auto noCertificate = runDevice(root(), { "webservice" });
+    EXPECT_EQ(noCertificate.status, 1);
+    EXPECT_NE(noCertificate.err.find("run init first"), std::string::npos) << noCertificate.err;
+}
+
+}
