@@ -255,6 +255,12 @@ bool WebService::start(const std::string& address, int port, std::string& error)
             observer(received);
     };
     auto& https = *m_server->https;
+    // The library's default shares the port with any other server that asks (SO_REUSEPORT); a second
+    // web service on a busy port must fail instead of taking half of the first one's requests.
+    https.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     https.Post(".*", handle);
     https.Get(".*", handle);
     https.Put(".*", handle);

@@ -192,6 +192,17 @@ TEST_F(WebServiceEndToEndTest, WithoutTheServiceTheAppRunsAndStoresNothing)
     EXPECT_TRUE(appDefault(kRemoteRuntimeTableKey).isNull());
 }
 
+TEST_F(WebServiceEndToEndTest, ASecondServiceOnABusyPortFailsInsteadOfSharingIt)
+{
+    auto certificate = device::webServiceCertificate();
+    ASSERT_TRUE(certificate);
+    device::WebService first(*certificate), second(*certificate);
+    std::string error;
+    ASSERT_TRUE(first.start("127.0.0.1", 0, error)) << error;
+    EXPECT_FALSE(second.start("127.0.0.1", first.port(), error));
+    EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos) << error;
+}
+
 TEST_F(WebServiceEndToEndTest, BadArgumentsAndAMissingCertificateAreExplained)
 {
     auto badPort = runDevice(root(), { "webservice", "--port", "http" });
