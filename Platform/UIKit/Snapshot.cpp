@@ -14,6 +14,7 @@
 #include <Foundation/Clock.h>
 #include <Foundation/NSDateFormatter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -61,6 +62,87 @@ namespace {
     }
 
     bool isShown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.001; }
+
+    // Words of `text` on lines of at most `lineWidth` columns; line breaks of the text are kept and a
+    // word longer than a line is cut.
+    Lines wrapWords(const std::string& text, size_t lineWidth)
+    {
+        Lines lines;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string line;
+            size_t position = 0;
+            while (position < paragraph.size()) {
+                size_t wordEnd = paragraph.find(' ', position);
+                std::string word
+                    = paragraph.substr(position, wordEnd == std::string::npos ? std::string::npos : wordEnd - position);
+                position = wordEnd == std::string::npos ? paragraph.size() : wordEnd + 1;
+                if (word.empty())
+                    continue;
+                if (!line.empty() && displayWidth(line) + 1 + displayWidth(word) > lineWidth) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                while (displayWidth(word) > lineWidth) {
+                    size_t cut = 0;
+                    for (size_t columns = 0; cut < word.size() && columns < lineWidth; ++columns) {
+                        ++cut;
+                        while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+                            ++cut;
+                    }
+                    lines.push_back(word.substr(0, cut));
+                    word.erase(0, cut);
+                }
+                line += (line.empty() ? "" : " ") + word;
+            }
+            lines.push_back(line);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    // A label on lines of its own: one line unless it may take more, placed as it is aligned.
+    void renderLabel(const UILabel& label, Lines& lines, size_t lineWidth)
+    {
+        if (label.text().empty())
+            return;
+        Lines texts;
+        if (label.numberOfLines() == 1) {
+            std::string text = label.text();
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            texts.push_back(text);
+        } else {
+            texts = wrapWords(label.text(), lineWidth);
+        }
+        for (auto& text : texts) {
+            size_t width = displayWidth(text);
+            size_t room = width < lineWidth ? lineWidth - width : 0;
+            if (label.textAlignment() == NSTextAlignment::Center)
+                lines.push_back(std::string(room / 2, ' ') + text);
+            else if (label.textAlignment() == NSTextAlignment::Right)
+                lines.push_back(std::string(room, ' ') + text);
+            else
+                lines.push_back(text);
+        }
+    }
+
+    // The layers drawn into a view (a gradient behind it) that show something.
+    void renderSublayers(const UIView& view, Lines& lines)
+    {
+        auto* layer = view.existingLayer();
+        if (!layer)
+            return;
+        for (auto& sublayer : layer->sublayers()) {
+            if (!sublayer->isShown())
+                continue;
+            if (auto text = sublayer->snapshotText(); !text.empty())
+                lines.push_back(text);
+        }
+    }
 
     // The texts a view shows inside a line: labels, spinners, buttons and kit views, depth first.
     void collectInline(const UIView& view, std::vector<std::string>& texts)
@@ -246,12 +328,14 @@ namespace {
             return renderTable(*table, lines, lineWidth);
         if (auto* cell = dynamic_cast<const UITableViewCell*>(&view))
             return renderCell(*cell, lines, lineWidth);
-        if (dynamic_cast<const UILabel*>(&view) || dynamic_cast<const UIButton*>(&view)
-            || dynamic_cast<const UIActivityIndicatorView*>(&view)) {
+        if (auto* label = dynamic_cast<const UILabel*>(&view))
+            return renderLabel(*label, lines, lineWidth);
+        if (dynamic_cast<const UIButton*>(&view) || dynamic_cast<const UIActivityIndicatorView*>(&view)) {
             if (auto text = inlineText(view); !text.empty())
                 lines.push_back(text);
             return;
         }
+        renderSublayers(view, lines);
         if (auto text = view.snapshotText(); !text.empty())
             lines.push_back(text);
         for (auto& subview : view.subviews())

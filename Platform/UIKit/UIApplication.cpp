@@ -1,6 +1,7 @@
 #include "UIApplication.h"
 
 #include "HostCommands.h"
+#include "UIDevice.h"
 
 #include <Foundation/ClassRegistry.h>
 #include <Foundation/Clock.h>
@@ -41,6 +42,27 @@ std::string schemeOf(const std::string& url)
     return colon == std::string::npos ? std::string() : url.substr(0, colon);
 }
 
+}
+
+UIInterfaceOrientation UIApplication::statusBarOrientation() const
+{
+    switch (UIDevice::currentDevice()->orientation()) {
+    case UIDeviceOrientation::Portrait:
+        m_interfaceOrientation = UIInterfaceOrientation::Portrait;
+        break;
+    case UIDeviceOrientation::PortraitUpsideDown:
+        m_interfaceOrientation = UIInterfaceOrientation::PortraitUpsideDown;
+        break;
+    case UIDeviceOrientation::LandscapeLeft:
+        m_interfaceOrientation = UIInterfaceOrientation::LandscapeRight;
+        break;
+    case UIDeviceOrientation::LandscapeRight:
+        m_interfaceOrientation = UIInterfaceOrientation::LandscapeLeft;
+        break;
+    default:
+        break;
+    }
+    return m_interfaceOrientation;
 }
 
 UIApplication& UIApplication::sharedApplication()

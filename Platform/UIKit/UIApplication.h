@@ -21,6 +21,13 @@ class UIWindow;
 enum class UIStatusBarStyle { Default = 0, LightContent = 1 };
 enum class UIBackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
 enum class UIApplicationState { Active = 0, Inactive = 1, Background = 2 };
+enum class UIInterfaceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 4,
+    LandscapeRight = 3,
+};
 
 constexpr double UIApplicationBackgroundFetchIntervalMinimum = 0.0;
 constexpr double UIApplicationBackgroundFetchIntervalNever = 1.0e300;
@@ -58,6 +65,10 @@ public:
     double minimumBackgroundFetchInterval() const { return m_minimumFetchInterval; }
     void setMinimumBackgroundFetchInterval(double interval) { m_minimumFetchInterval = interval; }
     UIApplicationState applicationState() const { return m_state; }
+    // The interface follows the device as it turns: held landscape left, the interface is landscape
+    // right (the platform names them from opposite sides). Lying flat or unknown keeps the orientation
+    // it had, portrait at first.
+    UIInterfaceOrientation statusBarOrientation() const;
     void setApplicationState(UIApplicationState state) { m_state = state; }
 
     std::shared_ptr<UIWindow> keyWindow() const { return m_keyWindow.lock(); }
@@ -77,6 +88,7 @@ private:
     double m_minimumFetchInterval { UIApplicationBackgroundFetchIntervalNever };
     UIApplicationState m_state { UIApplicationState::Inactive };
     std::weak_ptr<UIWindow> m_keyWindow;
+    mutable UIInterfaceOrientation m_interfaceOrientation { UIInterfaceOrientation::Portrait };
 };
 
 namespace platform {

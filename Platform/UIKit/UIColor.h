@@ -4,6 +4,8 @@
 // allows "no colour" the API takes std::optional<UIColor>. Hue, saturation and brightness convert the
 // way the platform does (HSB as in the colour picker, all components 0...1).
 
+#include <QuartzCore/CGColorRef.h>
+
 #include <string>
 
 class UIColor {
@@ -42,6 +44,12 @@ public:
     bool getRed(double* red, double* green, double* blue, double* alpha) const;
     bool getHue(double* hue, double* saturation, double* brightness, double* alpha) const;
     UIColor colorWithAlphaComponent(double alpha) const { return { m_red, m_green, m_blue, alpha }; }
+    // The colour as layers take it.
+    CGColorRef CGColor() const { return { m_red, m_green, m_blue, m_alpha }; }
+    static UIColor colorWithCGColor(const CGColorRef& color)
+    {
+        return { color.red, color.green, color.blue, color.alpha };
+    }
 
     // "#rrggbb" (and "@aa" for alpha below 1), for snapshots and logs.
     std::string hexString() const;

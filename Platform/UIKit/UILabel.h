@@ -2,6 +2,11 @@
 
 // A line or block of text. Setting the attributed text also sets the plain text to its string;
 // setting the plain text drops any attributed text.
+//
+// Text is measured by a fixed model, so that layouts that depend on a text's size come out the same on
+// every machine: a character advances half its font's point size (a wide East Asian character the
+// whole size), a line is 1.2 times the largest font size on it tall, and text wraps at blanks (a word
+// longer than a line anywhere) and at line breaks.
 
 #include "NSAttributedString.h"
 #include "UIView.h"
@@ -53,6 +58,12 @@ public:
     void setLineBreakMode(NSLineBreakMode mode) { m_lineBreakMode = mode; }
     double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
     void setPreferredMaxLayoutWidth(double width) { m_preferredMaxLayoutWidth = width; }
+
+    // The size the text takes when wrapped at `size.width` (no limit when it is 0 or less), with as
+    // many lines as numberOfLines allows; points rounded up.
+    CGSize sizeThatFits(CGSize size) const;
+    // The text's lines as they wrap at `width` (no limit when it is 0 or less), without the line breaks.
+    std::vector<std::string> wrappedLines(double width) const;
 
 private:
     std::string m_text;

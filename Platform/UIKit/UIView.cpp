@@ -52,6 +52,13 @@ void UIView::setFrame(CGRect frame)
     m_frame = frame;
 }
 
+const std::shared_ptr<CALayer>& UIView::layer() const
+{
+    if (!m_layer)
+        m_layer = CALayer::layer();
+    return m_layer;
+}
+
 std::optional<UIColor> UIView::tintColor() const
 {
     for (auto* view = this; view; view = view->m_superview) {

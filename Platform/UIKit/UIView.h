@@ -12,6 +12,8 @@
 #include "NSLayoutConstraint.h"
 #include "UIColor.h"
 
+#include <QuartzCore/CALayer.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,11 @@ public:
     CGRect frame() const { return m_frame; }
     void setFrame(CGRect);
     CGRect bounds() const { return { {}, m_frame.size }; }
+
+    // The view's layer, made on first use; sublayers added to it draw behind the subviews.
+    const std::shared_ptr<CALayer>& layer() const;
+    // The layer when one was made; null otherwise.
+    const CALayer* existingLayer() const { return m_layer.get(); }
 
     const std::optional<UIColor>& backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(std::optional<UIColor> color) { m_backgroundColor = color; }
@@ -92,6 +99,10 @@ public:
     float contentHuggingPriorityForAxis(UILayoutConstraintAxis) const;
     void setContentHuggingPriority(float priority, UILayoutConstraintAxis);
     const UILayoutGuide& safeAreaLayoutGuide() const { return m_safeAreaLayoutGuide; }
+    // How far the safe area lies inside the view's edges. The headless screen has no rounded corners
+    // or home indicator of its own: zero unless a host or test sets it.
+    UIEdgeInsets safeAreaInsets() const { return m_safeAreaInsets; }
+    void setSafeAreaInsets(UIEdgeInsets insets) { m_safeAreaInsets = insets; }
     const UILayoutGuide& layoutMarginsGuide() const { return m_layoutMarginsGuide; }
 
     const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return m_constraints; }
@@ -128,6 +139,7 @@ public:
 
 private:
     CGRect m_frame;
+    mutable std::shared_ptr<CALayer> m_layer;
     std::optional<UIColor> m_backgroundColor;
     double m_alpha { 1 };
     bool m_hidden { false };
@@ -146,6 +158,7 @@ private:
     float m_compressionResistance[2] { UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh };
     float m_hugging[2] { UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow };
     UILayoutGuide m_safeAreaLayoutGuide { "safeArea" };
+    UIEdgeInsets m_safeAreaInsets;
     UILayoutGuide m_layoutMarginsGuide { "layoutMargins" };
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
     bool m_needsLayout { true };

@@ -1,6 +1,7 @@
 #include <Support/DeviceFixture.h>
 
 #include <Foundation/NSNotificationCenter.h>
+#include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 
 namespace {
@@ -50,5 +51,39 @@ TEST_F(UIDeviceOrientationTest, TurningPostsOnceWithTheDeviceAndOverridesTheSett
     EXPECT_EQ(object, UIDevice::currentDevice().get());
     EXPECT_EQ(UIDevice::currentDevice()->orientation(), UIDeviceOrientation::FaceUp);
 }
+
+}
+
+namespace {
+
+struct InterfaceTurn {
+    const char* name;
+    UIDeviceOrientation device;
+    UIInterfaceOrientation interface;
+};
+
+class InterfaceOrientationTest : public testing_support::DeviceFixture,
+                                 public ::testing::WithParamInterface<InterfaceTurn> { };
+
+// The interface follows the device, with landscape named from the other side; lying flat keeps what
+// the interface had.
+TEST_P(InterfaceOrientationTest, FollowsTheDeviceAndKeepsItWhileFlat)
+{
+    platform::turnDevice(GetParam().device);
+    EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation(), GetParam().interface);
+    platform::turnDevice(UIDeviceOrientation::FaceUp);
+    EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation(), GetParam().interface);
+    platform::turnDevice(UIDeviceOrientation::Portrait);
+    EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation(), UIInterfaceOrientation::Portrait);
+    platform::resetDeviceOrientation();
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, InterfaceOrientationTest,
+    ::testing::Values(InterfaceTurn { "portrait", UIDeviceOrientation::Portrait, UIInterfaceOrientation::Portrait },
+        InterfaceTurn {
+            "upsideDown", UIDeviceOrientation::PortraitUpsideDown, UIInterfaceOrientation::PortraitUpsideDown },
+        InterfaceTurn { "landscapeLeft", UIDeviceOrientation::LandscapeLeft, UIInterfaceOrientation::LandscapeRight },
+        InterfaceTurn { "landscapeRight", UIDeviceOrientation::LandscapeRight, UIInterfaceOrientation::LandscapeLeft }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }
