@@ -9,6 +9,7 @@
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
+#include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
 #include <Shell/SideMenuViewController.h>
@@ -24,6 +25,8 @@ BatteryPageBaseViewController::BatteryPageBaseViewController(PageDescription des
 
 BatteryPageBaseViewController::~BatteryPageBaseViewController()
 {
+    if (m_refreshObservation)
+        NSNotificationCenter::defaultCenter().removeObserverToken(m_refreshObservation);
     if (auto manager = m_observedManager.lock())
         manager->removeObserver(this, "countdown");
 }
@@ -98,6 +101,41 @@ void BatteryPageBaseViewController::storeLastView()
 }
 
 void BatteryPageBaseViewController::maybeShowInterstitial() { AdManager::sharedInstance()->maybeShowInterstitial(); }
+
+void BatteryPageBaseViewController::observeBatteryDataRefreshed()
+{
+    if (m_refreshObservation)
+        return;
+    std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+    m_refreshObservation = NSNotificationCenter::defaultCenter().addObserver(
+        this, BatteryDataRefreshedNotification, nullptr, [weakSelf](const NSNotification&) {
+            auto self = std::static_pointer_cast<BatteryPageBaseViewController>(weakSelf.lock());
+            if (!self)
+                return;
+            if (self->isAppearing())
+                self->batteryDataRefreshed();
+            else
+                self->batteryDataRefreshedWhileHidden();
+        });
+}
+
+void BatteryPageBaseViewController::stopObservingBatteryDataRefreshed()
+{
+    if (!m_refreshObservation)
+        return;
+    NSNotificationCenter::defaultCenter().removeObserverToken(m_refreshObservation);
+    m_refreshObservation = 0;
+}
+
+void BatteryPageBaseViewController::logViewItem(const std::string& itemName)
+{
+    AnalyticsKit::logEvent("view_item",
+        {
+            { "item_id", platform::stringWithFormat("id-ViewItem-%s", itemName.c_str()) },
+            { "item_name", itemName },
+            { "item_category", "User-Interaction" },
+        });
+}
 
 void BatteryPageBaseViewController::logSelectContent()
 {

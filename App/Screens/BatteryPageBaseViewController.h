@@ -6,6 +6,11 @@
 // colours to its bar, has the side menu highlight its row, stores its number under "lastView",
 // offers the advertising a turn and logs "select_content". Each page calls these duties in its own
 // order from its appearance methods.
+//
+// The pages that redraw on BatteryDataRefreshedNotification register through
+// observeBatteryDataRefreshed() on every appearance; only the first call registers, so a page shown
+// ten times still hears each notification once. While the page is shown a notification runs
+// batteryDataRefreshed(); while it is hidden, batteryDataRefreshedWhileHidden().
 
 #include "CountdownView.h"
 
@@ -62,9 +67,24 @@ protected:
     void storeLastView();
     void maybeShowInterstitial();
     void logSelectContent();
+    // "view_item" with "item_id" = "id-ViewItem-<name>", the name and "User-Interaction".
+    static void logViewItem(const std::string& itemName);
+
+    // Registers for BatteryDataRefreshedNotification unless the page already is; the registration
+    // lasts for the page's life.
+    void observeBatteryDataRefreshed();
+    bool isObservingBatteryDataRefreshed() const { return m_refreshObservation != 0; }
+    // A notification while the page is shown.
+    virtual void batteryDataRefreshed() { }
+    // A notification while the page is hidden; a page whose figures would otherwise go stale until
+    // its next notification brings them up to date here without a reading of its own.
+    virtual void batteryDataRefreshedWhileHidden() { }
+    // Ends the registration, for a page that hears nothing at all while it is away.
+    void stopObservingBatteryDataRefreshed();
 
 private:
     PageDescription m_description;
+    uint64_t m_refreshObservation { 0 };
     std::shared_ptr<CountdownView> m_countdownView;
     std::weak_ptr<BatteryDataManager> m_observedManager;
 };

@@ -15,7 +15,7 @@
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/SharedInstance.h>
 #include <Foundation/StringCase.h>
-#include <IconFonts/IconFont.h>
+#include <Screens/IconImage.h>
 #include <SideDrawer/SideDrawerController.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
@@ -42,20 +42,7 @@ void logViewItem(const std::string& itemName)
         });
 }
 
-std::shared_ptr<UIImage> iconImage(const std::string& icon)
-{
-    constexpr double kIconSize = 22;
-    if (icon.find("fa-") != std::string::npos)
-        return IconFont::imageWithIcon(IconFontSet::First, icon, kIconSize, { kIconSize, kIconSize });
-    if (icon.find("ion-") != std::string::npos)
-        return IconFont::imageWithIcon(IconFontSet::Second, icon, kIconSize, { kIconSize, kIconSize });
-    if (auto custom = icon.find("custom-"); custom != std::string::npos) {
-        std::string name = icon;
-        name.erase(custom, std::string("custom-").size());
-        return UIImage::imageNamed(name + ".png");
-    }
-    return nullptr;
-}
+constexpr double kIconSize = 22;
 
 }
 
@@ -222,7 +209,7 @@ std::shared_ptr<UITableViewCell> SideMenuViewController::cellForRowAtIndexPath(
     auto cell = tableView.dequeueReusableCellWithIdentifier(identifier);
     if (!cell) {
         cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Value1, identifier);
-        if (auto image = iconImage(item.icon)) {
+        if (auto image = iconImage(item.icon, kIconSize)) {
             if (item.color) {
                 cell->imageView()->setImage(image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate));
                 cell->imageView()->setTintColor(item.color);

@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -108,6 +110,71 @@ std::string localizedStringWithFormat(const char* format, ...)
         }
     }
     va_end(args);
+    return out;
+}
+
+std::string localizedStringWithNumbers(std::string_view format, std::initializer_list<double> values)
+{
+    std::vector<double> numbers(values);
+    std::string separator = NSLocale::currentLocale()->decimalSeparator();
+    auto digits = [&](size_t& i) {
+        size_t start = i;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+            ++i;
+        return format.substr(start, i - start);
+    };
+    std::string out;
+    size_t next = 0;
+    size_t i = 0;
+    while (i < format.size()) {
+        if (format[i] != '%') {
+            out += format[i++];
+            continue;
+        }
+        size_t start = i++;
+        if (i < format.size() && format[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        // An argument position "N$" comes first when there is one.
+        std::optional<size_t> position;
+        size_t afterDigits = i;
+        auto number = digits(afterDigits);
+        if (!number.empty() && afterDigits < format.size() && format[afterDigits] == '$') {
+            position = size_t(std::strtoul(std::string(number).c_str(), nullptr, 10));
+            i = afterDigits + 1;
+        }
+        std::string spec = "%";
+        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
+            spec += format[i++];
+        std::string_view width = digits(i);
+        if (width.size() > 3)
+            width = {};
+        spec += width;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            std::string_view precision = digits(i);
+            spec += "." + std::string(precision.substr(0, 2));
+        }
+        if (i < format.size() && format[i] == 'l')
+            ++i;
+        char conversion = i < format.size() ? format[i] : '\0';
+        bool floating = conversion && std::string_view("fFeEgG").find(conversion) != std::string_view::npos;
+        size_t index = position ? *position - 1 : next;
+        if (!floating || (position && *position == 0) || index >= numbers.size()) {
+            // Not ours to fill: the text of the conversion shows as written.
+            out += format.substr(start, i - start);
+            continue;
+        }
+        ++i;
+        if (!position)
+            ++next;
+        spec += conversion;
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), numbers[index]);
+        out += localizeDecimalSeparator(buffer, separator);
+    }
     return out;
 }
 

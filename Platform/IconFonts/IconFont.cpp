@@ -1,49 +1,50 @@
 #include "IconFont.h"
 
-#include <set>
+#include <map>
 
 namespace {
 
-const std::set<std::string>& iconsOf(IconFontSet set)
+// Each icon with the character that stands for it where only text can be shown (a terminal).
+const std::map<std::string, std::string>& iconsOf(IconFontSet set)
 {
-    static const std::set<std::string> s_first {
-        "fa-hand-paper-o",
-        "fa-history",
-        "fa-info-circle",
-        "fa-language",
-        "fa-question-circle",
-        "fa-thumbs-o-down",
-        "fa-thumbs-o-up",
-        "fa-twitter",
-        "fa-envelope",
-        "fa-cog",
-        "fa-bars",
-        "fa-battery-full",
-        "fa-battery-half",
-        "fa-battery-empty",
-        "fa-bolt",
-        "fa-refresh",
-        "fa-trash",
-        "fa-share",
+    static const std::map<std::string, std::string> s_first {
+        { "fa-hand-paper-o", "\u261a" },
+        { "fa-history", "\u21ba" },
+        { "fa-info-circle", "\u24d8" },
+        { "fa-language", "\u24b6" },
+        { "fa-question-circle", "?" },
+        { "fa-thumbs-o-down", "\u2193" },
+        { "fa-thumbs-o-up", "\u2191" },
+        { "fa-twitter", "\u24e3" },
+        { "fa-envelope", "\u2709" },
+        { "fa-cog", "\u2699" },
+        { "fa-bars", "\u2261" },
+        { "fa-battery-full", "\u25ae" },
+        { "fa-battery-half", "\u25e7" },
+        { "fa-battery-empty", "\u25af" },
+        { "fa-bolt", "\u03df" },
+        { "fa-refresh", "\u21bb" },
+        { "fa-trash", "\u2717" },
+        { "fa-share", "\u2197" },
     };
-    static const std::set<std::string> s_second {
-        "ion-battery-charging",
-        "ion-battery-half",
-        "ion-battery-full",
-        "ion-battery-low",
-        "ion-battery-empty",
-        "ion-ios-email",
-        "ion-ios-list",
-        "ion-ios-musical-notes",
-        "ion-ios-telephone",
-        "ion-ios-timer",
-        "ion-power",
-        "ion-settings",
-        "ion-social-youtube",
-        "ion-stats-bars",
-        "ion-wifi",
-        "ion-refresh",
-        "ion-navicon",
+    static const std::map<std::string, std::string> s_second {
+        { "ion-battery-charging", "\u03df" },
+        { "ion-battery-half", "\u25e7" },
+        { "ion-battery-full", "\u25ae" },
+        { "ion-battery-low", "\u25af" },
+        { "ion-battery-empty", "\u25af" },
+        { "ion-ios-email", "\u2709" },
+        { "ion-ios-list", "\u2630" },
+        { "ion-ios-musical-notes", "\u266b" },
+        { "ion-ios-telephone", "\u260e" },
+        { "ion-ios-timer", "\u25f7" },
+        { "ion-power", "\u23fb" },
+        { "ion-settings", "\u2699" },
+        { "ion-social-youtube", "\u25b6" },
+        { "ion-stats-bars", "\u2586" },
+        { "ion-wifi", "\u224b" },
+        { "ion-refresh", "\u21bb" },
+        { "ion-navicon", "\u2261" },
     };
     return set == IconFontSet::First ? s_first : s_second;
 }
@@ -64,7 +65,10 @@ bool IconFont::hasIcon(IconFontSet set, const std::string& identifier) { return 
 std::shared_ptr<UIImage> IconFont::imageWithIcon(
     IconFontSet set, const std::string& identifier, double fontSize, CGSize imageSize)
 {
-    if (!hasIcon(set, identifier) || fontSize <= 0 || imageSize.width <= 0 || imageSize.height <= 0)
+    auto icon = iconsOf(set).find(identifier);
+    if (icon == iconsOf(set).end() || fontSize <= 0 || imageSize.width <= 0 || imageSize.height <= 0)
         return nullptr;
-    return std::make_shared<UIImage>(identifier, imageSize);
+    auto image = std::make_shared<UIImage>(identifier, imageSize);
+    image->setGlyph(icon->second);
+    return image;
 }

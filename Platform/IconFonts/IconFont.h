@@ -2,7 +2,8 @@
 
 // Two icon fonts (an outside kit), addressed by name: identifiers that start with "fa-" belong to
 // the first set, those with "ion-" to the second. An icon is drawn into an image of a given size at
-// a given font size; an identifier that the set does not have gives no image.
+// a given font size; an identifier that the set does not have gives no image. An icon image carries
+// the character that stands for it in a text snapshot.
 
 #include <UIKit/UIImage.h>
 

@@ -47,3 +47,4 @@ inline constexpr CGSize CGSizeZero {};
 inline constexpr UIEdgeInsets UIEdgeInsetsZero {};
 // The smallest positive value: a header or footer of this height does not show.
 inline constexpr double CGFLOAT_MIN = std::numeric_limits<double>::min();
+inline constexpr double CGFLOAT_MAX = std::numeric_limits<double>::max();

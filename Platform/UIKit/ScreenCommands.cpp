@@ -6,6 +6,7 @@
 #include "Snapshot.h"
 #include "UIAlertController.h"
 #include "UIApplication.h"
+#include "UIButton.h"
 #include "UIFont.h"
 #include "UINavigationBar.h"
 #include "UIPageViewController.h"
@@ -13,6 +14,8 @@
 #include "UITableView.h"
 #include "UIWindow.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -129,6 +132,44 @@ namespace {
             say("bar: no button there");
     }
 
+    std::string lowercased(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    }
+
+    // The frontmost button on screen whose title or accessibility label holds `wanted` (lower case).
+    std::shared_ptr<UIButton> findButton(const std::shared_ptr<UIView>& view, const std::string& wanted)
+    {
+        if (!view || !isShown(*view))
+            return nullptr;
+        for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) {
+            if (auto found = findButton(*it, wanted))
+                return found;
+        }
+        auto button = std::dynamic_pointer_cast<UIButton>(view);
+        if (button && button->isEnabled()
+            && (lowercased(button->currentTitle()).find(wanted) != std::string::npos
+                || lowercased(button->accessibilityLabel()).find(wanted) != std::string::npos))
+            return button;
+        return nullptr;
+    }
+
+    void press(const std::vector<std::string>& arguments)
+    {
+        if (arguments.empty())
+            return say("usage: press TEXT");
+        if (blockedByAlert("press"))
+            return;
+        std::string wanted;
+        for (auto& word : arguments)
+            wanted += (wanted.empty() ? "" : " ") + lowercased(word);
+        auto button = findButton(touchRoot(), wanted);
+        if (!button)
+            return say("press: no button on screen says \"%s\"", wanted);
+        button->tap();
+    }
+
     void alert(const std::vector<std::string>& arguments)
     {
         auto shown = shownAlert();
@@ -175,6 +216,7 @@ void installScreenCommands()
         commands.add("swipe", "swipe left|right: show the next (left) or previous (right) page", swipe);
         commands.add("tap", "tap SECTION ROW: tap a row of the table on screen (counting from 0)", tap);
         commands.add("pull", "pull: pull the table on screen down to refresh it", pull);
+        commands.add("press", "press TEXT: tap the button on screen that says TEXT (or part of it)", press);
         commands.add("bar", "bar left|right: tap the left or right button of the navigation bar", bar);
         commands.add("alert", "alert N: choose the N-th action of the open alert", alert);
         commands.add(

@@ -1,6 +1,6 @@
 #pragma once
 
-// The commands that drive the screen from a host's input: swipe, tap, pull, bar, alert, snapshot
+// The commands that drive the screen from a host's input: swipe, tap, pull, press, bar, alert, snapshot
 // (and memorywarning, textsize). The key window puts them in place when it becomes visible; in a
 // terminal the screen is drawn again after every command.
 

@@ -281,6 +281,13 @@ namespace {
             else if (auto text = inlineText(*subview); !text.empty())
                 below.push_back("    " + text);
         }
+        // The cell's image before its title: the icon's character, or the picture's name.
+        if (auto& imageView = cell.imageView(); imageView && isShown(*imageView) && imageView->image()) {
+            auto& image = *imageView->image();
+            std::string icon = !image.glyph().empty() ? image.glyph()
+                                                      : "[" + std::filesystem::path(image.name()).stem().string() + "]";
+            left = left.empty() ? icon : icon + " " + left;
+        }
         if (cell.accessoryView() && isShown(*cell.accessoryView()))
             right.push_back(inlineText(*cell.accessoryView()));
         if (cell.accessoryType() == UITableViewCellAccessoryType::Checkmark)

@@ -79,6 +79,7 @@ platform::ProcessStateReset s_forgetApplication([] {
     application.setKeyWindow(nullptr);
     application.setApplicationState(UIApplicationState::Inactive);
     application.setStatusBarStyle(UIStatusBarStyle::Default);
+    application.setStatusBarOrientation(UIInterfaceOrientation::Portrait);
     application.setMinimumBackgroundFetchInterval(UIApplicationBackgroundFetchIntervalNever);
 });
 

@@ -69,6 +69,8 @@ public:
     // right (the platform names them from opposite sides). Lying flat or unknown keeps the orientation
     // it had, portrait at first.
     UIInterfaceOrientation statusBarOrientation() const;
+    // Turns the interface until the device turns again.
+    void setStatusBarOrientation(UIInterfaceOrientation orientation) { m_interfaceOrientation = orientation; }
     void setApplicationState(UIApplicationState state) { m_state = state; }
 
     std::shared_ptr<UIWindow> keyWindow() const { return m_keyWindow.lock(); }

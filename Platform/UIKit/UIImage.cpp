@@ -49,5 +49,6 @@ std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mo
 {
     auto image = std::make_shared<UIImage>(m_name, m_size, m_scale);
     image->m_renderingMode = mode;
+    image->m_glyph = m_glyph;
     return image;
 }

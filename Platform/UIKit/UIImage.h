@@ -26,6 +26,9 @@ public:
     CGSize size() const { return m_size; }
     double scale() const { return m_scale; }
     UIImageRenderingMode renderingMode() const { return m_renderingMode; }
+    // A character that stands for the image in a text snapshot (an icon font's glyph); empty for a picture.
+    const std::string& glyph() const { return m_glyph; }
+    void setGlyph(std::string glyph) { m_glyph = std::move(glyph); }
     // A copy of the image drawn in the given mode (a template takes the tint of the view it is in).
     std::shared_ptr<UIImage> imageWithRenderingMode(UIImageRenderingMode) const;
 
@@ -34,4 +37,5 @@ private:
     CGSize m_size;
     double m_scale { 1 };
     UIImageRenderingMode m_renderingMode { UIImageRenderingMode::Automatic };
+    std::string m_glyph;
 };

@@ -30,20 +30,34 @@ public:
     }
 
     const std::string& text() const { return m_text; }
+    // A text that differs from the one shown changes the label's size, so the views around it are laid
+    // out again (invalidateIntrinsicContentSize); the same text again changes nothing.
     void setText(std::string text)
     {
+        if (text == m_text && !m_attributedText)
+            return;
         m_text = std::move(text);
         m_attributedText.reset();
+        invalidateIntrinsicContentSize();
     }
     const std::optional<NSAttributedString>& attributedText() const { return m_attributedText; }
     void setAttributedText(std::optional<NSAttributedString> text)
     {
+        if (text == m_attributedText && (text || m_text.empty()))
+            return;
         m_text = text ? text->string() : std::string();
         m_attributedText = std::move(text);
+        invalidateIntrinsicContentSize();
     }
 
     const UIFont& font() const { return m_font; }
-    void setFont(UIFont font) { m_font = std::move(font); }
+    void setFont(UIFont font)
+    {
+        if (font == m_font)
+            return;
+        m_font = std::move(font);
+        invalidateIntrinsicContentSize();
+    }
     const UIColor& textColor() const { return m_textColor; }
     void setTextColor(UIColor color) { m_textColor = color; }
     NSTextAlignment textAlignment() const { return m_textAlignment; }

@@ -186,6 +186,12 @@ void UIView::removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstra
         removeConstraint(constraint);
 }
 
+void UIView::invalidateIntrinsicContentSize()
+{
+    for (auto* view = this; view; view = view->m_superview)
+        view->m_needsLayout = true;
+}
+
 void UIView::updateConstraintsIfNeeded()
 {
     for (auto subview : std::vector(m_subviews))

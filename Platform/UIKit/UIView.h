@@ -71,6 +71,10 @@ public:
     bool clipsToBounds() const { return m_clipsToBounds; }
     void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
 
+    // What assistive technologies say for the view; empty when it has nothing of its own to say.
+    const std::string& accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(std::string label) { m_accessibilityLabel = std::move(label); }
+
     long tag() const { return m_tag; }
     void setTag(long tag) { m_tag = tag; }
     // This view or the first descendant (depth first) with the tag.
@@ -113,6 +117,8 @@ public:
     void removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>&);
 
     void setNeedsLayout() { m_needsLayout = true; }
+    // The view's natural size changed: it and every view around it are laid out again at the next pass.
+    void invalidateIntrinsicContentSize();
     bool needsLayout() const { return m_needsLayout; }
     // Lays this view out if it asked for it, then its subviews. A view controller's view also gives
     // its controller viewWillLayoutSubviews and viewDidLayoutSubviews around its own pass.
@@ -149,6 +155,7 @@ private:
     bool m_userInteractionEnabled { true };
     bool m_clipsToBounds { false };
     long m_tag { 0 };
+    std::string m_accessibilityLabel;
     std::vector<std::shared_ptr<UIView>> m_subviews;
     UIView* m_superview { nullptr };
     UIViewController* m_viewController { nullptr };

@@ -29,8 +29,9 @@ TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
     std::string text = snapshot();
     EXPECT_NE(text.find("side menu"), std::string::npos);
     EXPECT_NE(text.find("== BATTERY =="), std::string::npos);
-    EXPECT_NE(text.find("> RUNTIME\n"), std::string::npos);
-    EXPECT_NE(text.find("  RAW DATA\n"), std::string::npos);
+    // Each row with its icon's character before its title.
+    EXPECT_NE(text.find("> \u25f7 RUNTIME\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  \u2630 RAW DATA\n"), std::string::npos) << text;
     EXPECT_LT(text.find("ABOUT"), text.find("behind the menu")) << "the menu comes before the page behind it";
 }
 

@@ -58,6 +58,19 @@ TEST_F(FoundationServices, LocalizedFormatUsesTheDeviceLocalesSeparatorOnlyForNu
     EXPECT_EQ(platform::stringWithFormat("%.2f", 2697.0), "2697.00");
 }
 
+TEST_F(FoundationServices, ATranslatedFormatTakesOnlyNumbersAndKeepsEverythingElseAsWritten)
+{
+    using platform::localizedStringWithNumbers;
+    EXPECT_EQ(localizedStringWithNumbers("lost %.0f%% (%.1f%% wear)", { 12.4, 12.4 }), "lost 12% (12.4% wear)");
+    EXPECT_EQ(localizedStringWithNumbers("%2$.1f then %1$.0f", { 7.25, 3.5 }), "3.5 then 7");
+    EXPECT_EQ(localizedStringWithNumbers("%s %@ %d %n %.0f", { 1.5 }), "%s %@ %d %n 2");
+    EXPECT_EQ(localizedStringWithNumbers("%.0f %.0f %.0f %3$.0f %0$f", { 1, 2 }), "1 2 %.0f %3$.0f %0$f")
+        << "conversions with no value left stay as written";
+    EXPECT_EQ(localizedStringWithNumbers("100%", {}), "100%");
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    EXPECT_EQ(localizedStringWithNumbers("%.1f%%", { 12.4 }), "12,4%");
+}
+
 TEST_F(FoundationServices, MetricSystemFollowsTheLocaleUnlessTheDeviceSaysOtherwise)
 {
     EXPECT_FALSE(NSLocale::currentLocale()->usesMetricSystem());
