@@ -159,8 +159,8 @@ WebServiceAnswer answerWebServiceRequest(
     const WebServiceEndpoint* endpoint = endpointAt(path);
     if (!endpoint)
         return WebServiceAnswer { 404, "text/html", "no such endpoint" };
-    if (method != "POST")
-        return WebServiceAnswer { 405, "text/html", "POST only" };
+    if (method != endpoint->method)
+        return WebServiceAnswer { 405, "text/html", endpoint->method + " only" };
     WebServiceAnswer answer = endpoint->defaultAnswer(fields);
     if (auto configured = platform::readDictionary(kWebServiceAnswersPath))
         applyConfiguredAnswer((*configured)[path], answer);

@@ -39,13 +39,15 @@ struct WebServiceEndpoint {
     std::string path;
     std::string description;
     std::function<WebServiceAnswer(const platform::FormFields&)> defaultAnswer;
+    // The one method the endpoint takes; a page of the maker's web site would be "GET".
+    std::string method { "POST" };
 };
 
 // Every endpoint of the maker's web service that some piece calls.
 const std::vector<WebServiceEndpoint>& webServiceEndpoints();
 
 // The answer to a request: the endpoint's default, changed by the answers file; 404 for a path that no
-// endpoint has, 405 for a method other than POST.
+// endpoint has, 405 for a method other than the endpoint's.
 WebServiceAnswer answerWebServiceRequest(
     const std::string& method, const std::string& path, const platform::FormFields& fields);
 

@@ -192,6 +192,24 @@ TEST_F(WebServiceEndToEndTest, WithoutTheServiceTheAppRunsAndStoresNothing)
     EXPECT_TRUE(appDefault(kRemoteRuntimeTableKey).isNull());
 }
 
+TEST_F(WebServiceEndToEndTest, AnswersComeFromTheEndpointChangedByTheAnswersFile)
+{
+    auto settings = device::answerWebServiceRequest("POST", "/tamsio/V1/getSettings.php", {});
+    EXPECT_EQ(settings.status, 200);
+    EXPECT_EQ(settings.contentType, "text/html");
+    EXPECT_NE(settings.body.find("\"interstitialLimit\""), std::string::npos);
+
+    // A part the file leaves out keeps the default's.
+    platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
+        platform::Dictionary { { "/tamsio/V1/getSettings.php", platform::Dictionary { { "status", 503 } } } });
+    auto changed = device::answerWebServiceRequest("POST", "/tamsio/V1/getSettings.php", {});
+    EXPECT_EQ(changed.status, 503);
+    EXPECT_EQ(changed.body, settings.body);
+
+    EXPECT_EQ(device::answerWebServiceRequest("GET", "/tamsio/V1/getSettings.php", {}).status, 405);
+    EXPECT_EQ(device::answerWebServiceRequest("POST", "/tamsio/V1/nothing.php", {}).status, 404);
+}
+
 TEST_F(WebServiceEndToEndTest, ASecondServiceOnABusyPortFailsInsteadOfSharingIt)
 {
     auto certificate = device::webServiceCertificate();
