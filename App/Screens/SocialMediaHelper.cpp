@@ -19,7 +19,6 @@
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIWindow.h>
 
-
 namespace {
 
 platform::SharedInstance<SocialMediaHelper> s_shared;
@@ -181,8 +180,10 @@ void SocialMediaHelper::twitterFollowWithAccount(const std::shared_ptr<ACAccount
         SLServiceTypeTwitter, SLRequestMethod::POST, TwitterAPIFollowURL, std::move(parameters));
     request->setAccount(account);
     std::weak_ptr<SocialMediaHelper> weakSelf = weak_from_this();
-    request->performRequestWithHandler([weakSelf](const SLResponse&, std::optional<std::string> error) {
-        bool failed = error.has_value();
+    request->performRequestWithHandler([weakSelf](const SLResponse& response, std::optional<std::string> error) {
+        // A refusal by the server (4xx, 5xx) is no follow either: the owner must not be thanked for
+        // one that did not happen, so it takes the same fallback as a transport error.
+        bool failed = error.has_value() || response.statusCode >= 400;
         dispatch_async(dispatch_get_main_queue(), [weakSelf, failed] {
             auto self = weakSelf.lock();
             if (!self)
