@@ -15,7 +15,8 @@ unsigned long controllerIndex(const UINavigationController& navigationController
     if (!stored)
         return 0;
     auto* number = std::any_cast<platform::Value>(stored);
-    return number ? static_cast<unsigned long>(number->intValue()) : 0;
+    // The number is stored in 64 bits; reading it back as such keeps the whole unsigned value.
+    return number ? static_cast<unsigned long>(number->longLongValue()) : 0;
 }
 
 void setControllerIndex(UINavigationController& navigationController, unsigned long index)

@@ -13,6 +13,7 @@
 #include <UIKit/UINavigationItem.h>
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -109,6 +110,12 @@ TEST(SharedCells, ControllerIndexIsZeroUntilSetAndThenTheLastNumber)
     setControllerIndex(navigationController, 3);
     setControllerIndex(navigationController, 6);
     EXPECT_EQ(controllerIndex(navigationController), 6u);
+
+    // The whole unsigned number is kept, not just its low 32 bits or its signed half.
+    for (unsigned long index : { (1ul << 32) + 3, std::numeric_limits<unsigned long>::max() }) {
+        setControllerIndex(navigationController, index);
+        EXPECT_EQ(controllerIndex(navigationController), index);
+    }
 }
 
 class CountdownTests : public testing_support::EngineFixture { };
