@@ -95,7 +95,9 @@ void AppDelegate::loadSettings()
     m_defaults = NSUserDefaults::standardUserDefaults();
     platform::Value settings = readSettingsFile();
     if (settings.contains(SettingsKey::iUnit))
-        m_defaults->setInteger(settings[SettingsKey::iUnit].intValue() - 1, TemperatureUnitKey);
+        // In 64 bits, so that even the smallest stored number gives its predecessor instead of
+        // overflowing.
+        m_defaults->setInteger(int64_t(settings[SettingsKey::iUnit].intValue()) - 1, TemperatureUnitKey);
     if (m_defaults->objectForKey(TemperatureUnitKey).isNull()) {
         m_defaults->setInteger(NSLocale::currentLocale()->usesMetricSystem() ? 0 : 1, TemperatureUnitKey);
         m_defaults->synchronize();

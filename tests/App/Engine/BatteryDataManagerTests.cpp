@@ -271,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, DisplayTexts,
     ::testing::Values(DisplayCase { "EnglishCelsius", "en_US", 0, "3.87 V", "25.0 \u00b0C" },
         DisplayCase { "EnglishFahrenheit", "en_US", 1, "3.87 V", "77.0 \u00b0F" },
         DisplayCase { "EnglishOtherUnit", "en_US", 7, "3.87 V", "77.0 \u00b0F" },
+        DisplayCase { "EnglishUnitFromASettingOfZero", "en_US", -1, "3.87 V", "77.0 \u00b0F" },
         DisplayCase { "GermanCelsius", "de_DE", 0, "3,87 V", "25,0 \u00b0C" },
         DisplayCase { "GermanFahrenheit", "de_DE", 1, "3,87 V", "77,0 \u00b0F" }),
     [](const auto& info) { return std::string(info.param.name); });

@@ -15,7 +15,15 @@
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 
+#include <limits>
+
 using platform::Value;
+
+namespace {
+
+constexpr const char* kAppDefaultsPath = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.plist";
+
+}
 
 class AppDelegateTests : public testing_support::DeviceFixture {
 protected:
@@ -45,8 +53,8 @@ protected:
 
     long long storedUnitOnDisk()
     {
-        auto file = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.plist");
-        return file ? (*file)["temperatureUnit"].integerValue() : -100;
+        auto file = platform::readDictionary(kAppDefaultsPath);
+        return file && file->contains("temperatureUnit") ? (*file)["temperatureUnit"].integerValue() : -100;
     }
 };
 
@@ -65,9 +73,19 @@ TEST_F(AppDelegateTests, SettingsFileUnitZeroStoresMinusOneWhichReadsAsFahrenhei
     EXPECT_EQ(launchAndReadUnit().integerValue(), -1);
 }
 
+TEST_F(AppDelegateTests, TheSmallestStoredUnitGivesItsPredecessorWithoutOverflow)
+{
+    writeSettings(Value(platform::Dictionary { { "iUnit", std::numeric_limits<int32_t>::min() } }));
+    EXPECT_EQ(launchAndReadUnit().integerValue(), int64_t(std::numeric_limits<int32_t>::min()) - 1);
+}
+
 TEST_F(AppDelegateTests, WithoutSettingsTheLocaleDecidesOnceAndIsSynchronised)
 {
     setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    // A history merge 5 s ago holds back the first reading's merge, which would synchronise the
+    // defaults on its own and hide a launch that does not.
+    writePlist(kAppDefaultsPath,
+        Value(platform::Dictionary { { LastHistoryUpdateKey, platform::nowSinceReferenceDate() - 5 } }));
     EXPECT_EQ(launchAndReadUnit().integerValue(), 0);
     EXPECT_EQ(storedUnitOnDisk(), 0);
     relaunch();
