@@ -42,6 +42,7 @@ struct RunLoop::Impl {
     uint64_t nextSequence { 1 };
     int wakeFd { -1 };
     std::atomic<bool> stopped { false };
+    std::atomic<bool> suspended { false };
     std::atomic<std::thread::id> mainThread {};
 
     void wake()
@@ -72,6 +73,8 @@ struct RunLoop::Impl {
     // Fires the earliest timer that is due at `time`; returns whether one fired.
     bool fireOneDueTimer(double time)
     {
+        if (suspended)
+            return false;
         std::shared_ptr<NSTimer> due;
         {
             std::lock_guard guard(lock);
@@ -111,6 +114,8 @@ struct RunLoop::Impl {
     {
         std::lock_guard guard(lock);
         double next = std::numeric_limits<double>::infinity();
+        if (suspended)
+            return next;
         for (auto& timer : timers) {
             if (timer->isValid())
                 next = std::min(next, timer->fireDate());
@@ -227,6 +232,14 @@ void RunLoop::removeTimer(const NSTimer* timer)
 
 void RunLoop::wakeUp() { m_impl->wake(); }
 
+void RunLoop::setSuspended(bool suspended)
+{
+    m_impl->suspended = suspended;
+    m_impl->wake();
+}
+
+bool RunLoop::isSuspended() const { return m_impl->suspended; }
+
 void RunLoop::addSource(int fd, std::function<void()> onReadable)
 {
     {
@@ -338,6 +351,7 @@ void RunLoop::reset()
     m_impl->timers.clear();
     m_impl->sources.clear();
     m_impl->stopped = false;
+    m_impl->suspended = false;
 }
 
 bool isMainThread() { return RunLoop::main().isMainThread(); }

@@ -31,6 +31,13 @@ public:
     // Thread-safe: makes a waiting loop look at its conditions again.
     void wakeUp();
 
+    // A suspended process (an app the system has sent to the background) fires no timers: they wait,
+    // and a repeating one fires once when the process resumes, then keeps its rhythm. Work handed to
+    // the main queue and input sources are still served, as in the moments the system lets a
+    // background app run (a background fetch).
+    void setSuspended(bool);
+    bool isSuspended() const;
+
     // Input sources: `onReadable` runs on the main thread whenever `fd` can be read.
     void addSource(int fd, std::function<void()> onReadable);
     void removeSource(int fd);
@@ -51,9 +58,9 @@ public:
 
     // Number of timers waiting; for tests.
     size_t timerCount() const;
-    // The fire date of the earliest valid timer (infinity without one).
+    // The fire date of the earliest valid timer (infinity without one, or while suspended).
     double nextTimerFireDate() const;
-    // Forgets queued work, timers and sources; for tests that start from a clean loop.
+    // Forgets queued work, timers, sources and a suspension; for tests that start from a clean loop.
     void reset();
 
 private:

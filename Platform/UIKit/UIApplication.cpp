@@ -158,6 +158,8 @@ void enterBackground()
     delegate->applicationWillResignActive(application);
     application.setApplicationState(UIApplicationState::Background);
     delegate->applicationDidEnterBackground(application);
+    // The system then suspends the app: its timers stand still until it comes back.
+    RunLoop::main().setSuspended(true);
 }
 
 void enterForeground()
@@ -166,6 +168,7 @@ void enterForeground()
     auto delegate = application.delegate();
     if (!delegate || application.applicationState() != UIApplicationState::Background)
         return;
+    RunLoop::main().setSuspended(false);
     delegate->applicationWillEnterForeground(application);
     application.setApplicationState(UIApplicationState::Active);
     delegate->applicationDidBecomeActive(application);

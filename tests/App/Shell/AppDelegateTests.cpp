@@ -123,6 +123,39 @@ TEST_F(AppDelegateTests, AppOpenIsLoggedOnEachReturnToTheForegroundOnly)
     EXPECT_EQ(count(), 2);
 }
 
+TEST_F(AppDelegateTests, TheReadingTimerStandsStillWhileTheAppIsInTheBackground)
+{
+    writePlist("/.device/registry/IOPMPowerSource.plist",
+        Value(platform::Dictionary { { "DesignCapacity", 2716 }, { "AppleRawMaxCapacity", 2444 } }));
+    launchAndReadUnit();
+    auto manager = BatteryDataManager::sharedInstance();
+    int announcements = 0;
+    NSNotificationCenter::defaultCenter().addObserver(
+        this, BatteryDataRefreshedNotification, nullptr, [&](const NSNotification&) { ++announcements; });
+    auto todaysCount = [] {
+        auto history = platform::readDictionary(kHistoryFilePath).value_or(Value());
+        return history.count() == 1 ? (*history.dictionary()->begin()).second["count"].intValue() : -1;
+    };
+    platform::RunLoop::main().runFor(5);
+    long countdown = manager->countdown();
+    ASSERT_EQ(todaysCount(), 1);
+
+    platform::enterBackground();
+    platform::RunLoop::main().runFor(65);
+    EXPECT_EQ(announcements, 0);
+    EXPECT_EQ(manager->countdown(), countdown);
+    EXPECT_EQ(todaysCount(), 1);
+
+    // Back in the foreground the countdown goes on where it stood.
+    platform::enterForeground();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(manager->countdown(), countdown - 1);
+    platform::RunLoop::main().runFor(countdown - 1);
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(todaysCount(), 2);
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+}
+
 TEST_F(AppDelegateTests, BackgroundFetchTakesAReadingWithoutAnnouncingItAndAlwaysReportsNewData)
 {
     writePlist("/.device/registry/IOPMPowerSource.plist",

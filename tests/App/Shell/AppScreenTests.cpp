@@ -82,4 +82,30 @@ TEST(AppScriptedRun, ChoosingRawDataShowsItAndTheNextStartOpensOnItAgain)
     std::filesystem::remove_all(root, ignored);
 }
 
+// Today's number of merged readings in the history file of a device root, or -1.
+int todaysHistoryCount(const std::filesystem::path& root)
+{
+    platform::setDeviceRoot(root);
+    auto history = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist");
+    if (!history || history->count() != 1)
+        return -1;
+    return history->dictionary()->begin()->second["count"].intValue();
+}
+
+TEST(AppScriptedRun, TheAppTakesNoReadingsWhileInTheBackground)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-app-XXXXXX").string();
+    std::filesystem::path root = ::mkdtemp(pattern.data());
+    std::string tool = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + root.string() + "' ";
+    ASSERT_EQ(run(tool + "init --quiet").status, 0);
+
+    // 65 s in the background would hold three readings if the timer ran there.
+    auto result = run("printf 'background\\nwait 65\\nquit\\n' | timeout 60 " + tool + "app");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(todaysHistoryCount(root), 1) << "only the launch's reading is merged";
+
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
 }

@@ -31,6 +31,32 @@ TEST_F(RunLoopTests, OneShotTimerInvalidatesItselfAndInvalidatedTimersNeverFire)
     EXPECT_EQ(platform::RunLoop::main().timerCount(), 0u);
 }
 
+TEST_F(RunLoopTests, ASuspendedLoopHoldsItsTimersAndResumesTheirRhythmOnce)
+{
+    auto& loop = platform::RunLoop::main();
+    std::vector<double> firings;
+    NSTimer::scheduledTimerWithTimeInterval(1.0, true, [&](NSTimer&) { firings.push_back(clock().now()); });
+    bool worked = false;
+    loop.runFor(2.5);
+    ASSERT_EQ(firings.size(), 2u);
+
+    loop.setSuspended(true);
+    dispatch_async(dispatch_get_main_queue(), [&] { worked = true; });
+    double start = clock().now();
+    loop.runFor(65);
+    EXPECT_EQ(firings.size(), 2u) << "no timer fires while suspended";
+    EXPECT_TRUE(worked) << "work handed to the main queue still runs";
+    EXPECT_DOUBLE_EQ(clock().now(), start + 65);
+
+    // Back: the overdue timer fires once, not once per missed second, then every second again.
+    loop.setSuspended(false);
+    loop.runUntilIdle();
+    ASSERT_EQ(firings.size(), 3u);
+    EXPECT_DOUBLE_EQ(firings.back(), start + 65);
+    loop.runFor(2);
+    EXPECT_EQ(firings.size(), 5u);
+}
+
 TEST_F(RunLoopTests, DelayedWorkRunsInTimeOrderAndTheClockEndsAtTheTarget)
 {
     std::vector<int> order;
