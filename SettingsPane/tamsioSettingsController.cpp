@@ -11,6 +11,7 @@
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 
+#include <algorithm>
 #include <vector>
 
 std::string deviceString;
@@ -130,6 +131,11 @@ std::vector<PSSpecifierRef> tamsioSettingsController::specifiers()
 {
     if (!m_specifiersLoaded) {
         m_specifiers = localizedSpecifiersWithSpecifiers(loadSpecifiersFromPlistName("tamsio", this));
+        // The charging-indicator row may be held back while the symbol shows; it is translated all the
+        // same, so that it reads like its neighbours when it comes in.
+        if (m_chargingIndicatorSpec
+            && std::find(m_specifiers.begin(), m_specifiers.end(), m_chargingIndicatorSpec) == m_specifiers.end())
+            localizedSpecifiersWithSpecifiers({ m_chargingIndicatorSpec });
         m_specifiersLoaded = true;
     }
     return m_specifiers;

@@ -127,6 +127,8 @@ TEST_F(SettingsPaneTest, ChargingIndicatorRowFollowsHideBatterySymbol2)
     ASSERT_NE(at, keys.end());
     ASSERT_NE(at + 1, keys.end());
     EXPECT_EQ(*(at + 1), "showChargingIndicator");
+    EXPECT_EQ(controller.specifierForID("showChargingIndicator")->name(), "Keep charging indicator")
+        << "the row that comes in is translated like the rest";
     controller.setValueOfSpecifier(platform::Value(true), *symbolRow);
     keys = rowKeys(controller);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "showChargingIndicator"), 1);
@@ -141,6 +143,7 @@ TEST_F(SettingsPaneTest, ChargingIndicatorRowFollowsHideBatterySymbol2)
     writeSettings(platform::Dictionary { { "hideBatterySymbol2", true } });
     keys = rowKeys(reopened);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "showChargingIndicator"), 1);
+    EXPECT_EQ(reopened.specifierForID("showChargingIndicator")->name(), "Keep charging indicator");
 }
 
 TEST_F(SettingsPaneTest, BelowSevenTheChargingIndicatorRowNeverShows)
