@@ -11,8 +11,11 @@
 #include <Preferences/PSListController.h>
 #include <Runtime/TweakLoader.h>
 #include <UIKit/HostCommands.h>
+#include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIKitRuntimeClasses.h>
+#include <UIKit/UIScreen.h>
+#include <UIKit/UIWindow.h>
 #include <optional>
 
 #include <cstdio>
@@ -23,6 +26,8 @@ namespace device {
 namespace {
 
     std::shared_ptr<PSListController> s_pane;
+    // The Settings application's window, which the pane's controller finds its scene through.
+    std::shared_ptr<UIWindow> s_window;
     // Alerts already shown, and the one on screen (its index among the pane's alerts), if any.
     size_t s_alertsShown = 0;
     std::optional<size_t> s_openAlert;
@@ -153,7 +158,7 @@ namespace {
                     std::printf("rotate: orientation 0 to 6\n");
                     return;
                 }
-                platform::turnDevice(UIDeviceOrientation(value));
+                platform::turnDevice(*s_pane, UIDeviceOrientation(value));
             });
         commands.add(
             "serve", "serve N: serve notifications for N real seconds", [](const std::vector<std::string>& arguments) {
@@ -170,9 +175,13 @@ namespace {
         bool scripted = prepareHostProcess("/Applications/Preferences.app", "com.apple.Preferences");
         platform::registerUIKitRuntimeClasses();
         platform::loadTweaks("com.apple.Preferences");
+        s_window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+        UIApplication::sharedApplication().setKeyWindow(s_window);
         s_pane = loadPane(pane);
-        if (!s_pane)
+        if (!s_pane) {
+            s_window = nullptr;
             return 1;
+        }
         std::printf("Settings: %s\n", pane.c_str());
         registerCommands();
         platform::RunLoop::main().runUntilIdle();
@@ -180,6 +189,7 @@ namespace {
         std::fflush(stdout);
         s_sheetShown = nullptr;
         s_pane = nullptr;
+        s_window = nullptr;
         return 0;
     }
 

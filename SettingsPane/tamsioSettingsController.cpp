@@ -10,6 +10,7 @@
 #include <IOKit/IOKitLib.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
+#include <UIKit/UIWindow.h>
 
 #include <algorithm>
 #include <vector>
@@ -32,8 +33,7 @@ tamsioSettingsController::tamsioSettingsController()
     : PSListController(NSBundle::bundleWithPath(kTamsioSettingsBundle))
 {
     deviceString = platform();
-    // Before window scenes there is no scene orientation to ask: the pane starts upright.
-    orientation = 1;
+    orientation = interfaceOrientationAtOpening();
 
     platform::Value settings
         = platform::readDictionary(kSettingsFilePath).value_or(platform::Value(platform::Dictionary {}));
@@ -92,10 +92,21 @@ void tamsioSettingsController::setPreferenceValue(const platform::Value& value, 
             CFNotificationCenterGetDarwinNotifyCenter(), notification, nullptr, nullptr, true);
 }
 
-void tamsioSettingsController::willAnimateRotationToInterfaceOrientation(long newOrientation, double)
+void tamsioSettingsController::willAnimateRotationToInterfaceOrientation(long, double)
 {
     if (deviceString.find("iPad") != std::string::npos)
-        orientation = newOrientation;
+        orientation = interfaceOrientation();
+}
+
+long tamsioSettingsController::interfaceOrientationAtOpening()
+{
+    auto& application = UIApplication::sharedApplication();
+    auto windows = application.windows();
+    if (auto scene = windows.empty() ? nullptr : windows.front()->windowScene())
+        return static_cast<long>(scene->interfaceOrientation());
+    // Before window scenes (and in a Settings application without a window yet) the status bar
+    // carries the interface orientation.
+    return static_cast<long>(application.statusBarOrientation());
 }
 
 std::string tamsioSettingsController::platform()

@@ -55,7 +55,7 @@ public:
 
     platform::Value readPreferenceValue(PSSpecifier&) override;
     void setPreferenceValue(const platform::Value&, PSSpecifier&) override;
-    void willAnimateRotationToInterfaceOrientation(long newOrientation, double duration);
+    void willAnimateRotationToInterfaceOrientation(long newOrientation, double duration) override;
     std::string platform();
     std::vector<PSSpecifierRef> loadSpecifiersFromPlistName(const std::string& name, PSListController* target) override;
     std::vector<PSSpecifierRef> specifiers() override;
@@ -84,6 +84,8 @@ public:
 private:
     std::string translated(const std::string& key, const std::string& table) const;
     bool systemIsAtLeast7() const;
+    // The interface orientation the pane opens in: its window scene's from 13.0.
+    static long interfaceOrientationAtOpening();
     void presentAmounts(const std::array<DonationAmount, 6>&);
 
     PSSpecifierRef m_chargingIndicatorSpec;

@@ -3,6 +3,8 @@
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/ClassRegistry.h>
 #include <Foundation/PropertyList.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIDevice.h>
 #include <UIKit/UILabel.h>
 #include <UIKit/UIViewController.h>
 
@@ -15,6 +17,11 @@ PSListController::PSListController(std::shared_ptr<NSBundle> bundle)
 }
 
 std::vector<PSSpecifierRef> PSListController::specifiers() { return m_specifiers; }
+
+long PSListController::interfaceOrientation() const
+{
+    return static_cast<long>(UIApplication::sharedApplication().statusBarOrientation());
+}
 
 std::vector<PSSpecifierRef> PSListController::loadSpecifiersFromPlistName(const std::string& name, PSListController*)
 {
@@ -212,5 +219,16 @@ void registerListControllerClass(const std::string& name, std::function<std::sha
 }
 
 std::shared_ptr<PSListController> makeListController(const std::string& name) { return controllerClasses().make(name); }
+
+void turnDevice(PSListController& shown, UIDeviceOrientation orientation)
+{
+    constexpr double kRotationDuration = 0.4;
+    auto& application = UIApplication::sharedApplication();
+    UIInterfaceOrientation before = application.statusBarOrientation();
+    turnDevice(orientation);
+    UIInterfaceOrientation after = application.statusBarOrientation();
+    if (after != before)
+        shown.willAnimateRotationToInterfaceOrientation(static_cast<long>(after), kRotationDuration);
+}
 
 }

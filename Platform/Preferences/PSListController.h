@@ -21,6 +21,7 @@
 #include <vector>
 
 class UIViewController;
+enum class UIDeviceOrientation;
 
 using PSSpecifierRef = std::shared_ptr<PSSpecifier>;
 
@@ -87,6 +88,11 @@ public:
     // A plain-text view of the rows and their values.
     std::string snapshot();
 
+    // The Settings application's interface orientation, which the controller shows in.
+    long interfaceOrientation() const;
+    // Called as the interface turns, once interfaceOrientation() already gives the new orientation.
+    virtual void willAnimateRotationToInterfaceOrientation(long, double) { }
+
 protected:
     void registerSetter(const std::string& selector, Setter);
     void registerGetter(const std::string& selector, Getter);
@@ -110,5 +116,9 @@ namespace platform {
 // Principal classes of pane bundles, registered by the bundle's library when it loads.
 void registerListControllerClass(const std::string& name, std::function<std::shared_ptr<PSListController>()>);
 std::shared_ptr<PSListController> makeListController(const std::string& name);
+
+// The device turns while `shown` is on screen: the interface turns with it (see UIApplication's
+// statusBarOrientation) and, when it did, the controller is told before the turn animates.
+void turnDevice(PSListController& shown, UIDeviceOrientation);
 
 }

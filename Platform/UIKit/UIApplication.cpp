@@ -44,27 +44,6 @@ std::string schemeOf(const std::string& url)
 
 }
 
-UIInterfaceOrientation UIApplication::statusBarOrientation() const
-{
-    switch (UIDevice::currentDevice()->orientation()) {
-    case UIDeviceOrientation::Portrait:
-        m_interfaceOrientation = UIInterfaceOrientation::Portrait;
-        break;
-    case UIDeviceOrientation::PortraitUpsideDown:
-        m_interfaceOrientation = UIInterfaceOrientation::PortraitUpsideDown;
-        break;
-    case UIDeviceOrientation::LandscapeLeft:
-        m_interfaceOrientation = UIInterfaceOrientation::LandscapeRight;
-        break;
-    case UIDeviceOrientation::LandscapeRight:
-        m_interfaceOrientation = UIInterfaceOrientation::LandscapeLeft;
-        break;
-    default:
-        break;
-    }
-    return m_interfaceOrientation;
-}
-
 UIApplication& UIApplication::sharedApplication()
 {
     static auto* s_application = new UIApplication;
@@ -79,10 +58,40 @@ platform::ProcessStateReset s_forgetApplication([] {
     application.setKeyWindow(nullptr);
     application.setApplicationState(UIApplicationState::Inactive);
     application.setStatusBarStyle(UIStatusBarStyle::Default);
-    application.setStatusBarOrientation(UIInterfaceOrientation::Portrait);
     application.setMinimumBackgroundFetchInterval(UIApplicationBackgroundFetchIntervalNever);
 });
 
+}
+
+void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window)
+{
+    m_keyWindow = window;
+    if (!window)
+        return;
+    std::erase_if(m_windows, [](const std::weak_ptr<UIWindow>& kept) { return kept.expired(); });
+    for (auto& kept : m_windows) {
+        if (kept.lock() == window)
+            return;
+    }
+    m_windows.push_back(window);
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const
+{
+    std::vector<std::shared_ptr<UIWindow>> result;
+    for (auto& kept : m_windows) {
+        if (auto window = kept.lock())
+            result.push_back(std::move(window));
+    }
+    return result;
+}
+
+UIInterfaceOrientation UIApplication::statusBarOrientation() const
+{
+    if (m_interfaceOrientation)
+        return *m_interfaceOrientation;
+    long device = static_cast<long>(UIDevice::currentDevice()->orientation());
+    return device >= 1 && device <= 4 ? UIInterfaceOrientation(device) : UIInterfaceOrientation::Portrait;
 }
 
 bool UIApplication::canOpenURL(const std::string& url) const

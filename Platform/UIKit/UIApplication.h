@@ -28,6 +28,12 @@ enum class UIInterfaceOrientation {
     LandscapeLeft = 4,
     LandscapeRight = 3,
 };
+enum class UIDeviceOrientation;
+
+namespace platform {
+void turnDevice(UIDeviceOrientation);
+void resetDeviceOrientation();
+}
 
 constexpr double UIApplicationBackgroundFetchIntervalMinimum = 0.0;
 constexpr double UIApplicationBackgroundFetchIntervalNever = 1.0e300;
@@ -65,16 +71,22 @@ public:
     double minimumBackgroundFetchInterval() const { return m_minimumFetchInterval; }
     void setMinimumBackgroundFetchInterval(double interval) { m_minimumFetchInterval = interval; }
     UIApplicationState applicationState() const { return m_state; }
-    // The interface follows the device as it turns: held landscape left, the interface is landscape
-    // right (the platform names them from opposite sides). Lying flat or unknown keeps the orientation
-    // it had, portrait at first.
-    UIInterfaceOrientation statusBarOrientation() const;
     // Turns the interface until the device turns again.
     void setStatusBarOrientation(UIInterfaceOrientation orientation) { m_interfaceOrientation = orientation; }
     void setApplicationState(UIApplicationState state) { m_state = state; }
 
     std::shared_ptr<UIWindow> keyWindow() const { return m_keyWindow.lock(); }
-    void setKeyWindow(const std::shared_ptr<UIWindow>& window) { m_keyWindow = window; }
+    // A window that becomes key also joins the program's windows.
+    void setKeyWindow(const std::shared_ptr<UIWindow>& window);
+    // The program's windows that are still there, in the order they first became key.
+    std::vector<std::shared_ptr<UIWindow>> windows() const;
+
+    // The orientation of the program's interface: it follows the device's turns to the upright and
+    // landscape orientations (held landscape left, the interface is landscape right: the platform
+    // names them from opposite sides) and keeps the last of them while the device lies flat or its
+    // orientation is unknown; before any turn it is the device's orientation when that is one of
+    // those, else portrait.
+    UIInterfaceOrientation statusBarOrientation() const;
 
     // Opens an address: the device records it in ".device/opened-urls.log" of the root, and a host
     // may handle it (the settings host answers "prefs:" addresses). The completion gets the outcome.
@@ -90,7 +102,11 @@ private:
     double m_minimumFetchInterval { UIApplicationBackgroundFetchIntervalNever };
     UIApplicationState m_state { UIApplicationState::Inactive };
     std::weak_ptr<UIWindow> m_keyWindow;
-    mutable UIInterfaceOrientation m_interfaceOrientation { UIInterfaceOrientation::Portrait };
+    std::vector<std::weak_ptr<UIWindow>> m_windows;
+    std::optional<UIInterfaceOrientation> m_interfaceOrientation;
+
+    friend void platform::turnDevice(UIDeviceOrientation);
+    friend void platform::resetDeviceOrientation();
 };
 
 namespace platform {

@@ -1,5 +1,7 @@
 #include "UIDevice.h"
 
+#include "UIApplication.h"
+
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/ProcessState.h>
@@ -70,11 +72,21 @@ namespace platform {
 void turnDevice(UIDeviceOrientation orientation)
 {
     auto device = UIDevice::currentDevice();
+    // The interface turns with the device, except to lying flat or an unknown orientation, where it
+    // stays as it was.
+    auto& application = UIApplication::sharedApplication();
+    long number = static_cast<long>(orientation);
+    application.m_interfaceOrientation
+        = number >= 1 && number <= 4 ? UIInterfaceOrientation(number) : application.statusBarOrientation();
     device->m_orientation = orientation;
     NSNotificationCenter::defaultCenter().postNotificationName(UIDeviceOrientationDidChangeNotification, device.get());
 }
 
-void resetDeviceOrientation() { UIDevice::currentDevice()->m_orientation.reset(); }
+void resetDeviceOrientation()
+{
+    UIDevice::currentDevice()->m_orientation.reset();
+    UIApplication::sharedApplication().m_interfaceOrientation.reset();
+}
 
 }
 

@@ -28,7 +28,8 @@ namespace platform {
 // The hardware turns: the current device takes the orientation and posts
 // UIDeviceOrientationDidChangeNotification on the default notification center.
 void turnDevice(UIDeviceOrientation);
-// Forgets the last turn, so that the device's "orientation" setting counts again; for tests.
+// Forgets the last turn (the device's and the interface's), so that the device's "orientation"
+// setting counts again; for tests.
 void resetDeviceOrientation();
 
 }

@@ -4,6 +4,7 @@
 // the application's key window, shows the root controller and puts the screen's commands in place.
 
 #include "UIView.h"
+#include "UIWindowScene.h"
 
 class UIViewController;
 
@@ -15,6 +16,8 @@ public:
     void setRootViewController(std::shared_ptr<UIViewController>);
     void makeKeyAndVisible();
     bool isKeyWindow() const;
+    // The scene the window belongs to: the program's one scene from 13.0, none before.
+    std::shared_ptr<UIWindowScene> windowScene() const { return UIWindowScene::currentScene(); }
 
     // The controller that a tap reaches first: the topmost presented one, else the root.
     std::shared_ptr<UIViewController> topmostViewController() const;

@@ -1,6 +1,9 @@
 #include "PaneTestFixture.h"
 
 #include <Foundation/NSNotificationCenter.h>
+#include <Preferences/PSListController.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIWindow.h>
 #include <tamsioCustomCell.h>
 
 namespace {
@@ -74,7 +77,7 @@ TEST_F(HeaderCellTest, OnAnIPadTheLabelsFollowTheDevicesOrientation)
 {
     setDeviceSettings(platform::Dictionary { { "model", "iPad7,3" }, { "screenWidth", 1112 } });
     tamsioSettingsController controller;
-    controller.willAnimateRotationToInterfaceOrientation(3, 0.3);
+    platform::turnDevice(controller, UIDeviceOrientation::LandscapeLeft);
     auto cell = makeCell();
     expectFrames(*cell, kLandscapePad);
 
@@ -98,10 +101,58 @@ TEST_F(HeaderCellTest, AnIPadOpenedUprightStartsWithThePortraitFrames)
     setDeviceSettings(platform::Dictionary { { "model", "iPad7,3" } });
     tamsioSettingsController controller;
     expectFrames(*makeCell(), kPortraitPad);
-    // A rotation the controller notes decides the frames of cells made after it.
-    controller.willAnimateRotationToInterfaceOrientation(4, 0.3);
+    // A rotation the controller notes decides the frames of cells made after it; lying flat keeps
+    // the interface as it was.
+    platform::turnDevice(controller, UIDeviceOrientation::LandscapeRight);
+    EXPECT_EQ(orientation, 4);
     expectFrames(*makeCell(), kLandscapePad);
+    platform::turnDevice(controller, UIDeviceOrientation::FaceUp);
+    EXPECT_EQ(orientation, 4);
+    platform::turnDevice(controller, UIDeviceOrientation::PortraitUpsideDown);
+    EXPECT_EQ(orientation, 2);
+    expectFrames(*makeCell(), kPortraitPad);
 }
+
+TEST_F(HeaderCellTest, OnAPhoneTheControllerKeepsItsOpeningOrientation)
+{
+    tamsioSettingsController controller;
+    platform::turnDevice(controller, UIDeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(orientation, 1);
+}
+
+struct OpeningCase {
+    const char* name;
+    const char* systemVersion;
+    int deviceOrientation; // the device's setting as the pane opens
+    bool window; // the Settings application has its window
+    long expected;
+};
+
+class OpeningOrientationTest : public HeaderCellTest, public ::testing::WithParamInterface<OpeningCase> { };
+
+// From 13.0 the pane takes the interface orientation of its window's scene, before that the status
+// bar's; either way an iPad opened in landscape shows the landscape frames from the start.
+TEST_P(OpeningOrientationTest, AnIPadOpensInTheInterfacesOrientation)
+{
+    setDeviceSettings(platform::Dictionary { { "model", "iPad7,3" }, { "systemVersion", GetParam().systemVersion },
+        { "orientation", GetParam().deviceOrientation } });
+    auto window = std::make_shared<UIWindow>();
+    if (GetParam().window)
+        UIApplication::sharedApplication().setKeyWindow(window);
+    tamsioSettingsController controller;
+    EXPECT_EQ(orientation, GetParam().expected);
+    bool portrait = GetParam().expected == 1 || GetParam().expected == 2;
+    expectFrames(*makeCell(), portrait ? kPortraitPad : kLandscapePad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, OpeningOrientationTest,
+    ::testing::Values(OpeningCase { "LandscapeFromTheScene", "13.3", 3, true, 3 },
+        OpeningCase { "OtherLandscapeFromTheScene", "13.3", 4, true, 4 },
+        OpeningCase { "UpsideDownFromTheScene", "13.3", 2, true, 2 },
+        OpeningCase { "LyingFlatOpensUpright", "13.3", 5, true, 1 },
+        OpeningCase { "LandscapeWithoutAWindowYet", "13.3", 3, false, 3 },
+        OpeningCase { "LandscapeBeforeScenesFromTheStatusBar", "12.4", 3, true, 3 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderCellTest, AGoneCellNoLongerObservesTurns)
 {
