@@ -7,6 +7,7 @@
 #include <tamsioSettingsController.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,6 +103,69 @@ TEST_F(SettingsPaneTest, SymbolSettingsPostNothingOtherRowsPostOnce)
     EXPECT_EQ(settingsFile()["hideBatterySymbol"], platform::Value(true));
     controller.setValueOfSpecifier(platform::Value(5), *rowWithKey(controller, "statusType"));
     EXPECT_EQ(postsAfterDelivery(), 1);
+}
+
+struct PostingCase {
+    const char* name;
+    const char* key;
+    bool namesANotification;
+    bool posts;
+};
+
+class PostingRuleTest : public SettingsPaneTest, public ::testing::WithParamInterface<PostingCase> { };
+
+// Rows made here rather than taken from the row list, so that the rule is seen apart from what the
+// list happens to hold: a symbol key stays silent even on a row that names the notification.
+TEST_P(PostingRuleTest, OnlyRowsNamingTheNotificationPostAndNeverForTheSymbolKeys)
+{
+    tamsioSettingsController controller;
+    platform::Value properties = platform::Dictionary { { "key", GetParam().key }, { "default", 0 } };
+    if (GetParam().namesANotification)
+        properties.set("PostNotification", kSettingsChanged);
+    PSSpecifier row(properties);
+    controller.setPreferenceValue(platform::Value(1), row);
+    EXPECT_EQ(settingsFile()[GetParam().key], platform::Value(1)) << "the value is stored either way";
+    EXPECT_EQ(postsAfterDelivery(), GetParam().posts ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PostingRuleTest,
+    ::testing::Values(PostingCase { "OptionWithNotification", "statusType", true, true },
+        PostingCase { "OptionWithoutNotification", "statusType", false, false },
+        PostingCase { "HideSymbolWithNotification", "hideBatterySymbol", true, false },
+        PostingCase { "HideSymbolWhileChargingWithNotification", "hideBatterySymbol2", true, false },
+        PostingCase { "ChargingIndicatorWithNotification", "showChargingIndicator", true, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsPaneTest, KeepsNoCopyOfTheSettingsAcrossStores)
+{
+    tamsioSettingsController controller;
+    controller.setValueOfSpecifier(platform::Value(3), *rowWithKey(controller, "statusType"));
+    platform::Value file = settingsFile();
+    file.set("adDisabled", true);
+    file.set("statusType2", 4);
+    writeSettings(file);
+    controller.setValueOfSpecifier(platform::Value(2), *rowWithKey(controller, "xAverage"));
+
+    auto settings = settingsFile();
+    EXPECT_EQ(settings["adDisabled"], platform::Value(true)) << "an outside write survives the next store";
+    EXPECT_EQ(settings["statusType2"], platform::Value(4));
+    EXPECT_EQ(settings["statusType"], platform::Value(3));
+    EXPECT_EQ(settings["xAverage"], platform::Value(2));
+}
+
+TEST_F(SettingsPaneTest, EveryOpeningRewritesTheFileEvenWhenNothingChanged)
+{
+    tamsioSettingsController first;
+    auto inodeOf = [] {
+        struct stat info { };
+        EXPECT_EQ(::stat(platform::hostPath(kSettingsFilePath).c_str(), &info), 0);
+        return info.st_ino;
+    };
+    platform::Value complete = settingsFile();
+    ino_t before = inodeOf();
+    tamsioSettingsController second;
+    EXPECT_NE(inodeOf(), before) << "the file is written anew (atomically) at every opening";
+    EXPECT_EQ(settingsFile(), complete);
 }
 
 TEST_F(SettingsPaneTest, ReadingTakesTheFileAfreshAndTheRowDefaultOtherwise)
