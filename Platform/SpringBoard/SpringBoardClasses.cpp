@@ -145,6 +145,20 @@ namespace {
         return {};
     }
 
+    // The charging views keep the flags they were last given, beside the percentage.
+    MessageValue chargingViewSetPercentageDetailed(const id& self, SEL cmd, const Arguments& arguments)
+    {
+        self->setValueForKey("detailed", arguments.size() > 1 && arguments[1].boolValue());
+        return chargingViewSetPercentage(self, cmd, arguments);
+    }
+
+    MessageValue singleChargingViewSetPercentage(const id& self, SEL cmd, const Arguments& arguments)
+    {
+        self->setValueForKey("isCharging", arguments.size() > 1 && arguments[1].boolValue());
+        self->setValueForKey("detailed", arguments.size() > 2 && arguments[2].boolValue());
+        return chargingViewSetPercentage(self, cmd, arguments);
+    }
+
     MessageValue systemServiceExitAndRelaunch(const id&, SEL, const Arguments&)
     {
         std::function<void()> handler;
@@ -190,11 +204,13 @@ void registerSpringBoardClasses()
     Class lockScreen = defineShared("SBLockScreenManager", "NSObject", { "locked" });
     class_addMethod(lockScreen, "_setUILocked:", lockScreenManagerSetUILocked, "v@:B");
 
-    Class chargingView = defineShared("SBLockScreenBatteryChargingView", "UIView", { "chargePercentage", "shown" });
-    class_addMethod(chargingView, "setChargePercentage:detailed:", chargingViewSetPercentage, "v@:qB");
-    Class singleView
-        = defineShared("_SBLockScreenSingleBatteryChargingView", "UIView", { "chargePercentage", "shown" });
-    class_addMethod(singleView, "setPrimaryChargePercentage:isCharging:detailed:", chargingViewSetPercentage, "v@:qBB");
+    Class chargingView
+        = defineShared("SBLockScreenBatteryChargingView", "UIView", { "chargePercentage", "detailed", "shown" });
+    class_addMethod(chargingView, "setChargePercentage:detailed:", chargingViewSetPercentageDetailed, "v@:qB");
+    Class singleView = defineShared(
+        "_SBLockScreenSingleBatteryChargingView", "UIView", { "chargePercentage", "isCharging", "detailed", "shown" });
+    class_addMethod(
+        singleView, "setPrimaryChargePercentage:isCharging:detailed:", singleChargingViewSetPercentage, "v@:qBB");
     Class fillView = defineShared("SBLockScreenBatteryFillView", "UIView", { "chargePercentage", "shown" });
     class_addMethod(fillView, "setChargePercentage:", chargingViewSetPercentage, "v@:d");
 

@@ -239,6 +239,34 @@ TEST_P(ChargingViewTest, TheChargingViewsShowTheTweaksRoundedPercentage)
     EXPECT_EQ(screen.lockScreenPercent, 85);
 }
 
+// The hooks change the percentage only: whatever flags SpringBoard gives its charging views reach them.
+TEST_F(LockScreenTest, TheChargingViewBelowNineGetsItsDetailedFlagUnchanged)
+{
+    startSpringBoard("8.4");
+    tamsio::roundedCapacity = 85;
+    id chargingView = platform::sharedInstanceOf("SBLockScreenBatteryChargingView");
+    for (bool detailed : { true, false }) {
+        objc_msgSend(chargingView, "setChargePercentage:detailed:", 40, detailed);
+        EXPECT_EQ(chargingView->valueForKey("chargePercentage").intValue(), 85);
+        EXPECT_EQ(chargingView->valueForKey("detailed").boolValue(), detailed);
+    }
+}
+
+TEST_F(LockScreenTest, TheChargingViewOfNineGetsBothFlagsUnchanged)
+{
+    startSpringBoard("9.3");
+    tamsio::roundedCapacity = 85;
+    id singleView = platform::sharedInstanceOf("_SBLockScreenSingleBatteryChargingView");
+    for (auto [isCharging, detailed] :
+        { std::pair { true, false }, { false, true }, { true, true }, { false, false } }) {
+        SCOPED_TRACE(testing::Message() << "isCharging " << isCharging << ", detailed " << detailed);
+        objc_msgSend(singleView, "setPrimaryChargePercentage:isCharging:detailed:", 40, isCharging, detailed);
+        EXPECT_EQ(singleView->valueForKey("chargePercentage").intValue(), 85);
+        EXPECT_EQ(singleView->valueForKey("isCharging").boolValue(), isCharging);
+        EXPECT_EQ(singleView->valueForKey("detailed").boolValue(), detailed);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ChargingViewTest,
     ::testing::Values(ChargingViewCase { "8.4", "SBLockScreenBatteryChargingView" },
         ChargingViewCase { "9.3", "_SBLockScreenSingleBatteryChargingView" }, ChargingViewCase { "12.4", nullptr }),
