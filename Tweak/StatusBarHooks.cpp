@@ -78,6 +78,9 @@ void writeStatusBarData(uint8_t* data, const StatusBarDataFields& fields, int32_
 {
     std::memcpy(data + fields.batteryPercent, &percent, sizeof percent);
     size_t length = std::min(text.size(), kBatteryTextFieldWidth - 1);
+    // A cut inside a character would hand SpringBoard broken UTF-8: leave that character out whole.
+    while (length > 0 && length < text.size() && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80)
+        --length;
     std::memcpy(data + fields.batteryText, text.data(), length);
     data[fields.batteryText + length] = 0;
 }

@@ -38,7 +38,8 @@ struct SCD_Struct_IOS13 {
 // The room SpringBoard gives the battery text, its NUL included.
 constexpr size_t kBatteryTextFieldWidth = 64;
 
-// Writes the percentage and the text (cut to the field, NUL kept inside it) into `data`.
+// Writes the percentage and the text (cut to the field on a UTF-8 character boundary, its NUL kept
+// inside the field) into `data`.
 void writeStatusBarData(uint8_t* data, const StatusBarDataFields&, int32_t percent, const std::string& text);
 
 }

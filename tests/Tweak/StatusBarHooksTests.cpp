@@ -84,6 +84,35 @@ TEST_F(StatusBarHooksTest, ATextLongerThanTheFieldIsCutWithItsNulInside)
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(data.data()) + 2100), tamsio::kBatteryTextFieldWidth - 1);
 }
 
+struct CutCase {
+    const char* name;
+    std::string text;
+    size_t kept; // bytes of the text that land in the field
+};
+
+class TextCutTest : public ::testing::TestWithParam<CutCase> { };
+
+// The field holds 63 bytes and a NUL; a character that does not fit whole is left out whole, so
+// SpringBoard never gets half a "°".
+TEST_P(TextCutTest, ALongTextIsCutOnACharacterBoundaryWithItsNulInsideTheField)
+{
+    constexpr tamsio::StatusBarDataFields fields = tamsio::SCD_Struct_IOS13::fields;
+    std::vector<uint8_t> data(4096, 0xAA);
+    tamsio::writeStatusBarData(data.data(), fields, 85, GetParam().text);
+    std::string written(reinterpret_cast<const char*>(data.data()) + fields.batteryText);
+    EXPECT_EQ(written, GetParam().text.substr(0, GetParam().kept));
+    EXPECT_LT(written.size(), tamsio::kBatteryTextFieldWidth);
+    EXPECT_EQ(data[fields.batteryText + tamsio::kBatteryTextFieldWidth], 0xAA) << "nothing is written past the field";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextCutTest,
+    ::testing::Values(CutCase { "DegreeSignThatFitsWhole", std::string(61, '1') + "\u00b0", 63 },
+        CutCase { "DegreeSignAcrossTheEnd", std::string(62, '1') + "\u00b0C", 62 },
+        CutCase { "ThreeByteCharacterAcrossTheEnd", std::string(61, '1') + "\u2026", 61 },
+        CutCase { "FourByteCharacterAcrossTheEnd", std::string(60, '1') + "\U0001F50B", 60 },
+        CutCase { "PlainTextCutAtTheEnd", std::string(70, '1'), 63 }, CutCase { "ShortText", "4:12 85%", 8 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StatusBarHooksTest, SpringBoardsOwnPostCarriesTheTweaksText)
 {
     start("com.apple.springboard", "13.3", { { "statusType", 2 }, { "statusType2", 4 }, { "iUnit", 2 } });
