@@ -107,8 +107,15 @@ namespace {
             std::cerr << "usage: tamsio-device notify NAME\n";
             return 2;
         }
-        if (notify_post(arguments[0].c_str()) != NOTIFY_STATUS_OK) {
+        uint32_t status = notify_post(arguments[0].c_str());
+        if (status == NOTIFY_STATUS_INVALID_NAME) {
             std::cerr << "error: not a notification name: \"" << arguments[0] << "\"\n";
+            return 1;
+        }
+        if (status != NOTIFY_STATUS_OK) {
+            std::cerr << "error: could not post \"" << arguments[0]
+                      << "\" to every program of the device: its folder .device/run is not a folder of this "
+                         "user, or a program did not take the notification in time\n";
             return 1;
         }
         return 0;

@@ -4,16 +4,23 @@
 #include <Foundation/ProcessState.h>
 #include <Foundation/RunLoop.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <poll.h>
+#include <set>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +34,11 @@ struct __CFNotificationCenter {
 namespace {
 
 constexpr const char* kSocketSuffix = ".sock";
+
+// How long a post waits, in all, for one process whose socket queue is full before it gives that
+// process up. A process that serves its run loop empties its queue in far less; one that does not
+// must not hold every poster up for long.
+std::atomic<double> s_receiverWait { 2.0 };
 
 struct Registration {
     const void* observer;
@@ -99,6 +111,7 @@ public:
             return;
         std::lock_guard guard(m_lock);
         m_registrations.push_back(std::make_shared<Registration>(Registration { observer, callback, name }));
+        listenForOwnPostsLocked();
         listenLocked();
     }
 
@@ -119,6 +132,8 @@ public:
         for (auto& registration : m_registrations)
             registration->active = false;
         m_registrations.clear();
+        m_pending.clear();
+        m_pendingNames.clear();
     }
 
     uint32_t post(const std::string& name)
@@ -126,9 +141,17 @@ public:
         if (!isValidName(name))
             return NOTIFY_STATUS_INVALID_NAME;
         // The poster's own observers hear it too, but asynchronously, like everyone else's.
-        platform::RunLoop::main().perform([this, name] { deliver(name); });
-        sendToOtherProcesses(name);
-        return NOTIFY_STATUS_OK;
+        {
+            std::lock_guard guard(m_lock);
+            if (enqueueLocked(name)) {
+                // A fork child posts with its parent's registrations: it wakes its own loop, not the
+                // parent's.
+                if (m_wakePid != ::getpid())
+                    listenForOwnPostsLocked();
+                wakeLocked();
+            }
+        }
+        return sendToOtherProcesses(name) ? NOTIFY_STATUS_OK : NOTIFY_STATUS_FAILED;
     }
 
 private:
@@ -164,6 +187,69 @@ private:
             return;
         int fd = m_socket;
         platform::RunLoop::main().addSource(fd, [this, fd] { receive(fd); });
+    }
+
+    // The eventfd that wakes the main run loop for deliveries this process posted to itself. Like the
+    // socket, it is made again in a fork child and handed to the run loop at every registration.
+    void listenForOwnPostsLocked()
+    {
+        pid_t pid = ::getpid();
+        if (m_wakeFd >= 0 && m_wakePid != pid) {
+            ::close(m_wakeFd);
+            m_wakeFd = -1;
+        }
+        if (m_wakeFd < 0) {
+            m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            m_wakePid = pid;
+        }
+        if (m_wakeFd < 0)
+            return;
+        int fd = m_wakeFd;
+        platform::RunLoop::main().addSource(fd, [this, fd] {
+            uint64_t count;
+            while (::read(fd, &count, sizeof count) > 0) { }
+            deliverPending();
+        });
+        // Deliveries queued before the run loop last forgot its sources still need their wake-up.
+        if (!m_pending.empty())
+            wakeLocked();
+    }
+
+    void wakeLocked()
+    {
+        if (m_wakeFd < 0)
+            return;
+        uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
+    }
+
+    // Queues `name` for this process's observers. Only names someone here observes are kept, and a
+    // name already waiting is not queued twice (repeated posts coalesce, as the platform's do), so
+    // the queue never holds more than the names observed. True when the name was queued.
+    bool enqueueLocked(const std::string& name)
+    {
+        if (m_pendingNames.count(name) > 0)
+            return false;
+        bool observed = false;
+        for (auto& registration : m_registrations)
+            observed = observed || registration->name == name;
+        if (!observed)
+            return false;
+        m_pendingNames.insert(name);
+        m_pending.push_back(name);
+        return true;
+    }
+
+    void deliverPending()
+    {
+        std::deque<std::string> batch;
+        {
+            std::lock_guard guard(m_lock);
+            batch.swap(m_pending);
+            m_pendingNames.clear();
+        }
+        for (auto& name : batch)
+            deliver(name);
     }
 
     bool socketFileIsOurs() const
@@ -224,25 +310,33 @@ private:
             ::unlink(m_boundPath.c_str());
     }
 
-    void sendToOtherProcesses(const std::string& name)
+    // Sends the name to every other process of the device that listens. False when the run folder
+    // cannot be used or a live process could not be given the name in time.
+    bool sendToOtherProcesses(const std::string& name)
     {
         auto folder = runFolder();
         if (!folder)
-            return;
+            return false;
         int folderFd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folderFd < 0)
-            return;
+            return false;
         std::vector<std::string> files;
         if (DIR* directory = ::fdopendir(::dup(folderFd))) {
             while (dirent* entry = ::readdir(directory))
                 files.emplace_back(entry->d_name);
             ::closedir(directory);
         }
-        int sender = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        bool allSent = true;
         pid_t self = ::getpid();
         for (const std::string& file : files) {
             auto pid = pidOfSocketName(file);
-            if (!pid || *pid == self || sender < 0)
+            if (!pid || *pid == self)
+                continue;
+            // Only a socket of this user is a process to send to: a link could lead the name to a
+            // socket outside the folder, and a plain file is nobody's.
+            struct stat info;
+            if (::fstatat(folderFd, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(info.st_mode)
+                || info.st_uid != ::geteuid())
                 continue;
             if (::kill(*pid, 0) != 0 && errno == ESRCH) {
                 ::unlinkat(folderFd, file.c_str(), 0);
@@ -251,24 +345,79 @@ private:
             auto address = socketAddress(*folder, folderFd, file);
             if (!address)
                 continue;
-            ssize_t sent = ::sendto(sender, name.data(), name.size(), MSG_NOSIGNAL,
-                reinterpret_cast<const sockaddr*>(&address->address), address->length);
-            // Refused: nobody is bound to the file any more (its process died or closed it). A full
-            // queue (EAGAIN) drops this post for that process, like a coalescing observer would.
-            if (sent < 0 && errno == ECONNREFUSED)
+            switch (sendTo(*address, name)) {
+            case SendOutcome::Sent:
+                break;
+            case SendOutcome::NobodyBound:
+                // Its process died or closed it.
                 ::unlinkat(folderFd, file.c_str(), 0);
+                break;
+            case SendOutcome::Failed:
+                allSent = false;
+                break;
+            }
         }
-        if (sender >= 0)
-            ::close(sender);
         ::close(folderFd);
+        return allSent;
+    }
+
+    enum class SendOutcome { Sent, NobodyBound, Failed };
+
+    // One datagram to one process. A full queue is waited on (the socket is connected, so the kernel
+    // tells when that process has taken datagrams off it) until the receiver wait runs out.
+    static SendOutcome sendTo(const SocketAddress& address, const std::string& name)
+    {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return SendOutcome::Failed;
+        SendOutcome outcome = SendOutcome::Failed;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
+            if (errno == ECONNREFUSED)
+                outcome = SendOutcome::NobodyBound;
+            ::close(fd);
+            return outcome;
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(s_receiverWait.load());
+        for (;;) {
+            ssize_t sent = ::send(fd, name.data(), name.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent == ssize_t(name.size())) {
+                outcome = SendOutcome::Sent;
+                break;
+            }
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && errno == ECONNREFUSED) {
+                outcome = SendOutcome::NobodyBound;
+                break;
+            }
+            if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
+            auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            pollfd writable { fd, POLLOUT, 0 };
+            ::poll(&writable, 1, std::max(1, int(left * 1000.0)));
+        }
+        ::close(fd);
+        return outcome;
     }
 
     // Reads every waiting datagram. Their senders are other processes: each one is checked for a
     // sane length and content before it is taken as a name.
     void receive(int fd)
     {
+        // The queue is emptied before any callback runs, so senders waiting on it go on at once.
+        drain(fd);
+        deliverPending();
+    }
+
+    void drain(int fd)
+    {
+        // A poster that keeps the queue full cannot hold the run loop here for ever: after this many
+        // the names taken so far are delivered, and the rest wait for the loop's next turn.
+        constexpr int kMostAtOnce = 4096;
         char buffer[platform::kMaximumNotifyNameLength + 1];
-        for (;;) {
+        for (int taken = 0; taken < kMostAtOnce; ++taken) {
             ssize_t length = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
             if (length < 0) {
                 if (errno == EINTR)
@@ -278,8 +427,10 @@ private:
             if (length == 0 || size_t(length) > platform::kMaximumNotifyNameLength)
                 continue;
             std::string name(buffer, size_t(length));
-            if (isValidName(name))
-                deliver(name);
+            if (!isValidName(name))
+                continue;
+            std::lock_guard guard(m_lock);
+            enqueueLocked(name);
         }
     }
 
@@ -312,6 +463,11 @@ private:
     std::string m_boundPath;
     ino_t m_boundInode { 0 };
     bool m_exitHandlerInstalled { false };
+    int m_wakeFd { -1 };
+    pid_t m_wakePid { 0 };
+    // Names waiting for delivery to this process's observers, in the order they came, each once.
+    std::deque<std::string> m_pending;
+    std::set<std::string, std::less<>> m_pendingNames;
 };
 
 }
@@ -358,6 +514,8 @@ uint32_t notify_post(const char* name)
 namespace platform {
 
 void removeAllDarwinObservers() { DarwinCenter::shared().removeAll(); }
+
+void setDarwinReceiverWait(double seconds) { s_receiverWait = seconds; }
 
 }
 

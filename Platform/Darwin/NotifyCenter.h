@@ -40,6 +40,10 @@ void CFNotificationCenterRemoveObserver(
     CFNotificationCenterRef, const void* observer, const std::string& name, const void* object);
 void CFNotificationCenterRemoveEveryObserver(CFNotificationCenterRef, const void* observer);
 // Object and userInfo are not carried by the Darwin center; the name alone travels.
+//
+// A post reaches every process that observes the name: when a process's queue is full, the post
+// waits (briefly) for it to make room rather than drop the name. Posts of one name that a process
+// has not yet been handed may reach it as one, as on the platform; each distinct name arrives.
 void CFNotificationCenterPostNotification(CFNotificationCenterRef, const std::string& name, const void* object,
     CFDictionaryRef userInfo, bool deliverImmediately);
 
@@ -47,14 +51,20 @@ constexpr uint32_t NOTIFY_STATUS_OK = 0;
 constexpr uint32_t NOTIFY_STATUS_INVALID_NAME = 1;
 constexpr uint32_t NOTIFY_STATUS_FAILED = 1000000;
 
-// Posts a name on the Darwin center.
+// Posts a name on the Darwin center. NOTIFY_STATUS_FAILED when the device's run folder cannot be
+// used (a link, another user's) or a process that listens could not be given the name in time;
+// entries of the run folder that are not sockets of this user are never sent to.
 uint32_t notify_post(const char* name);
 
 namespace platform {
 
 constexpr size_t kMaximumNotifyNameLength = 1024;
 
-// Drops every registration of this process; for tests that start from a clean center.
+// Drops every registration of this process and what waits for delivery to them; for tests that
+// start from a clean center.
 void removeAllDarwinObservers();
+
+// How long a post waits, in all, for one process whose queue is full (2 s unless changed); for tests.
+void setDarwinReceiverWait(double seconds);
 
 }

@@ -218,6 +218,20 @@ TEST_F(DeviceCommandTest, NotifyPostsToTheProcessesOfThatDevice)
     platform::removeAllDarwinObservers();
 }
 
+TEST_F(DeviceCommandTest, NotifyThatCannotPostSaysSoAndFails)
+{
+    // The run folder is a link to somewhere else: no program of the device can be reached through it.
+    auto elsewhere = root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(root() / ".device");
+    std::filesystem::create_symlink(elsewhere, root() / ".device/run");
+
+    auto outcome = runDevice(root(), { "notify", "com.kvr.tamsio/respring" });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("could not post"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
 TEST_F(DeviceCommandTest, IoregOfABrokenRegistryPrintsNoProperty)
 {
     writeFile(kRegistry, "garbage");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -115,6 +116,25 @@ protected:
     }
 
     std::filesystem::path runFolder() const { return root() / ".device/run"; }
+
+    // A socket file that nobody is bound to any more.
+    static void leaveClosedSocket(const std::filesystem::path& path)
+    {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(bindTo(fd, path), 0);
+        ::close(fd);
+    }
+
+    static int bindTo(int fd, const std::filesystem::path& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (path.string().size() >= sizeof address.sun_path)
+            return -1;
+        std::strcpy(address.sun_path, path.c_str());
+        return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
     std::filesystem::path ownSocket() const { return runFolder() / (std::to_string(::getpid()) + ".sock"); }
 
     // Sends raw bytes to this process's socket, as any process of the user could.
@@ -278,16 +298,11 @@ TEST_F(NotifyCenterTest, SocketsOfEndedProcessesAreClearedByTheNextPost)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
     auto endedSocket = runFolder() / (std::to_string(ended) + ".sock");
-    std::ofstream(endedSocket).flush();
+    leaveClosedSocket(endedSocket);
 
     // A living process (our parent) whose socket was closed: sending to it is refused.
     auto closedSocket = runFolder() / (std::to_string(::getppid()) + ".sock");
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, closedSocket.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
+    leaveClosedSocket(closedSocket);
 
     // Files that are not sockets of the center stay.
     auto unrelated = runFolder() / "notes.txt";
@@ -297,6 +312,103 @@ TEST_F(NotifyCenterTest, SocketsOfEndedProcessesAreClearedByTheNextPost)
     EXPECT_FALSE(std::filesystem::exists(endedSocket));
     EXPECT_FALSE(std::filesystem::exists(closedSocket));
     EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
+
+// A flood of distinct names from this process: the observer, slower than the poster, gets every one.
+TEST_F(NotifyCenterTest, AFloodOfDistinctNamesReachesAnotherProcessWhole)
+{
+    constexpr int kNames = 400;
+    Peer observer(root(), { "observe-all", "com.example.flood", std::to_string(kNames) });
+    ASSERT_TRUE(observer.waitForLine("ready"));
+    int failed = 0;
+    for (int index = 0; index < kNames; ++index)
+        failed += notify_post(("com.example.flood." + std::to_string(index)).c_str()) != NOTIFY_STATUS_OK;
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(observer.waitForLine("all received"));
+    EXPECT_EQ(observer.exitStatus(), 0);
+}
+
+// The same flood the other way: this process's queue fills while it does not serve its loop.
+TEST_F(NotifyCenterTest, AFloodOfDistinctNamesFromAnotherProcessArrivesWhole)
+{
+    constexpr int kNames = 400;
+    std::set<std::string> names;
+    auto record = [](CFNotificationCenterRef, void* observer, CFStringRef name, const void*, CFDictionaryRef) {
+        static_cast<std::set<std::string>*>(observer)->insert(platform::textOf(name));
+    };
+    for (int index = 0; index < kNames; ++index)
+        CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), &names, record,
+            "com.example.flood." + std::to_string(index), nullptr, CFNotificationSuspensionBehaviorCoalesce);
+
+    Peer poster(root(), { "post-all", "com.example.flood", std::to_string(kNames) });
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return names.size() == size_t(kNames); }, 60.0))
+        << names.size() << " of " << kNames;
+    EXPECT_EQ(poster.exitStatus(), 0);
+}
+
+// A poster that never serves its run loop keeps no more than one waiting delivery per name it
+// observes itself: repeated posts coalesce, and names nobody here observes are not kept at all.
+TEST_F(NotifyCenterTest, APosterThatNeverRunsItsLoopStaysBounded)
+{
+    auto residentKilobytes = [] {
+        long pages = 0, resident = 0;
+        std::ifstream("/proc/self/statm") >> pages >> resident;
+        return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    };
+    Received received;
+    observe(received, "com.example.first");
+    observe(received, "com.example.second");
+    long before = residentKilobytes();
+    for (int index = 0; index < 50000; ++index) {
+        notify_post(index % 2 ? "com.example.second" : "com.example.first");
+        notify_post(("com.example.unobserved." + std::to_string(index)).c_str());
+    }
+    EXPECT_LT(residentKilobytes() - before, 4 * 1024) << "kilobytes grown over 100000 posts";
+
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(received.names, (std::vector<std::string> { "com.example.first", "com.example.second" }));
+}
+
+// Only sockets of this user in the run folder are sent to: a link named like a socket could carry
+// the name to a socket elsewhere, and a file is nobody's. Neither is touched.
+TEST_F(NotifyCenterTest, EntriesThatAreNotSocketsAreRefused)
+{
+    Received received;
+    observe(received);
+
+    // A socket outside the run folder, bound and listening, and a link to it in the folder under the
+    // number of a living process (our parent).
+    auto outside = root() / "outside.sock";
+    int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_EQ(bindTo(listener, outside), 0);
+    auto link = runFolder() / (std::to_string(::getppid()) + ".sock");
+    std::filesystem::create_symlink(outside, link);
+    // A plain file under the number of another living process (the first one).
+    auto file = runFolder() / "1.sock";
+    std::ofstream(file) << "not a socket";
+
+    EXPECT_EQ(notify_post(kName), NOTIFY_STATUS_OK);
+    char buffer[64];
+    EXPECT_LT(::recv(listener, buffer, sizeof buffer, MSG_DONTWAIT), 0) << "nothing went through the link";
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !received.names.empty(); }, 5.0));
+    ::close(listener);
+}
+
+// A process that never takes its notifications fills its queue; posts wait for it a short while
+// and then report that they could not reach it, instead of holding the poster up or queueing.
+TEST_F(NotifyCenterTest, AProcessThatTakesNothingMakesLaterPostsFailAfterAShortWait)
+{
+    platform::setDarwinReceiverWait(0.1);
+    Peer stuck(root(), { "observe-stuck", kName });
+    ASSERT_TRUE(stuck.waitForLine("ready"));
+    int failed = 0;
+    for (int index = 0; index < 16; ++index)
+        failed += notify_post(kName) == NOTIFY_STATUS_FAILED;
+    platform::setDarwinReceiverWait(2.0);
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 16) << "the first posts fit into its queue";
 }
 
 }
