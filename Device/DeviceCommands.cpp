@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 #include "DeviceLayout.h"
+#include "HardwareKeys.h"
 #include "PropertyEdit.h"
 #include "RegistryPrinter.h"
 #include "Subcommands.h"
@@ -10,6 +11,8 @@
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdlib>
@@ -44,13 +47,8 @@ namespace {
         std::string m_line;
     };
 
-    int init(const std::vector<std::string>& arguments)
+    int init(bool quiet)
     {
-        bool quiet = arguments.size() == 1 && arguments[0] == "--quiet";
-        if (!arguments.empty() && !quiet) {
-            std::cerr << "usage: tamsio-device init [--quiet]\n";
-            return 2;
-        }
         QuietLog quietLog;
         std::ostream quietStream(&quietLog);
         std::ostream& log = quiet ? quietStream : std::cout;
@@ -70,50 +68,64 @@ namespace {
     }
 
     // "battery" and "device": show or edit one property list of the simulated hardware.
-    int editOrShow(const char* command, std::string_view devicePath, std::vector<std::string> arguments)
+    SubcommandRunner declareHardwareCommand(CLI::App& command, const HardwareFile& file)
     {
-        if (arguments.size() == 1 && arguments[0] == "show")
-            return showPropertyList(devicePath);
-        if (arguments.size() >= 2 && arguments[0] == "set") {
-            arguments.erase(arguments.begin());
+        command.require_subcommand(1);
+        auto* show = command.add_subcommand("show", "print the whole file");
+        auto* set = command.add_subcommand("set", "change keys: KEY=VALUE sets, KEY= removes");
+        auto words = std::make_shared<std::vector<std::string>>();
+        set->add_option("KEY=VALUE", *words, "the changes")->required();
+        set->footer("Keys:\n" + file.keyList());
+        return [&file, show, words] {
+            if (show->parsed())
+                return showPropertyList(file.devicePath);
             std::string error;
-            if (!editPropertyList(devicePath, arguments, error)) {
+            if (!editHardwareFile(file, *words, error)) {
                 std::cerr << "error: " << error << "\n";
                 return 1;
             }
             return 0;
-        }
-        std::cerr << "usage: tamsio-device " << command << " show | " << command << " set KEY=VALUE...\n";
-        return 2;
+        };
     }
 
-    // Options of the registry tool (-l, -r, -c AppleSmartBattery, ...) are taken and ignored: the device
-    // has the one entry.
-    int ioreg(const std::vector<std::string>&)
+    // The registry tool's options are taken as it takes them; the device has the one entry, which a
+    // class other than the power source's does not match.
+    SubcommandRunner declareIoreg(CLI::App& command)
     {
-        // Errors go to standard error without an "=": a reader that parses the output finds no property.
-        auto entry = platform::readDictionary(platform::DeviceSettings::registryPath);
-        if (!entry) {
-            std::cerr << "ioreg: the battery's registry entry is missing or unreadable\n";
-            return 1;
-        }
-        std::cout << registryEntryText("AppleSmartBattery", *entry);
-        return 0;
+        auto className = std::make_shared<std::string>();
+        auto entryName = std::make_shared<std::string>();
+        command.add_flag("-r")->description("show only the matching entries (the device has one)");
+        command.add_flag("-l")->description("show properties (always shown)");
+        command.add_option("-c", *className, "match the entries of this class")->type_name("CLASS");
+        command.add_option("-n", *entryName, "match the entries of this name")->type_name("NAME");
+        auto width = std::make_shared<int>(0);
+        command.add_option("-w", *width, "line width (lines are never cut)")->type_name("WIDTH");
+        return [className, entryName, width] {
+            auto matches = [](const std::string& wanted) {
+                return wanted.empty() || wanted == "IOPMPowerSource" || wanted == "AppleSmartBattery";
+            };
+            if (!matches(*className) || !matches(*entryName))
+                return 0;
+            // Errors go to standard error without an "=": a reader that parses the output finds no property.
+            auto entry = platform::readDictionary(platform::DeviceSettings::registryPath);
+            if (!entry) {
+                std::cerr << "ioreg: the battery's registry entry is missing or unreadable\n";
+                return 1;
+            }
+            std::cout << registryEntryText("AppleSmartBattery", *entry);
+            return 0;
+        };
     }
 
-    int notify(const std::vector<std::string>& arguments)
+    int notify(const std::string& name)
     {
-        if (arguments.size() != 1) {
-            std::cerr << "usage: tamsio-device notify NAME\n";
-            return 2;
-        }
-        uint32_t status = notify_post(arguments[0].c_str());
+        uint32_t status = notify_post(name.c_str());
         if (status == NOTIFY_STATUS_INVALID_NAME) {
-            std::cerr << "error: not a notification name: \"" << arguments[0] << "\"\n";
+            std::cerr << "error: not a notification name: \"" << name << "\"\n";
             return 1;
         }
         if (status != NOTIFY_STATUS_OK) {
-            std::cerr << "error: could not post \"" << arguments[0]
+            std::cerr << "error: could not post \"" << name
                       << "\" to every program of the device: its folder .device/run is not a folder of this "
                          "user, or a program did not take the notification in time\n";
             return 1;
@@ -165,19 +177,25 @@ std::string appExecutablePath()
 
 void registerDeviceCommands()
 {
-    registerSubcommand(
-        "init", "init [--quiet]: lay out the device root (keeps your data, installs the package afresh)", init);
-    registerSubcommand("battery", "battery show | battery set KEY=VALUE...: the battery's registry entry",
-        [](std::vector<std::string> arguments) {
-            return editOrShow("battery", platform::DeviceSettings::registryPath, std::move(arguments));
+    registerSubcommand("init", "lay out the device root (keeps your data, installs the package afresh)",
+        [](CLI::App& command) -> SubcommandRunner {
+            auto quiet = std::make_shared<bool>(false);
+            command.add_flag("--quiet", *quiet, "print only warnings and errors");
+            return [quiet] { return init(*quiet); };
+        },
+        { .needsDevice = false });
+    registerSubcommand("battery", "show or change the battery's registry entry",
+        [](CLI::App& command) { return declareHardwareCommand(command, batteryRegistryFile()); });
+    registerSubcommand("device", "show or change the model, system version, screen, locale, ...",
+        [](CLI::App& command) { return declareHardwareCommand(command, deviceSettingsFile()); });
+    registerSubcommand("ioreg", "print the battery's registry entry as the registry tool does", declareIoreg);
+    registerSubcommand("notify", "post a Darwin notification to every program of the device",
+        [](CLI::App& command) -> SubcommandRunner {
+            auto name = std::make_shared<std::string>();
+            command.add_option("NAME", *name, "the notification's name, such as com.kvr.tamsio/respring")->required();
+            return [name] { return notify(*name); };
         });
-    registerSubcommand("device", "device show | device set KEY=VALUE...: model, system version, locale, ...",
-        [](std::vector<std::string> arguments) {
-            return editOrShow("device", platform::DeviceSettings::path, std::move(arguments));
-        });
-    registerSubcommand("ioreg", "ioreg: print the battery's registry entry as the registry tool does", ioreg);
-    registerSubcommand("notify", "notify NAME: post a Darwin notification on the device", notify);
-    registerSubcommand("app", "app [ARGS...]: run the app (commands on standard input when piped)", app);
+    registerSubcommand("app", "run the app (its commands on standard input; try `help` there)", SubcommandHandler(app));
 }
 
 }

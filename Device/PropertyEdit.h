@@ -1,17 +1,18 @@
 #pragma once
 
-// Edits of a property-list dictionary given on the command line as KEY=VALUE words, as
-// `tamsio-device battery set` and `device set` take them. The value's form gives its type:
+// Edits of a hardware file of the device given on the command line as KEY=VALUE words, as
+// `tamsio-device battery set` and `device set` take them. Each key must be one the file knows
+// (HardwareKeys.h) and each value of that key's kind:
 //
-//     Temperature=2500      integer (also negative: InstantAmperage=-500)
-//     screenScale=2.5       real
-//     IsCharging=Yes        boolean (true, false, yes, no in any case)
-//     urlSchemes=[fb,mail]  array of such values ([] is empty)
-//     name="42"             string (quotes force a string)
-//     locale=de_DE          string (anything else)
+//     Temperature=2500      an integer key (also negative: InstantAmperage=-500)
+//     screenScale=2.5       a number key
+//     IsCharging=yes        a boolean key (true/false, yes/no, on/off, 1/0)
+//     urlSchemes=[fb,mail]  a list key ([] is empty)
+//     locale=de_DE          a text key ("quotes" are taken off)
+//     BatteryData.Voltage=3800   an entry of a dictionary
 //     Serial=               removes the key
 
-#include <Foundation/Value.h>
+#include "HardwareKeys.h"
 
 #include <optional>
 #include <string>
@@ -22,17 +23,17 @@ namespace device {
 
 struct PropertyAssignment {
     std::string key;
-    // Null: remove the key.
-    platform::Value value;
+    // Empty: remove the key.
+    std::string text;
 };
 
-platform::Value typedValue(std::string_view text);
 // nullopt when the word is no assignment (no "=", or nothing before it).
 std::optional<PropertyAssignment> parseAssignment(std::string_view word);
 
-// Applies the assignments to the dictionary file at `devicePath` and writes it atomically. Nothing is
-// written when a word is no assignment or when the file is missing or not a readable dictionary (a
-// broken file stays as it is for its owner to look at); `error` then says why.
-bool editPropertyList(std::string_view devicePath, const std::vector<std::string>& words, std::string& error);
+// Applies the assignments to the file and writes it atomically. Nothing is written when a word is no
+// assignment, names a key the file does not know or gives a value of the wrong kind, or when the file
+// is missing or not a readable dictionary (a broken file stays as it is for its owner to look at);
+// `error` then says why.
+bool editHardwareFile(const HardwareFile&, const std::vector<std::string>& words, std::string& error);
 
 }

@@ -16,6 +16,8 @@
 #include <UIKit/UIKitRuntimeClasses.h>
 #include <UIKit/UIScreen.h>
 #include <UIKit/UIWindow.h>
+
+#include <CLI/CLI.hpp>
 #include <optional>
 
 #include <cstdio>
@@ -167,11 +169,8 @@ namespace {
             });
     }
 
-    int runSettings(std::vector<std::string> arguments)
+    int runSettings(const std::string& pane)
     {
-        std::string pane = "tamsioSettings";
-        if (arguments.size() == 2 && arguments[0] == "--pane")
-            pane = arguments[1];
         bool scripted = prepareHostProcess("/Applications/Preferences.app", "com.apple.Preferences");
         platform::registerUIKitRuntimeClasses();
         platform::loadTweaks("com.apple.Preferences");
@@ -216,7 +215,14 @@ std::optional<std::string> paneBundlePath(const std::string& name)
 
 void registerSettingsHost()
 {
-    registerSubcommand("settings", "settings [--pane NAME]: run the Settings application on a pane", runSettings);
+    registerSubcommand("settings", "run the Settings application on a pane (its commands on standard input)",
+        [](CLI::App& command) -> SubcommandRunner {
+            auto pane = std::make_shared<std::string>("tamsioSettings");
+            command.add_option("--pane", *pane, "the pane, by its bundle's name or its listed name")
+                ->capture_default_str()
+                ->type_name("NAME");
+            return [pane] { return runSettings(*pane); };
+        });
 }
 
 }

@@ -189,7 +189,9 @@ namespace {
 
 void registerSpringBoardHost()
 {
-    registerSubcommand("springboard", "springboard: run SpringBoard with the tweaks its filter names", runSpringBoard);
+    registerSubcommand("springboard",
+        "run SpringBoard with the tweaks its filter names (its commands on standard input)",
+        SubcommandHandler(runSpringBoard));
 }
 
 }

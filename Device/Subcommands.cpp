@@ -1,6 +1,19 @@
 #include "Subcommands.h"
 
+#include "BuildPaths.h"
+#include "DeviceLayout.h"
+
+#include <Foundation/FileSystem.h>
+#include <Foundation/PropertyList.h>
+
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace device {
 
@@ -8,8 +21,9 @@ namespace {
 
     struct Subcommand {
         std::string name;
-        std::string help;
-        SubcommandHandler handler;
+        std::string description;
+        SubcommandDeclaration declare;
+        SubcommandTraits traits;
     };
 
     std::vector<Subcommand>& subcommands()
@@ -18,34 +32,200 @@ namespace {
         return s_subcommands;
     }
 
+    std::string pieceVersion(const std::filesystem::path& infoPlist)
+    {
+        auto info = platform::readDictionary(infoPlist.string());
+        return info ? (*info)["CFBundleShortVersionString"].stringValue() : std::string();
+    }
+
+    // The help of the whole program ends with what a new user needs to know about the root and values.
+    std::string footerText()
+    {
+        return "The device root is DIR, else $TAMSIO_DEVICE_ROOT, else " + platform::defaultDeviceRoot().string()
+            + ".\nLay a device out with `tamsio-device --root DIR init`; every other command needs one.\n"
+              "Run `tamsio-device COMMAND --help` for a command's options.";
+    }
+
+    // Exported so that everything a command starts (the app, hosts, scripts) works on the same device
+    // and can call this command back.
+    void exportDeviceEnvironment()
+    {
+        ::setenv("TAMSIO_DEVICE_ROOT", platform::deviceRoot().c_str(), 1);
+        std::error_code ec;
+        if (auto self = std::filesystem::read_symlink("/proc/self/exe", ec); !ec)
+            ::setenv("TAMSIO_DEVICE_TOOL", self.c_str(), 1);
+    }
+
+    // The first word that is neither an option of the program nor its value: the subcommand's name;
+    // nullopt when there is none (and no option that answers by itself, such as --help).
+    std::optional<std::string> commandWord(const std::vector<std::string>& words)
+    {
+        for (size_t index = 0; index < words.size(); ++index) {
+            const auto& word = words[index];
+            if (word == "--root") {
+                ++index;
+                continue;
+            }
+            if (word.starts_with("-")) {
+                if (word == "--help" || word == "-h" || word == "--version")
+                    return word;
+                continue;
+            }
+            return word;
+        }
+        return std::nullopt;
+    }
+
+    bool rootWasChosen(const std::string& rootOption)
+    {
+        const char* fromEnvironment = std::getenv("TAMSIO_DEVICE_ROOT");
+        return !rootOption.empty() || (fromEnvironment && *fromEnvironment);
+    }
+
 }
 
-void registerSubcommand(std::string name, std::string help, SubcommandHandler handler)
+void registerSubcommand(
+    std::string name, std::string description, SubcommandDeclaration declare, SubcommandTraits traits)
 {
     auto& all = subcommands();
     auto existing = std::find_if(all.begin(), all.end(), [&](const Subcommand& s) { return s.name == name; });
     if (existing != all.end()) {
-        *existing = { std::move(name), std::move(help), std::move(handler) };
-        return;
+        std::cerr << "tamsio-device: the subcommand \"" << name << "\" is registered twice\n";
+        std::abort();
     }
-    all.push_back({ std::move(name), std::move(help), std::move(handler) });
+    all.push_back({ std::move(name), std::move(description), std::move(declare), traits });
 }
 
-std::optional<int> runSubcommand(const std::string& name, std::vector<std::string> arguments)
+void registerSubcommand(std::string name, std::string description, SubcommandHandler handler, SubcommandTraits traits)
 {
-    for (const auto& subcommand : subcommands()) {
-        if (subcommand.name == name)
-            return subcommand.handler(std::move(arguments));
-    }
-    return std::nullopt;
+    registerSubcommand(
+        std::move(name), std::move(description),
+        [handler = std::move(handler)](CLI::App& command) -> SubcommandRunner {
+            auto words = std::make_shared<std::vector<std::string>>();
+            command.add_option("ARGS", *words, "the command's arguments");
+            // Every word after the name is the handler's, options too (but --help).
+            command.prefix_command();
+            command.fallthrough(false);
+            return [handler, words, &command] {
+                auto arguments = *words;
+                for (auto& extra : command.remaining())
+                    arguments.push_back(extra);
+                return handler(std::move(arguments));
+            };
+        },
+        traits);
 }
 
-std::string subcommandHelp()
+std::string deviceRootProblem(const std::string& root)
 {
-    std::string text;
-    for (const auto& subcommand : subcommands())
-        text += "  " + subcommand.help + "\n";
+    struct stat info;
+    if (::stat(root.c_str(), &info) != 0)
+        return "there is no device at " + root;
+    if (!S_ISDIR(info.st_mode))
+        return root + " is not a folder";
+    auto settings = std::filesystem::path(root) / ".device/device.plist";
+    if (::stat(settings.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return root + " is not a device root (it has no .device/device.plist)";
+    return {};
+}
+
+std::string versionText()
+{
+    auto build = BuildPaths::current();
+    std::string text = "tamsio-device " TAMSIO_VERSION "\n";
+    auto app = pieceVersion(build.sourceDir / "Resources/App/Tamsio_Ruzuz.app/Info.plist");
+    auto pane = pieceVersion(build.sourceDir / "Resources/SettingsPane/tamsioSettings.bundle/Info.plist");
+    if (!app.empty())
+        text += "app Tamsio_Ruzuz " + app + "\n";
+    if (!pane.empty())
+        text += "settings pane tamsioSettings " + pane + "\n";
     return text;
+}
+
+int runDeviceTool(const std::vector<std::string>& words)
+{
+    CLI::App tool("Lays out a simulated device, edits its hardware and runs its programs.", "tamsio-device");
+    tool.require_subcommand(1);
+    tool.fallthrough();
+    std::string root;
+    tool.add_option("--root", root, "the device's folder")
+        ->type_name("DIR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    tool.set_version_flag(
+        "--version", [] { return versionText(); }, "show the version and exit");
+
+    struct Declared {
+        CLI::App* command;
+        SubcommandRunner run;
+        SubcommandTraits traits;
+    };
+    std::vector<Declared> declared;
+    for (auto& subcommand : subcommands()) {
+        auto* command = tool.add_subcommand(subcommand.name, subcommand.description);
+        declared.push_back({ command, subcommand.declare(*command), subcommand.traits });
+    }
+    // Set after the subcommands, which would inherit it.
+    tool.footer(footerText());
+
+    if (auto command = commandWord(words); !command) {
+        std::cerr << tool.help();
+        return 2;
+    } else if (command->starts_with("-")) {
+        // --help and --version are CLI11's.
+    } else if (*command == "help") {
+        std::cout << tool.help();
+        return 0;
+    } else if (std::none_of(subcommands().begin(), subcommands().end(), [&](auto& s) { return s.name == *command; })) {
+        std::cerr << "error: unknown command \"" << *command << "\"\n\n" << tool.help();
+        return 2;
+    }
+
+    // CLI11 takes its words in reverse order.
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
+    try {
+        tool.parse(reversed);
+    } catch (const CLI::CallForHelp& help) {
+        return tool.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return tool.exit(help);
+    } catch (const CLI::CallForVersion&) {
+        std::cout << versionText();
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::string command;
+        for (auto& entry : declared) {
+            if (entry.command->parsed())
+                command = entry.command->get_name() + " ";
+        }
+        std::cerr << "error: " << error.what() << "\n"
+                  << "Run `tamsio-device " << command << "--help` for the usage.\n";
+        return 2;
+    }
+
+    auto chosen = std::find_if(declared.begin(), declared.end(), [](auto& d) { return d.command->parsed(); });
+    if (chosen == declared.end())
+        return 2;
+    if (!root.empty())
+        platform::setDeviceRoot(root);
+    if (chosen->traits.needsDevice) {
+        std::string rootText = platform::deviceRoot().string();
+        std::string problem = deviceRootProblem(rootText);
+        if (!problem.empty() && !rootWasChosen(root) && !std::filesystem::exists(platform::deviceRoot())) {
+            // The default device is laid out by its first use, as a new user expects.
+            std::cerr << "Laying out a new device at " << rootText << "\n";
+            std::ostringstream log;
+            if (layOutDevice(BuildPaths::current(), log, std::cerr))
+                problem = deviceRootProblem(rootText);
+        }
+        if (!problem.empty()) {
+            std::cerr << "error: " << problem << ".\n"
+                      << "Lay a device out there with `tamsio-device --root " << rootText
+                      << " init`, or pick another with --root.\n";
+            return 2;
+        }
+    }
+    exportDeviceEnvironment();
+    return chosen->run ? chosen->run() : 0;
 }
 
 }

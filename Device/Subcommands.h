@@ -1,26 +1,57 @@
 #pragma once
 
-// The subcommands of `tamsio-device`. Each tool or host registers itself with registerSubcommand()
-// from a function of its own file; main() calls those functions from one explicit list
-// (registerAllSubcommands in main.cpp), which is where a new host gets its line. A handler takes
-// the words after the subcommand's name and returns the process's exit status. The device root is
-// set (and exported as TAMSIO_DEVICE_ROOT) before any handler runs.
+// The subcommands of `tamsio-device`, parsed with CLI11. Each tool or host registers itself with
+// registerSubcommand() from a function of its own file; main() calls those functions from one
+// explicit list (registerAllSubcommands in main.cpp), which is where a new host gets its line.
+//
+// A subcommand declares its options and arguments on the CLI11 command it is given and returns
+// what runs it; the runner reads the variables the options were bound to:
+//
+//     registerSubcommand("notify", "post a Darwin notification on the device", [](CLI::App& command) {
+//         auto name = std::make_shared<std::string>();
+//         command.add_option("NAME", *name, "the notification's name")->required();
+//         return [name] { return postNotification(*name); };
+//     });
+//
+// Every subcommand gets --help. The device root (--root DIR, anywhere on the line) is set and
+// exported as TAMSIO_DEVICE_ROOT before a runner runs; unless the subcommand lays devices out, the
+// root must be a laid-out device, else the command is refused with a clear message.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace device {
 
+// Runs a parsed subcommand; returns the process's exit status.
+using SubcommandRunner = std::function<int()>;
+// Adds the subcommand's options and arguments to `command` and returns its runner.
+using SubcommandDeclaration = std::function<SubcommandRunner(CLI::App& command)>;
+// The simple form: every word after the subcommand's name (but --help and --root) goes to the handler.
 using SubcommandHandler = std::function<int(std::vector<std::string> arguments)>;
 
-// `help` is a one-line summary such as "ioreg: print the battery's registry entry".
-void registerSubcommand(std::string name, std::string help, SubcommandHandler);
+struct SubcommandTraits {
+    // Whether the subcommand works on a laid-out device (all but init).
+    bool needsDevice { true };
+};
 
-// The handler's exit status, or nullopt when no subcommand has that name.
-std::optional<int> runSubcommand(const std::string& name, std::vector<std::string> arguments);
-// One line per subcommand, in registration order.
-std::string subcommandHelp();
+// `description` is one line such as "print the battery's registry entry".
+void registerSubcommand(std::string name, std::string description, SubcommandDeclaration, SubcommandTraits traits = {});
+void registerSubcommand(std::string name, std::string description, SubcommandHandler, SubcommandTraits traits = {});
+
+// The whole command line of `tamsio-device` (without the program's name): parses it, sets the device
+// root, refuses a root that is no device, runs the subcommand. Returns the exit status: 0, the
+// runner's status, or 2 for a command line that does not parse.
+int runDeviceTool(const std::vector<std::string>& words);
+
+// Why `root` cannot be used as a device, or empty when it is a laid-out device root.
+std::string deviceRootProblem(const std::string& root);
+
+// "tamsio-device 0.1.0" and the versions of the package's pieces.
+std::string versionText();
 
 }

@@ -31,6 +31,12 @@ protected:
 
     std::string bytes(const std::string& devicePath) { return platform::readFile(devicePath).value_or("<missing>"); }
 
+    // The least that makes the root a device: its settings file.
+    void makeDevice()
+    {
+        writeFile(kDevicePlist, platform::propertyListXml(platform::Dictionary { { "model", "iPhone10,3" } }));
+    }
+
     // A folder that stands in for the build's programs, holding a fake app that reports how it ran.
     std::filesystem::path fakeAppBuild()
     {
@@ -135,6 +141,7 @@ TEST_F(DeviceCommandTest, AppRunsTheInstalledProgramOnThisDeviceWithItsInputAndA
 
 TEST_F(DeviceCommandTest, AppThatIsNotBuiltIsAClearError)
 {
+    makeDevice();
     auto empty = root() / "no-build";
     std::filesystem::create_directories(empty);
     auto outcome = runDevice(root(), { "app" }, { { "TAMSIO_BUILD_BIN_DIR", empty.string() } });
@@ -146,7 +153,8 @@ TEST_F(DeviceCommandTest, BatterySetTypesValuesRemovesEmptyKeysAndKeepsTheRest)
 {
     ASSERT_EQ(runDevice(root(), { "init" }).status, 0);
     auto outcome = runDevice(root(),
-        { "battery", "set", "Temperature=2500", "InstantAmperage=-500", "IsCharging=Yes", "Serial=", "Note=worn out" });
+        { "battery", "set", "Temperature=2500", "InstantAmperage=-500", "IsCharging=Yes",
+            "Serial=", "BatteryData.Voltage=3700" });
     ASSERT_EQ(outcome.status, 0) << outcome.err;
 
     auto battery = platform::readDictionary(kRegistry);
@@ -154,16 +162,35 @@ TEST_F(DeviceCommandTest, BatterySetTypesValuesRemovesEmptyKeysAndKeepsTheRest)
     EXPECT_EQ((*battery)["Temperature"], platform::Value(2500));
     EXPECT_EQ((*battery)["InstantAmperage"], platform::Value(-500));
     EXPECT_EQ((*battery)["IsCharging"], platform::Value(true));
-    EXPECT_EQ((*battery)["Note"], platform::Value("worn out"));
     EXPECT_FALSE(battery->contains("Serial"));
     EXPECT_EQ((*battery)["DesignCapacity"], platform::Value(2716));
-    EXPECT_TRUE((*battery)["BatteryData"].isDictionary());
+    EXPECT_EQ((*battery)["BatteryData"]["Voltage"], platform::Value(3700));
+    EXPECT_EQ((*battery)["BatteryData"]["CycleCount"], platform::Value(412));
+}
+
+TEST_F(DeviceCommandTest, DeviceSetTakesValuesOfEachKeysKind)
+{
+    ASSERT_EQ(runDevice(root(), { "init" }).status, 0);
+    auto outcome = runDevice(root(),
+        { "device", "set", "screenScale=2.5", "timeZone=Europe/Berlin", "locale=de_DE", "urlSchemes=[twitter,fb]",
+            "network=off", "accounts=[{\"type\":\"com.apple.twitter\",\"username\":\"owner\"}]" });
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    auto settings = platform::readDictionary(kDevicePlist);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["screenScale"], platform::Value(2.5));
+    EXPECT_EQ((*settings)["timeZone"], platform::Value("Europe/Berlin"));
+    EXPECT_EQ((*settings)["urlSchemes"], platform::Value(platform::Array { "twitter", "fb" }));
+    EXPECT_EQ((*settings)["network"], platform::Value(false));
+    EXPECT_EQ((*settings)["accounts"][size_t(0)]["username"], platform::Value("owner"));
 }
 
 struct RefusedEdit {
     const char* name;
     const char* registryBytes; // nullptr: the file is missing
     std::vector<std::string> words;
+    // What the error names: the key, the value, or the keys it knows.
+    const char* explanation;
 };
 
 class RefusedEditTest : public DeviceCommandTest, public ::testing::WithParamInterface<RefusedEdit> { };
@@ -173,6 +200,7 @@ class RefusedEditTest : public DeviceCommandTest, public ::testing::WithParamInt
 TEST_P(RefusedEditTest, LeavesTheFileAsItWas)
 {
     const auto& edit = GetParam();
+    makeDevice();
     if (edit.registryBytes)
         writeFile(kRegistry, edit.registryBytes);
     std::vector<std::string> arguments { "battery", "set" };
@@ -181,6 +209,7 @@ TEST_P(RefusedEditTest, LeavesTheFileAsItWas)
     auto outcome = runDevice(root(), arguments);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("error:"), std::string::npos);
+    EXPECT_NE(outcome.err.find(edit.explanation), std::string::npos) << outcome.err;
     EXPECT_EQ(bytes(kRegistry), edit.registryBytes ? edit.registryBytes : "<missing>");
 }
 
@@ -188,19 +217,57 @@ const char* kValidRegistry = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist
                              "<key>CycleCount</key><integer>5</integer></dict></plist>\n";
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedEditTest,
-    ::testing::Values(RefusedEdit { "Garbage", "not a property list", { "CycleCount=3" } },
+    ::testing::Values(RefusedEdit { "Garbage", "not a property list", { "CycleCount=3" }, "not a readable" },
         RefusedEdit { "Truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CycleCount</key>",
-            { "CycleCount=3" } },
+            { "CycleCount=3" }, "not a readable" },
         RefusedEdit { "ArrayRoot",
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>1</integer></array></plist>",
-            { "CycleCount=3" } },
-        RefusedEdit { "Missing", nullptr, { "CycleCount=3" } },
-        RefusedEdit { "WordWithoutEquals", kValidRegistry, { "CycleCount=3", "Temperature" } },
-        RefusedEdit { "NothingBeforeEquals", kValidRegistry, { "=3" } }),
+            { "CycleCount=3" }, "not a readable" },
+        RefusedEdit { "Missing", nullptr, { "CycleCount=3" }, "does not exist" },
+        RefusedEdit { "WordWithoutEquals", kValidRegistry, { "CycleCount=3", "Temperature" }, "\"Temperature\"" },
+        RefusedEdit { "NothingBeforeEquals", kValidRegistry, { "=3" }, "\"=3\"" },
+        // A mistyped key would be stored where no program reads it: the known keys are listed instead.
+        RefusedEdit { "UnknownKey", kValidRegistry, { "CycleCount=3", "Temprature=2500" }, "  Temperature  " },
+        RefusedEdit { "TextForAnInteger", kValidRegistry, { "Temperature=hot" }, "\"hot\"" },
+        RefusedEdit { "FractionForAnInteger", kValidRegistry, { "CycleCount=3.5" }, "\"3.5\"" },
+        RefusedEdit { "WordForABoolean", kValidRegistry, { "IsCharging=sometimes" }, "\"sometimes\"" },
+        RefusedEdit { "ScalarForADictionary", kValidRegistry, { "BatteryData=5" }, "KEY.ENTRY=VALUE" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedDeviceSetting {
+    const char* name;
+    const char* word;
+    const char* explanation;
+};
+
+class RefusedDeviceSettingTest : public DeviceCommandTest,
+                                 public ::testing::WithParamInterface<RefusedDeviceSetting> { };
+
+TEST_P(RefusedDeviceSettingTest, SaysWhyAndLeavesTheSettingsAsTheyWere)
+{
+    ASSERT_EQ(runDevice(root(), { "init" }).status, 0);
+    std::string before = bytes(kDevicePlist);
+
+    auto outcome = runDevice(root(), { "device", "set", "locale=de_DE", GetParam().word });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find(GetParam().explanation), std::string::npos) << outcome.err;
+    EXPECT_EQ(bytes(kDevicePlist), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedDeviceSettingTest,
+    ::testing::Values(RefusedDeviceSetting { "TextForANumber", "screenWidth=abc", "screenWidth takes a number" },
+        RefusedDeviceSetting { "ZeroScreen", "screenHeight=0", "more than 0" },
+        RefusedDeviceSetting { "UnknownTimeZone", "timeZone=Mars/Base", "not a time zone" },
+        RefusedDeviceSetting { "UnknownLocale", "locale=xx_QQ", "not a locale" },
+        RefusedDeviceSetting { "UnknownIdiom", "idiom=watch", "phone, pad, unspecified" },
+        RefusedDeviceSetting { "SystemVersionText", "systemVersion=latest", "version such as" },
+        RefusedDeviceSetting { "UnknownKey", "screenwidth=320", "  screenWidth  " },
+        RefusedDeviceSetting { "AccountsNotAList", "accounts={\"username\":\"owner\"}", "list of accounts" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceCommandTest, NotifyPostsToTheProcessesOfThatDevice)
 {
+    makeDevice();
     int received = 0;
     CFNotificationCenterAddObserver(
         CFNotificationCenterGetDarwinNotifyCenter(), &received,
@@ -234,11 +301,84 @@ TEST_F(DeviceCommandTest, NotifyThatCannotPostSaysSoAndFails)
 
 TEST_F(DeviceCommandTest, IoregOfABrokenRegistryPrintsNoProperty)
 {
+    makeDevice();
     writeFile(kRegistry, "garbage");
     auto outcome = runDevice(root(), { "ioreg" });
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.find('='), std::string::npos) << "a reader of merged output must find no property";
+}
+
+TEST_F(DeviceCommandTest, IoregReadsTheRootGivenAfterItsOptions)
+{
+    ASSERT_EQ(runDevice(root(), { "init" }).status, 0);
+    auto other = root().parent_path() / (root().filename().string() + "-other");
+    ASSERT_EQ(runDevice(other, { "init" }).status, 0);
+    ASSERT_EQ(runDevice(other, { "battery", "set", "CycleCount=777" }).status, 0);
+
+    // The registry tool's own options come first, as ioreg.sh gives them; the root follows.
+    auto outcome = runDevice(root(), { "ioreg", "-r", "-c", "IOPMPowerSource", "--root", other.string() });
+    std::filesystem::remove_all(other);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\"CycleCount\" = 777"), std::string::npos) << outcome.out;
+}
+
+// A mistyped root would be half created and show nonsense: every command but init refuses a folder
+// that is not a laid-out device, and creates nothing there.
+class NonDeviceRootTest : public DeviceCommandTest, public ::testing::WithParamInterface<std::vector<std::string>> { };
+
+TEST_P(NonDeviceRootTest, IsRefusedWithAClearMessage)
+{
+    auto missing = root() / "typo";
+    auto outcome = runDevice(missing, GetParam(), {}, "quit\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("no device at " + missing.string()), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("init"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // A folder that exists but holds no device (the fixture's root without .device).
+    outcome = runDevice(root(), GetParam(), {}, "quit\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("is not a device root"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(root() / ".device"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommandButInit, NonDeviceRootTest,
+    ::testing::Values(std::vector<std::string> { "battery", "show" },
+        std::vector<std::string> { "battery", "set", "CycleCount=1" }, std::vector<std::string> { "device", "show" },
+        std::vector<std::string> { "ioreg" }, std::vector<std::string> { "notify", "com.kvr.tamsio/respring" },
+        std::vector<std::string> { "app" }, std::vector<std::string> { "springboard" },
+        std::vector<std::string> { "settings" }),
+    [](const auto& info) {
+        std::string name;
+        for (auto& word : info.param) {
+            std::string part = word.substr(0, word.find('='));
+            part.erase(std::remove_if(part.begin(), part.end(), [](char c) { return !std::isalnum(c); }), part.end());
+            part[0] = char(std::toupper(part[0]));
+            name += part;
+        }
+        return name;
+    });
+
+TEST_F(DeviceCommandTest, EveryCommandHasHelpAndTheProgramItsVersion)
+{
+    auto version = runDevice(root(), { "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("tamsio-device ")) << version.out;
+
+    for (const char* command : { "init", "battery", "device", "ioreg", "notify", "app", "springboard", "settings" }) {
+        // Help needs no device and posts, lays out or runs nothing.
+        auto help = runDevice(root() / "nowhere", { command, "--help" });
+        EXPECT_EQ(help.status, 0) << command << help.err;
+        EXPECT_NE(help.out.find(std::string("Usage: tamsio-device ") + command), std::string::npos) << help.out;
+        EXPECT_FALSE(std::filesystem::exists(root() / "nowhere"));
+    }
+    auto setHelp = runDevice(root(), { "battery", "set", "--help" });
+    EXPECT_NE(setHelp.out.find("  Temperature  "), std::string::npos) << setHelp.out;
+
+    auto unknown = runDevice(root(), { "bogus" });
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown command \"bogus\""), std::string::npos) << unknown.err;
 }
 
 }

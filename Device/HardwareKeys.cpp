@@ -1,0 +1,323 @@
+#include "HardwareKeys.h"
+
+#include <Foundation/DeviceSettings.h>
+#include <Foundation/Json.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/uloc.h>
+
+namespace device {
+
+namespace {
+
+    std::string lowercased(std::string_view text)
+    {
+        std::string result(text);
+        std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
+        return result;
+    }
+
+    std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+    std::optional<int64_t> integerOf(std::string_view text)
+    {
+        static const std::regex integer(R"([+-]?[0-9]+)");
+        std::string word(text);
+        if (!std::regex_match(word, integer))
+            return std::nullopt;
+        int64_t number = 0;
+        const char* begin = word.data() + (word.front() == '+' ? 1 : 0);
+        auto [end, error] = std::from_chars(begin, word.data() + word.size(), number);
+        if (error != std::errc() || end != word.data() + word.size())
+            return std::nullopt;
+        return number;
+    }
+
+    std::optional<double> numberOf(std::string_view text)
+    {
+        static const std::regex real(R"([+-]?([0-9]+\.[0-9]*|\.[0-9]+|[0-9]+)([eE][+-]?[0-9]+)?)");
+        std::string word(text);
+        if (!std::regex_match(word, real))
+            return std::nullopt;
+        double number = std::strtod(word.c_str(), nullptr);
+        if (!std::isfinite(number))
+            return std::nullopt;
+        return number;
+    }
+
+    std::optional<bool> booleanOf(std::string_view text)
+    {
+        std::string lower = lowercased(text);
+        if (lower == "true" || lower == "yes" || lower == "on" || lower == "1")
+            return true;
+        if (lower == "false" || lower == "no" || lower == "off" || lower == "0")
+            return false;
+        return std::nullopt;
+    }
+
+    std::string unquoted(std::string_view text)
+    {
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+            return std::string(text.substr(1, text.size() - 2));
+        return std::string(text);
+    }
+
+    // Checks shared by several keys.
+    std::optional<std::string> positive(const platform::Value& value)
+    {
+        if (value.doubleValue() > 0)
+            return std::nullopt;
+        return std::string("must be more than 0");
+    }
+
+    auto between(int64_t low, int64_t high)
+    {
+        return [low, high](const platform::Value& value) -> std::optional<std::string> {
+            if (value.integerValue() >= low && value.integerValue() <= high)
+                return std::nullopt;
+            return "must be from " + std::to_string(low) + " to " + std::to_string(high);
+        };
+    }
+
+    auto oneOf(std::vector<std::string> choices)
+    {
+        return [choices](const platform::Value& value) -> std::optional<std::string> {
+            if (std::find(choices.begin(), choices.end(), value.stringValue()) != choices.end())
+                return std::nullopt;
+            std::string list;
+            for (auto& choice : choices)
+                list += (list.empty() ? "" : ", ") + choice;
+            return "must be one of " + list;
+        };
+    }
+
+    std::optional<std::string> knownLocale(const platform::Value& value)
+    {
+        std::string identifier = value.stringValue();
+        int32_t count = uloc_countAvailable();
+        for (int32_t index = 0; index < count; ++index) {
+            if (identifier == uloc_getAvailable(index))
+                return std::nullopt;
+        }
+        return "is not a locale the device knows (such as en_US, de_DE, fr_CA)";
+    }
+
+    std::optional<std::string> knownTimeZone(const platform::Value& value)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString canonical;
+        UBool isSystemZone = false;
+        icu::TimeZone::getCanonicalID(
+            icu::UnicodeString::fromUTF8(value.stringValue()), canonical, isSystemZone, status);
+        if (U_SUCCESS(status) && isSystemZone)
+            return std::nullopt;
+        return "is not a time zone the device knows (such as America/New_York, Europe/Berlin, UTC)";
+    }
+
+    std::optional<std::string> systemVersion(const platform::Value& value)
+    {
+        static const std::regex version(R"([0-9]+(\.[0-9]+){0,2})");
+        if (std::regex_match(value.stringValue(), version))
+            return std::nullopt;
+        return std::string("must be a version such as 13.3 or 12.4.1");
+    }
+
+    std::optional<std::string> accountList(const platform::Value& value)
+    {
+        bool valid = value.isArray();
+        for (size_t index = 0; valid && index < value.count(); ++index) {
+            const auto& entry = value[index];
+            valid = entry.isDictionary() && entry["type"].isString() && entry["username"].isString();
+        }
+        if (valid)
+            return std::nullopt;
+        return std::string(
+            "must be a list of accounts such as [{\"type\":\"com.apple.twitter\",\"username\":\"owner\"}]");
+    }
+
+    std::vector<std::string> contentSizeCategories()
+    {
+        std::vector<std::string> names;
+        for (const char* size : { "XS", "S", "M", "L", "XL", "XXL", "XXXL", "AccessibilityM", "AccessibilityL",
+                 "AccessibilityXL", "AccessibilityXXL", "AccessibilityXXXL" })
+            names.push_back(std::string("UICTContentSizeCategory") + size);
+        return names;
+    }
+
+}
+
+std::string kindName(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Boolean:
+        return "true/false";
+    case ValueKind::Integer:
+        return "integer";
+    case ValueKind::Number:
+        return "number";
+    case ValueKind::Text:
+        return "text";
+    case ValueKind::TextList:
+        return "[list]";
+    case ValueKind::Json:
+        return "JSON";
+    case ValueKind::Dictionary:
+        return "dictionary";
+    }
+    return "?";
+}
+
+std::optional<platform::Value> valueOfKind(ValueKind kind, std::string_view text, std::string& error)
+{
+    switch (kind) {
+    case ValueKind::Boolean:
+        if (auto value = booleanOf(text))
+            return platform::Value(*value);
+        error = "takes true or false (yes/no, on/off, 1/0), not " + quoted(text);
+        return std::nullopt;
+    case ValueKind::Integer:
+        if (auto value = integerOf(text))
+            return platform::Value(*value);
+        error = "takes a whole number, not " + quoted(text);
+        return std::nullopt;
+    case ValueKind::Number:
+        if (auto value = integerOf(text))
+            return platform::Value(*value);
+        if (auto value = numberOf(text))
+            return platform::Value(*value);
+        error = "takes a number, not " + quoted(text);
+        return std::nullopt;
+    case ValueKind::Text:
+        return platform::Value(unquoted(text));
+    case ValueKind::TextList: {
+        if (text.size() < 2 || text.front() != '[' || text.back() != ']') {
+            error = "takes a list such as [a,b], not " + quoted(text);
+            return std::nullopt;
+        }
+        platform::Array items;
+        std::string_view list = text.substr(1, text.size() - 2);
+        while (!list.empty()) {
+            size_t comma = list.find(',');
+            items.push_back(unquoted(list.substr(0, comma)));
+            if (comma == std::string_view::npos)
+                break;
+            list.remove_prefix(comma + 1);
+        }
+        return platform::Value(std::move(items));
+    }
+    case ValueKind::Json:
+        if (auto value = platform::parseJson(text); value && (value->isArray() || value->isDictionary()))
+            return value;
+        error = "takes JSON (an array or an object), not " + quoted(text);
+        return std::nullopt;
+    case ValueKind::Dictionary:
+        error = "is a dictionary: set its entries with KEY.ENTRY=VALUE, or remove it with KEY=";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+const HardwareKey* HardwareFile::key(std::string_view name) const
+{
+    auto it = std::find_if(keys.begin(), keys.end(), [&](const HardwareKey& key) { return key.name == name; });
+    return it == keys.end() ? nullptr : &*it;
+}
+
+std::string HardwareFile::keyList() const
+{
+    size_t nameWidth = 0;
+    size_t kindWidth = 0;
+    for (auto& key : keys) {
+        nameWidth = std::max(nameWidth, key.name.size());
+        kindWidth = std::max(kindWidth, kindName(key.kind).size());
+    }
+    std::string text;
+    for (auto& key : keys) {
+        std::string kind = kindName(key.kind);
+        text += "  " + key.name + std::string(nameWidth - key.name.size() + 2, ' ') + kind
+            + std::string(kindWidth - kind.size() + 2, ' ') + key.meaning + "\n";
+    }
+    return text;
+}
+
+const HardwareFile& batteryRegistryFile()
+{
+    using enum ValueKind;
+    static const HardwareFile file { std::string(platform::DeviceSettings::registryPath), "battery",
+        {
+            { "DesignCapacity", Integer, "capacity the battery was made for, mAh" },
+            { "AppleRawMaxCapacity", Integer, "full-charge capacity, mAh" },
+            { "MaxCapacity", Integer, "full-charge capacity, percent" },
+            { "CurrentCapacity", Integer, "charge, percent" },
+            { "AppleRawCurrentCapacity", Integer, "charge, mAh" },
+            { "CycleCount", Integer, "charge cycles" },
+            { "Temperature", Integer, "temperature, hundredths of a degree Celsius (2950 is 29.5 °C)" },
+            { "Voltage", Integer, "voltage, mV" },
+            { "Amperage", Integer, "current, mA (negative while discharging)" },
+            { "InstantAmperage", Integer, "momentary current, mA" },
+            { "IsCharging", Boolean, "the battery is charging" },
+            { "FullyCharged", Boolean, "the battery is full" },
+            { "ExternalConnected", Boolean, "a charger is connected" },
+            { "ExternalChargeCapable", Boolean, "the charger can charge" },
+            { "BatteryInstalled", Boolean, "a battery is installed" },
+            { "AtCriticalLevel", Boolean, "the charge is critically low" },
+            { "Serial", Text, "the battery's serial number" },
+            { "UpdateTime", Integer, "when the controller last updated, seconds since 1970" },
+            { "BatteryData", Dictionary, "the controller's own data" },
+            { "BatteryData.CycleCount", Integer, "charge cycles" },
+            { "BatteryData.DesignCapacity", Integer, "design capacity, mAh" },
+            { "BatteryData.StateOfCharge", Integer, "charge, percent" },
+            { "BatteryData.Voltage", Integer, "voltage, mV" },
+            { "BatteryData.Qmax", Json, "maximum charge per cell, mAh, as [2502]" },
+            { "BatteryData.LifetimeData", Dictionary, "temperature extremes" },
+            { "BatteryData.LifetimeData.MaximumTemperature", Integer, "tenths of a degree Celsius" },
+            { "BatteryData.LifetimeData.MinimumTemperature", Integer, "tenths of a degree Celsius" },
+            { "AdapterDetails", Dictionary, "the connected charger" },
+            { "AdapterDetails.Watts", Integer, "the charger's power, W" },
+            { "AdapterDetails.FamilyCode", Integer, "the charger's family code" },
+        } };
+    return file;
+}
+
+const HardwareFile& deviceSettingsFile()
+{
+    using enum ValueKind;
+    static const HardwareFile file { std::string(platform::DeviceSettings::path), "device",
+        {
+            { "model", Text, "hardware model identifier, such as iPhone10,3" },
+            { "name", Text, "the device's name" },
+            { "systemVersion", Text, "system version, such as 13.3", systemVersion },
+            { "idiom", Text, "phone, pad or unspecified", oneOf({ "phone", "pad", "unspecified" }) },
+            { "screenWidth", Number, "screen width, points", positive },
+            { "screenHeight", Number, "screen height, points", positive },
+            { "screenScale", Number, "pixels per point", positive },
+            { "orientation", Integer, "device orientation: 1 portrait ... 6 face down", between(0, 6) },
+            { "locale", Text, "locale, such as en_US or de_DE", knownLocale },
+            { "timeZone", Text, "time zone, such as America/New_York", knownTimeZone },
+            { "usesMetricSystem", Boolean, "the owner chose the metric system" },
+            { "contentSizeCategory", Text, "system text size, such as UICTContentSizeCategoryL",
+                oneOf(contentSizeCategories()) },
+            { "identifierForVendor", Text, "the app vendor's identifier of the device" },
+            { "urlSchemes", TextList, "URL schemes of the installed apps, such as [twitter,fb]" },
+            { "mailAccount", Boolean, "a mail account is set up" },
+            { "accounts", Json, "system accounts, as [{\"type\":\"com.apple.twitter\",\"username\":\"owner\"}]",
+                accountList },
+            { "accountsAccess", Boolean, "the owner grants apps access to the accounts" },
+            { "socialStatusCode", Integer, "the HTTP status social requests get", between(100, 599) },
+            { "network", Boolean, "the network is reachable" },
+            { "extraTrustedCertificate", Text, "a PEM file in the root the HTTP client trusts too" },
+            { "adAvailable", Boolean, "advertisements can be loaded" },
+            { "adKitStarts", Boolean, "the advertising kit starts" },
+            { "adConsentRequired", Boolean, "the advertising kit asks for consent" },
+        } };
+    return file;
+}
+
+}
