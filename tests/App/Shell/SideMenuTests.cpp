@@ -225,7 +225,8 @@ TEST_P(FAQTests, TheQuestionComesOncePerAppVersionWhicheverTheAnswer)
     EXPECT_TRUE(shownAlert()) << "a new version asks again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, FAQTests, testing::Values(0u, 1u));
+INSTANTIATE_TEST_SUITE_P(Answers, FAQTests, testing::Values(0u, 1u),
+    [](const auto& info) { return std::string(info.param == 0 ? "Yes" : "No"); });
 
 TEST_F(SideMenuTests, HighlightAndFontsFollowTheSelectedItem)
 {
