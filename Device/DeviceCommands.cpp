@@ -147,8 +147,13 @@ namespace {
         ::setenv("TAMSIO_BUNDLE_PATH", kAppBundle, 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(executable.c_str()));
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const auto& argument : arguments) {
+            // The device's own option, as the hosts take it; every other word is the app's.
+            if (argument == "--stop-on-error")
+                ::setenv("TAMSIO_STOP_ON_ERROR", "1", 1);
+            else
+                argv.push_back(const_cast<char*>(argument.c_str()));
+        }
         argv.push_back(nullptr);
         std::cout.flush();
         ::execv(executable.c_str(), argv.data());
@@ -195,7 +200,10 @@ void registerDeviceCommands()
             command.add_option("NAME", *name, "the notification's name, such as com.kvr.tamsio/respring")->required();
             return [name] { return notify(*name); };
         });
-    registerSubcommand("app", "run the app (its commands on standard input; try `help` there)", SubcommandHandler(app));
+    registerSubcommand("app",
+        "run the app (its commands on standard input; try `help` there); --stop-on-error ends a script at its first "
+        "failing command",
+        SubcommandHandler(app));
 }
 
 }

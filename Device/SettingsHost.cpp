@@ -3,6 +3,10 @@
 #include "HostSupport.h"
 #include "Subcommands.h"
 
+#include <CommandLoop/CommandArguments.h>
+#include <CommandLoop/CommandLoop.h>
+#include <CommandLoop/HostCommands.h>
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
@@ -10,7 +14,6 @@
 #include <MessageUI/MFMailComposeViewController.h>
 #include <Preferences/PSListController.h>
 #include <Runtime/TweakLoader.h>
-#include <UIKit/HostCommands.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIKitRuntimeClasses.h>
@@ -20,6 +23,7 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -35,17 +39,20 @@ namespace {
     std::optional<size_t> s_openAlert;
     std::shared_ptr<UIViewController> s_sheetShown;
 
+    platform::HostCommands& commands() { return platform::HostCommands::shared(); }
+
     // Prints what the last command put on screen: a new alert with its numbered actions, a new sheet.
     void showPresentations()
     {
         auto& alerts = s_pane->presentedAlerts();
         for (; s_alertsShown < alerts.size(); ++s_alertsShown) {
             auto& alert = alerts[s_alertsShown];
-            std::printf("Alert: %s\n", alert.title.c_str());
+            std::string text = "Alert: " + alert.title;
             if (!alert.message.empty())
-                std::printf("  %s\n", alert.message.c_str());
+                text += "\n  " + alert.message;
             for (size_t i = 0; i < alert.actions.size(); ++i)
-                std::printf("  %zu) %s\n", i + 1, alert.actions[i].title.c_str());
+                text += "\n  " + std::to_string(i + 1) + ") " + alert.actions[i].title;
+            commands().say(text);
             s_openAlert = s_alertsShown;
         }
         auto sheet = s_pane->presentedViewController();
@@ -54,33 +61,127 @@ namespace {
                 std::string to;
                 for (auto& recipient : mail->toRecipients())
                     to += (to.empty() ? "" : ", ") + recipient;
-                std::printf("Mail: to %s, subject %s\n", to.c_str(), mail->subject().c_str());
+                commands().say("Mail: to " + to + ", subject " + mail->subject());
             }
         }
         s_sheetShown = sheet;
     }
 
+    // The name a row is set or pressed by: its settings key, else its button action, else its identifier.
+    std::string rowName(const PSSpecifier& row)
+    {
+        if (auto key = row.propertyForKey("key").stringValue(); !key.empty())
+            return key;
+        if (!row.actionName().empty())
+            return row.actionName();
+        return row.identifier();
+    }
+
     PSSpecifierRef findRow(const std::string& name)
     {
         for (auto& row : s_pane->specifiers()) {
-            if (row->propertyForKey("key").stringValue() == name || row->identifier() == name
-                || row->actionName() == name)
+            if (row->cellType() != "PSGroupCell" && rowName(*row) == name)
                 return row;
         }
         return nullptr;
     }
 
-    platform::Value parseValue(const std::string& text)
+    std::string valueText(PSSpecifier& row)
     {
-        if (text == "true" || text == "YES" || text == "on")
-            return true;
-        if (text == "false" || text == "NO" || text == "off")
-            return false;
-        char* end = nullptr;
-        long number = std::strtol(text.c_str(), &end, 10);
-        if (end && *end == '\0' && !text.empty())
-            return platform::Value(number);
-        return platform::Value(text);
+        platform::Value value = s_pane->valueOfSpecifier(row);
+        std::string shown = value.isBool() ? (value.boolValue() ? "ON" : "OFF") : value.stringValue();
+        if (const platform::Value* title = row.titleDictionary().find(value.stringValue()))
+            shown += " (" + title->stringValue() + ")";
+        return shown;
+    }
+
+    // The pane's rows as a person reads them, each with the name `set` or `press` takes:
+    //
+    //     [On battery]
+    //       First item    statusType   = 0 (Percentage)
+    //       Respring      respring     [button]
+    std::string rowsText()
+    {
+        size_t labelWidth = 0;
+        size_t nameWidth = 0;
+        for (auto& row : s_pane->specifiers()) {
+            if (row->cellType() == "PSGroupCell")
+                continue;
+            labelWidth = std::max(labelWidth, platform::displayWidth(row->name()));
+            nameWidth = std::max(nameWidth, platform::displayWidth(rowName(*row)));
+        }
+        std::string text;
+        for (auto& row : s_pane->specifiers()) {
+            if (row->cellType() == "PSGroupCell") {
+                if (s_pane->headerCellForSpecifier(*row)) {
+                    text += "<" + s_pane->headerText(*row) + ">\n";
+                    continue;
+                }
+                text += "[" + row->name() + "]\n";
+                continue;
+            }
+            std::string line = "  " + platform::padToWidth(row->name(), labelWidth) + "  "
+                + platform::padToWidth(rowName(*row), nameWidth) + "  ";
+            if (!row->propertyForKey("key").isNull() || !row->getterName().empty())
+                line += "= " + valueText(*row);
+            else if (!row->actionName().empty())
+                line += "[button]";
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            text += line + "\n";
+        }
+        return text;
+    }
+
+    // The value `text` gives the row, by the row's kind: a switch takes on/off (true/false, yes/no,
+    // 1/0), a list one of its values or titles. nullopt and the reason when it gives none.
+    std::optional<platform::Value> rowValue(PSSpecifier& row, const std::string& text, std::string& error)
+    {
+        std::string lower = text;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (row.cellType() == "PSSwitchCell") {
+            if (lower == "on" || lower == "true" || lower == "yes" || lower == "1")
+                return platform::Value(true);
+            if (lower == "off" || lower == "false" || lower == "no" || lower == "0")
+                return platform::Value(false);
+            error = rowName(row) + " is a switch: on or off, not \"" + text + "\"";
+            return std::nullopt;
+        }
+        if (const platform::Array* values = row.propertyForKey("validValues").array()) {
+            std::string choices;
+            for (const auto& value : *values) {
+                std::string title = row.titleDictionary()[value.stringValue()].stringValue();
+                std::string lowerTitle = title;
+                std::transform(lowerTitle.begin(), lowerTitle.end(), lowerTitle.begin(),
+                    [](unsigned char c) { return std::tolower(c); });
+                if (value.stringValue() == text || (!title.empty() && lowerTitle == lower))
+                    return value;
+                choices += "\n  " + value.stringValue() + (title.empty() ? "" : " (" + title + ")");
+            }
+            error = "\"" + text + "\" is not a choice of " + rowName(row) + "; its choices are:" + choices;
+            return std::nullopt;
+        }
+        error = rowName(row) + " cannot be set";
+        return std::nullopt;
+    }
+
+    void setRow(const std::vector<std::string>& arguments)
+    {
+        auto row = findRow(arguments[0]);
+        if (!row)
+            return commands().fail("set: no row \"" + arguments[0] + "\" (rows lists them)");
+        if (row->propertyForKey("key").isNull())
+            return commands().fail("set: " + arguments[0] + " is not a setting");
+        std::string error;
+        auto value = rowValue(*row, arguments[1], error);
+        if (!value)
+            return commands().fail("set: " + error);
+        s_pane->setValueOfSpecifier(*value, *row);
+        // The pane does not look at its writes; the owner must hear that the setting did not stick
+        // (a read-only device, a full disk).
+        if (s_pane->valueOfSpecifier(*row) != *value)
+            commands().fail("set: " + arguments[0] + " could not be stored in the settings file");
+        showPresentations();
     }
 
     std::shared_ptr<PSListController> loadPane(const std::string& name)
@@ -105,68 +206,73 @@ namespace {
     void registerCommands()
     {
         auto& commands = platform::HostCommands::shared();
-        commands.add("rows", "rows: show the pane's rows and values",
-            [](auto&) { std::fputs(s_pane->snapshot().c_str(), stdout); });
-        commands.add("set", "set KEY VALUE: change a row's value", [](const std::vector<std::string>& arguments) {
-            auto row = arguments.size() == 2 ? findRow(arguments[0]) : nullptr;
-            if (!row) {
-                std::printf("set: no such row\n");
-                return;
-            }
-            s_pane->setValueOfSpecifier(parseValue(arguments[1]), *row);
-            showPresentations();
-        });
-        commands.add("press", "press ID: press a button row", [](const std::vector<std::string>& arguments) {
-            auto row = arguments.size() == 1 ? findRow(arguments[0]) : nullptr;
-            if (!row || !s_pane->pressSpecifier(*row))
-                std::printf("press: no such button\n");
-            showPresentations();
-        });
-        commands.add(
-            "alert", "alert N: choose action N of the alert on screen", [](const std::vector<std::string>& arguments) {
-                if (!s_openAlert || arguments.size() != 1) {
-                    std::printf("alert: no alert on screen\n");
-                    return;
-                }
+        commands.add("rows", "rows: show the pane's rows, the name each is set or pressed by, and their values",
+            [](auto&) {
+                std::string text = rowsText();
+                platform::HostCommands::shared().say(text.substr(0, text.size() - 1));
+            },
+            { 0, 0 });
+        commands.add("set", "set KEY VALUE: change a setting (on/off for a switch, a value or title for a list)",
+            setRow, { 2, 2 });
+        commands.add("press", "press ID: press a button row",
+            [](const std::vector<std::string>& arguments) {
+                auto row = findRow(arguments[0]);
+                if (!row || !s_pane->pressSpecifier(*row))
+                    platform::HostCommands::shared().fail(
+                        "press: no button \"" + arguments[0] + "\" (rows lists them)");
+                showPresentations();
+            },
+            { 1, 1 });
+        commands.add("alert", "alert N: choose action N of the alert on screen",
+            [](const std::vector<std::string>& arguments) {
+                auto& commands = platform::HostCommands::shared();
+                if (!s_openAlert)
+                    return commands.fail("alert: no alert on screen");
                 // Copied: the action may present the next alert, which grows the pane's list.
                 PSAlert alert = s_pane->presentedAlerts()[*s_openAlert];
-                char* end = nullptr;
-                unsigned long number = std::strtoul(arguments[0].c_str(), &end, 10);
-                if (!end || *end != '\0' || number < 1 || number > alert.actions.size()) {
-                    std::printf("alert: no such action\n");
-                    return;
-                }
+                std::string error;
+                auto number = platform::parseInteger(arguments[0], 1, long(alert.actions.size()), error);
+                if (!number)
+                    return commands.fail("alert: no such action: " + error);
                 s_openAlert.reset();
-                if (auto& handler = alert.actions[number - 1].handler)
+                if (auto& handler = alert.actions[size_t(*number - 1)].handler)
                     handler();
                 showPresentations();
-            });
-        commands.add(
-            "mail", "mail send|cancel: finish the mail sheet on screen", [](const std::vector<std::string>& arguments) {
+            },
+            { 1, 1 });
+        commands.add("mail", "mail send|cancel: finish the mail sheet on screen",
+            [](const std::vector<std::string>& arguments) {
+                auto& commands = platform::HostCommands::shared();
+                if (arguments[0] != "send" && arguments[0] != "cancel")
+                    return commands.failUsage("mail");
                 auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(s_pane->presentedViewController());
-                if (!mail || arguments.size() != 1 || (arguments[0] != "send" && arguments[0] != "cancel")) {
-                    std::printf("mail: no mail sheet on screen\n");
-                    return;
-                }
+                if (!mail)
+                    return commands.fail("mail: no mail sheet on screen");
                 mail->finishWithResult(
                     arguments[0] == "send" ? MFMailComposeResult::Sent : MFMailComposeResult::Cancelled);
-                std::printf(s_pane->presentedViewController() ? "Mail: still shown\n" : "Mail: closed\n");
+                commands.say(s_pane->presentedViewController() ? "Mail: still shown" : "Mail: closed");
                 s_sheetShown = s_pane->presentedViewController();
-            });
+            },
+            { 1, 1 });
         commands.add("rotate", "rotate N: turn the device to orientation N (1 portrait ... 6 face down)",
             [](const std::vector<std::string>& arguments) {
-                long value = arguments.size() == 1 ? std::strtol(arguments[0].c_str(), nullptr, 10) : -1;
-                if (value < 0 || value > 6) {
-                    std::printf("rotate: orientation 0 to 6\n");
-                    return;
-                }
-                platform::turnDevice(*s_pane, UIDeviceOrientation(value));
-            });
-        commands.add(
-            "serve", "serve N: serve notifications for N real seconds", [](const std::vector<std::string>& arguments) {
-                double seconds = arguments.empty() ? 1.0 : std::strtod(arguments[0].c_str(), nullptr);
-                platform::RunLoop::main().runUntil([] { return false; }, seconds);
-            });
+                std::string error;
+                auto value = platform::parseInteger(arguments[0], 0, 6, error);
+                if (!value)
+                    return platform::HostCommands::shared().fail("rotate: " + error);
+                platform::turnDevice(*s_pane, UIDeviceOrientation(*value));
+            },
+            { 1, 1 });
+        commands.add("serve", "serve N: serve notifications for N real seconds (at most 1h)",
+            [](const std::vector<std::string>& arguments) {
+                std::string error;
+                auto seconds = arguments.empty() ? std::optional<double>(1.0)
+                                                 : platform::parseDuration(arguments[0], 3600, error);
+                if (!seconds)
+                    return platform::HostCommands::shared().fail("serve: " + error);
+                platform::RunLoop::main().runUntil([] { return false; }, *seconds);
+            },
+            { 0, 1 });
     }
 
     int runSettings(const std::string& pane)
@@ -184,12 +290,12 @@ namespace {
         std::printf("Settings: %s\n", pane.c_str());
         registerCommands();
         platform::RunLoop::main().runUntilIdle();
-        platform::runHostLoop(scripted);
+        int status = platform::runHostLoop(scripted, "settings");
         std::fflush(stdout);
         s_sheetShown = nullptr;
         s_pane = nullptr;
         s_window = nullptr;
-        return 0;
+        return status;
     }
 
 }
@@ -218,6 +324,7 @@ void registerSettingsHost()
     registerSubcommand("settings", "run the Settings application on a pane (its commands on standard input)",
         [](CLI::App& command) -> SubcommandRunner {
             auto pane = std::make_shared<std::string>("tamsioSettings");
+            declareScriptOptions(command);
             command.add_option("--pane", *pane, "the pane, by its bundle's name or its listed name")
                 ->capture_default_str()
                 ->type_name("NAME");

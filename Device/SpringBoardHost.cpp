@@ -4,6 +4,9 @@
 #include "SettingsHost.h"
 #include "Subcommands.h"
 
+#include <CommandLoop/CommandArguments.h>
+#include <CommandLoop/CommandLoop.h>
+#include <CommandLoop/HostCommands.h>
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/PropertyList.h>
@@ -11,8 +14,9 @@
 #include <Runtime/RuzuzSubstrate.h>
 #include <Runtime/TweakLoader.h>
 #include <SpringBoard/SpringBoardClasses.h>
-#include <UIKit/HostCommands.h>
 #include <UIKit/UIApplication.h>
+
+#include <CLI/CLI.hpp>
 
 #include <Foundation/FileSystem.h>
 #include <cctype>
@@ -50,6 +54,8 @@ namespace {
     {
         std::printf("SpringBoard: relaunching\n");
         std::fflush(stdout);
+        // The successor goes on from the device's time as this run leaves it.
+        platform::saveDeviceTime();
         std::ifstream file("/proc/self/cmdline", std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::vector<std::string> words;
@@ -139,35 +145,57 @@ namespace {
     void registerCommands()
     {
         auto& commands = platform::HostCommands::shared();
-        commands.add("battery-event", "battery-event: SpringBoard receives the battery's registry entry", [](auto&) {
-            auto entry = platform::readDictionary(platform::DeviceSettings::registryPath);
-            objc_msgSend(platform::springBoardApplication(),
-                "batteryStatusDidChange:", entry ? platform::MessageValue(*entry) : platform::MessageValue());
-        });
-        commands.add("post", "post: the status-bar aggregator posts new data", [](auto&) {
-            objc_msgSend(platform::sharedInstanceOf("SBStatusBarStateAggregator"), "_updateAllInternalBatteryItems");
-        });
+        constexpr platform::HostCommands::Arity kNoArguments { 0, 0 };
+        commands.add(
+            "battery-event", "battery-event: SpringBoard receives the battery's registry entry",
+            [](auto&) {
+                auto entry = platform::readDictionary(platform::DeviceSettings::registryPath);
+                objc_msgSend(platform::springBoardApplication(),
+                    "batteryStatusDidChange:", entry ? platform::MessageValue(*entry) : platform::MessageValue());
+            },
+            kNoArguments);
+        commands.add(
+            "post", "post: the status-bar aggregator posts new data",
+            [](auto&) {
+                objc_msgSend(
+                    platform::sharedInstanceOf("SBStatusBarStateAggregator"), "_updateAllInternalBatteryItems");
+            },
+            kNoArguments);
         // Work that locking starts in the background (a tweak's history merge) is finished before the
         // next command, so a script sees its files.
-        commands.add("lock", "lock: lock the device", [](auto&) {
-            objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", true);
-            platform::waitForGlobalQueue();
-        });
-        commands.add("unlock", "unlock: unlock the device", [](auto&) {
-            objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", false);
-            platform::waitForGlobalQueue();
-        });
-        commands.add("snapshot", "snapshot: show the status bar and the lock screen", [](auto&) { printSnapshot(); });
-        commands.add("hooks", "hooks: list the methods the tweaks replaced or added",
-            [](auto&) { std::fputs(platform::installedHooksText().c_str(), stdout); });
         commands.add(
-            "serve", "serve N: serve notifications for N real seconds", [](const std::vector<std::string>& arguments) {
-                double seconds = arguments.empty() ? 1.0 : std::strtod(arguments[0].c_str(), nullptr);
-                platform::RunLoop::main().runUntil([] { return false; }, seconds);
-            });
+            "lock", "lock: lock the device",
+            [](auto&) {
+                objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", true);
+                platform::waitForGlobalQueue();
+            },
+            kNoArguments);
+        commands.add(
+            "unlock", "unlock: unlock the device",
+            [](auto&) {
+                objc_msgSend(platform::sharedInstanceOf("SBLockScreenManager"), "_setUILocked:", false);
+                platform::waitForGlobalQueue();
+            },
+            kNoArguments);
+        commands.add(
+            "snapshot", "snapshot: show the status bar and the lock screen", [](auto&) { printSnapshot(); },
+            kNoArguments);
+        commands.add(
+            "hooks", "hooks: list the methods the tweaks replaced or added",
+            [](auto&) { std::fputs(platform::installedHooksText().c_str(), stdout); }, kNoArguments);
+        commands.add("serve", "serve N: serve notifications for N real seconds (at most 1h)",
+            [](const std::vector<std::string>& arguments) {
+                std::string error;
+                auto seconds = arguments.empty() ? std::optional<double>(1.0)
+                                                 : platform::parseDuration(arguments[0], 3600, error);
+                if (!seconds)
+                    return platform::HostCommands::shared().fail("serve: " + error);
+                platform::RunLoop::main().runUntil([] { return false; }, *seconds);
+            },
+            { 0, 1 });
     }
 
-    int runSpringBoard(std::vector<std::string>)
+    int runSpringBoard()
     {
         bool scripted = prepareHostProcess("/System/Library/CoreServices/SpringBoard.app", "com.apple.springboard");
         platform::registerSpringBoardClasses();
@@ -180,9 +208,9 @@ namespace {
         std::fflush(stdout);
         registerCommands();
         platform::RunLoop::main().runUntilIdle();
-        platform::runHostLoop(scripted);
+        int status = platform::runHostLoop(scripted, "springboard");
         std::fflush(stdout);
-        return 0;
+        return status;
     }
 
 }
@@ -191,7 +219,10 @@ void registerSpringBoardHost()
 {
     registerSubcommand("springboard",
         "run SpringBoard with the tweaks its filter names (its commands on standard input)",
-        SubcommandHandler(runSpringBoard));
+        [](CLI::App& command) -> SubcommandRunner {
+            declareScriptOptions(command);
+            return [] { return runSpringBoard(); };
+        });
 }
 
 }

@@ -2,10 +2,9 @@
 
 #include "Engine/BatteryDataManager.h"
 
+#include <CommandLoop/HostCommands.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSNotificationCenter.h>
-#include <UIKit/HostCommands.h>
-#include <UIKit/UIApplication.h>
 
 #include <cstdio>
 
@@ -55,10 +54,4 @@ void ReadingPrinter::start()
     static int s_observer;
     NSNotificationCenter::defaultCenter().addObserver(&s_observer, BatteryDataRefreshedNotification, nullptr,
         [](const NSNotification&) { printReading("announced reading"); });
-    platform::HostCommands::shared().add(
-        "fetch", "fetch: perform a background fetch", [](const std::vector<std::string>&) {
-            auto result = platform::performBackgroundFetch();
-            printReading(
-                result == UIBackgroundFetchResult::NewData ? "background fetch: newData" : "background fetch: other");
-        });
 }

@@ -153,19 +153,27 @@ void collectLabelTexts(const UIView& view, std::vector<std::string>& texts)
 
 }
 
+std::string PSListController::headerText(PSSpecifier& specifier)
+{
+    auto header = headerCellForSpecifier(specifier);
+    if (!header)
+        return {};
+    std::vector<std::string> texts;
+    collectLabelTexts(*header, texts);
+    std::string line;
+    for (auto& part : texts)
+        line += (line.empty() ? "" : " | ") + part;
+    return line;
+}
+
 std::string PSListController::snapshot()
 {
     std::string text;
     for (auto& row : specifiers()) {
         std::string cell = row->cellType();
         if (cell == "PSGroupCell") {
-            if (auto header = headerCellForSpecifier(*row)) {
-                std::vector<std::string> texts;
-                collectLabelTexts(*header, texts);
-                std::string line;
-                for (auto& part : texts)
-                    line += (line.empty() ? "" : " | ") + part;
-                text += "<" + line + ">\n";
+            if (headerCellForSpecifier(*row)) {
+                text += "<" + headerText(*row) + ">\n";
                 continue;
             }
             text += "[" + row->name() + "]\n";

@@ -84,6 +84,8 @@ public:
     // The custom cell a group row names as "headerCellClass", made once per row; null when the row
     // names none or a class that is not registered.
     std::shared_ptr<UITableViewCell> headerCellForSpecifier(PSSpecifier&);
+    // The texts of a group row's header cell, joined by " | "; empty without one.
+    std::string headerText(PSSpecifier&);
 
     // A plain-text view of the rows and their values.
     std::string snapshot();

@@ -1,6 +1,6 @@
 #include "SideDrawerController.h"
 
-#include <UIKit/HostCommands.h>
+#include <CommandLoop/HostCommands.h>
 #include <UIKit/ScreenCommands.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
@@ -80,15 +80,16 @@ std::string rowTitle(const UITableViewCell& cell)
 void choose(const std::vector<std::string>& arguments)
 {
     auto drawer = shownDrawer();
+    auto& commands = platform::HostCommands::shared();
     if (arguments.empty())
-        return platform::HostCommands::shared().say("usage: choose ROW (a title, or a number counting from 0)");
+        return commands.failUsage("choose");
     if (!drawer || !drawer->isLeftOpen())
-        return platform::HostCommands::shared().say("choose: the menu is closed; open it with \"menu\"");
+        return commands.fail("choose: the menu is closed; open it with \"menu\"");
     if (alertIsOpen())
-        return platform::HostCommands::shared().say("choose: an alert is open; answer it with \"alert N\"");
+        return commands.fail("choose: an alert is open; answer it with \"alert N\"");
     auto table = platform::firstVisibleView<UITableView>(drawer->leftViewController()->view());
     if (!table)
-        return platform::HostCommands::shared().say("choose: the menu has no rows");
+        return commands.fail("choose: the menu has no rows");
     std::string wanted;
     for (auto& argument : arguments)
         wanted += (wanted.empty() ? "" : " ") + argument;
@@ -120,7 +121,7 @@ void choose(const std::vector<std::string>& arguments)
     table->setContentOffset(offset);
     table->setNeedsLayout();
     table->layoutIfNeeded();
-    platform::HostCommands::shared().say("choose: no row \"" + wanted + "\" in the menu");
+    platform::HostCommands::shared().fail("choose: no row \"" + wanted + "\" in the menu");
 }
 
 void installDrawerCommands()
@@ -128,18 +129,32 @@ void installDrawerCommands()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto& commands = platform::HostCommands::shared();
-        commands.add("menu", "menu: open the side menu", [](const std::vector<std::string>&) {
-            if (alertIsOpen())
-                return platform::HostCommands::shared().say("menu: an alert is open; answer it with \"alert N\"");
-            if (auto drawer = shownDrawer())
-                drawer->openLeftSide(true);
-        });
-        commands.add("close", "close: close the side menu", [](const std::vector<std::string>&) {
-            if (auto drawer = shownDrawer())
-                drawer->close(true);
-        });
+        commands.add("menu", "menu: open the side menu",
+            [](const std::vector<std::string>&) {
+                if (alertIsOpen())
+                    return platform::HostCommands::shared().fail("menu: an alert is open; answer it with \"alert N\"");
+                if (auto drawer = shownDrawer())
+                    drawer->openLeftSide(true);
+                else
+                    platform::HostCommands::shared().fail("menu: no side menu on screen");
+            },
+            { 0, 0 });
+        commands.add("close", "close: close the side menu",
+            [](const std::vector<std::string>&) {
+                if (auto drawer = shownDrawer())
+                    drawer->close(true);
+            },
+            { 0, 0 });
         commands.add(
-            "choose", "choose ROW: choose a row of the open side menu by its title or number (from 0)", choose);
+            "choose", "choose ROW: choose a row of the open side menu by its title or number (from 0)", choose, { 1 });
+        // Tab opens the menu, and closes it again.
+        commands.addKey(
+            "\t",
+            [] {
+                auto drawer = shownDrawer();
+                return drawer && drawer->isLeftOpen() ? "close" : "menu";
+            },
+            "Tab: open or close the side menu");
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include <Foundation/NSTimer.h>
 
-#include "HostCommands.h"
 #include "Snapshot.h"
 #include "UIAlertController.h"
 #include "UIApplication.h"
@@ -13,6 +12,8 @@
 #include "UIRefreshControl.h"
 #include "UITableView.h"
 #include "UIWindow.h"
+#include <CommandLoop/CommandArguments.h>
+#include <CommandLoop/HostCommands.h>
 
 #include <algorithm>
 #include <cctype>
@@ -40,12 +41,7 @@ namespace {
         return nullptr;
     }
 
-    void say(const char* format, const std::string& text = {})
-    {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, format, text.c_str());
-        HostCommands::shared().say(buffer);
-    }
+    void fail(const std::string& text) { HostCommands::shared().fail(text); }
 
     // The view that takes touches: the topmost presented controller's, else the window.
     std::shared_ptr<UIView> touchRoot()
@@ -70,40 +66,43 @@ namespace {
     {
         if (!shownAlert())
             return false;
-        HostCommands::shared().say(std::string(command) + ": an alert is open; answer it with \"alert N\"");
+        HostCommands::shared().fail(std::string(command) + ": an alert is open; answer it with \"alert N\"");
         return true;
     }
 
     void swipe(const std::vector<std::string>& arguments)
     {
-        if (arguments.empty() || (arguments[0] != "left" && arguments[0] != "right"))
-            return say("usage: swipe left|right");
+        if (arguments[0] != "left" && arguments[0] != "right")
+            return HostCommands::shared().failUsage("swipe");
         if (blockedByAlert("swipe"))
             return;
         auto view = findVisible(touchRoot(),
             [](const UIView& view) { return dynamic_cast<UIPageViewController*>(view.viewController()) != nullptr; });
         if (!view)
-            return say("swipe: nothing to swipe");
+            return fail("swipe: nothing to swipe");
         auto* pages = static_cast<UIPageViewController*>(view->viewController());
         // The finger moves left to bring in the next page.
         auto direction = arguments[0] == "left" ? UIPageViewControllerNavigationDirection::Forward
                                                 : UIPageViewControllerNavigationDirection::Reverse;
         if (!pages->swipe(direction))
-            say("swipe: no page that way");
+            fail("swipe: no page that way");
     }
 
     void tap(const std::vector<std::string>& arguments)
     {
-        if (arguments.size() < 2)
-            return say("usage: tap SECTION ROW");
+        std::string error;
+        auto section = parseInteger(arguments[0], 0, 1 << 20, error);
+        auto row = section ? parseInteger(arguments[1], 0, 1 << 20, error) : std::nullopt;
+        if (!row)
+            return fail("tap: " + error);
         if (blockedByAlert("tap"))
             return;
         auto table = firstVisibleView<UITableView>(touchRoot());
         if (!table)
-            return say("tap: no table on screen");
-        NSIndexPath indexPath { std::atol(arguments[0].c_str()), std::atol(arguments[1].c_str()) };
+            return fail("tap: no table on screen");
+        NSIndexPath indexPath { *section, *row };
         if (!table->tapRowAtIndexPath(indexPath))
-            say("tap: no such row");
+            fail("tap: no row " + arguments[1] + " in section " + arguments[0]);
     }
 
     void pull(const std::vector<std::string>&)
@@ -113,15 +112,15 @@ namespace {
         auto table = firstVisibleView<UITableView>(touchRoot());
         auto control = table ? table->findRefreshControl() : nullptr;
         if (!control)
-            return say("pull: nothing to refresh here");
+            return fail("pull: nothing to refresh here");
         if (!control->pull())
-            say("pull: already refreshing");
+            HostCommands::shared().say("pull: already refreshing");
     }
 
     void bar(const std::vector<std::string>& arguments)
     {
-        if (arguments.empty() || (arguments[0] != "left" && arguments[0] != "right"))
-            return say("usage: bar left|right");
+        if (arguments[0] != "left" && arguments[0] != "right")
+            return HostCommands::shared().failUsage("bar");
         if (blockedByAlert("bar"))
             return;
         auto navigationBar = firstVisibleView<UINavigationBar>(touchRoot());
@@ -129,7 +128,7 @@ namespace {
         auto button
             = item ? (arguments[0] == "left" ? item->leftBarButtonItem() : item->rightBarButtonItem()) : nullptr;
         if (!button || !button->tap())
-            say("bar: no button there");
+            fail("bar: no button there");
     }
 
     std::string lowercased(std::string text)
@@ -157,8 +156,6 @@ namespace {
 
     void press(const std::vector<std::string>& arguments)
     {
-        if (arguments.empty())
-            return say("usage: press TEXT");
         if (blockedByAlert("press"))
             return;
         std::string wanted;
@@ -166,7 +163,7 @@ namespace {
             wanted += (wanted.empty() ? "" : " ") + lowercased(word);
         auto button = findButton(touchRoot(), wanted);
         if (!button)
-            return say("press: no button on screen says \"%s\"", wanted);
+            return fail("press: no button on screen says \"" + wanted + "\"");
         button->tap();
     }
 
@@ -174,12 +171,11 @@ namespace {
     {
         auto shown = shownAlert();
         if (!shown)
-            return say("alert: no alert is open");
-        if (arguments.empty())
-            return say("usage: alert N (1 for the first action)");
-        long index = std::atol(arguments[0].c_str());
-        if (index < 1 || !shown->chooseActionAtIndex(size_t(index - 1)))
-            say("alert: no such action");
+            return fail("alert: no alert is open");
+        std::string error;
+        auto index = parseInteger(arguments[0], 1, long(shown->actions().size()), error);
+        if (!index || !shown->chooseActionAtIndex(size_t(*index - 1)))
+            fail("alert: no such action: " + error);
     }
 
 }
@@ -189,56 +185,45 @@ std::shared_ptr<UIView> firstVisibleViewMatching(const std::shared_ptr<UIView>& 
     return findVisible(root, matches);
 }
 
-// Redraws the screen, its footer and the prompt when anything changed (or always, when forced).
-static void redrawTerminal(bool force)
-{
-    static std::string s_shown;
-    auto& commands = HostCommands::shared();
-    std::string screen = Snapshot::renderKeyWindow() + commands.footer();
-    if (!commands.message().empty())
-        screen += "\n" + commands.message() + "\n";
-    screen += "\n(type help for the commands, quit to end) > " + commands.typedText();
-    if (!force && screen == s_shown)
-        return;
-    s_shown = screen;
-    std::fputs("\033[2J\033[H", stdout);
-    std::fputs(screen.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 void installScreenCommands()
 {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto& commands = HostCommands::shared();
         commands.add("snapshot", "snapshot: print the screen",
-            [](const std::vector<std::string>&) { std::fputs(Snapshot::renderKeyWindow().c_str(), stdout); });
-        commands.add("swipe", "swipe left|right: show the next (left) or previous (right) page", swipe);
-        commands.add("tap", "tap SECTION ROW: tap a row of the table on screen (counting from 0)", tap);
-        commands.add("pull", "pull: pull the table on screen down to refresh it", pull);
-        commands.add("press", "press TEXT: tap the button on screen that says TEXT (or part of it)", press);
-        commands.add("bar", "bar left|right: tap the left or right button of the navigation bar", bar);
-        commands.add("alert", "alert N: choose the N-th action of the open alert", alert);
-        commands.add(
-            "memorywarning", "memorywarning: send the app a memory warning", [](const std::vector<std::string>&) {
+            [](const std::vector<std::string>&) {
+                // A terminal shows the screen all the time.
+                if (!HostCommands::shared().screen())
+                    std::fputs(Snapshot::renderKeyWindow().c_str(), stdout);
+            },
+            { 0, 0 });
+        commands.add("swipe", "swipe left|right: show the next (left) or previous (right) page", swipe, { 1, 1 });
+        commands.add("tap", "tap SECTION ROW: tap a row of the table on screen (counting from 0)", tap, { 2, 2 });
+        commands.add("pull", "pull: pull the table on screen down to refresh it", pull, { 0, 0 });
+        commands.add("press", "press TEXT: tap the button on screen that says TEXT (or part of it)", press, { 1 });
+        commands.add("bar", "bar left|right: tap the left or right button of the navigation bar", bar, { 1, 1 });
+        commands.add("alert", "alert N: choose the N-th action of the open alert", alert, { 1, 1 });
+        commands.add("memorywarning", "memorywarning: send the app a memory warning",
+            [](const std::vector<std::string>&) {
                 if (auto window = UIApplication::sharedApplication().keyWindow())
                     UIViewController::sendMemoryWarning(window->rootViewController());
-            });
-        commands.add("textsize", "textsize CATEGORY: change the system text size (XS, S, M, L, XL, XXL, XXXL)",
+            },
+            { 0, 0 });
+        commands.add("textsize", "textsize SIZE: change the system text size (XS, S, M, L, XL, XXL, XXXL)",
             [](const std::vector<std::string>& arguments) {
-                if (arguments.empty())
-                    return say("usage: textsize CATEGORY");
+                static const std::vector<std::string> s_sizes { "XS", "S", "M", "L", "XL", "XXL", "XXXL" };
+                if (std::find(s_sizes.begin(), s_sizes.end(), arguments[0]) == s_sizes.end())
+                    return fail("textsize: \"" + arguments[0] + "\" is not a size (XS, S, M, L, XL, XXL, XXXL)");
                 setPreferredContentSizeCategory("UICTContentSizeCategory" + arguments[0]);
-            });
-        // In a terminal the screen follows every change, checked once a second; a script asks for it
-        // with "snapshot".
+            },
+            { 1, 1 });
+        // In a terminal the loop shows the screen and draws it again whenever it changes; a script asks
+        // for it with "snapshot".
         if (HostCommands::isInteractive()) {
-            commands.setAfterCommand([] { redrawTerminal(true); });
+            commands.setScreen(
+                [](int columns, int rows) { return Snapshot::renderKeyWindowForTerminal(columns, rows); });
             commands.addKey("\033[C", "swipe left", "→: the next page");
             commands.addKey("\033[D", "swipe right", "←: the previous page");
-            commands.addKey("\t", "menu", "Tab: open the side menu");
-            commands.addKey("\033", "close", "Esc: close the side menu");
-            NSTimer::scheduledTimerWithTimeInterval(1.0, true, [](NSTimer&) { redrawTerminal(false); });
         }
     });
 }

@@ -418,4 +418,6 @@ std::string Snapshot::renderKeyWindow()
     return render(*window);
 }
 
+std::string Snapshot::renderKeyWindowForTerminal(int, int) { return renderKeyWindow(); }
+
 }

@@ -18,6 +18,8 @@ public:
     static std::string render(const UIWindow&);
     // The key window's snapshot; a note when there is none.
     static std::string renderKeyWindow();
+    // The key window for a terminal of `columns` by `rows` cells.
+    static std::string renderKeyWindowForTerminal(int columns, int rows);
 };
 
 }

@@ -1,7 +1,9 @@
 #include "UIApplication.h"
 
-#include "HostCommands.h"
 #include "UIDevice.h"
+
+#include <CommandLoop/CommandLoop.h>
+#include <CommandLoop/HostCommands.h>
 
 #include <Foundation/ClassRegistry.h>
 #include <Foundation/Clock.h>
@@ -203,6 +205,30 @@ std::optional<UIBackgroundFetchResult> performBackgroundFetch()
 
 }
 
+namespace {
+
+// The commands of an application's life: a background fetch, the background and the foreground.
+void installApplicationCommands()
+{
+    auto& commands = platform::HostCommands::shared();
+    commands.add("fetch", "fetch: perform a background fetch",
+        [](const std::vector<std::string>&) {
+            auto result = platform::performBackgroundFetch();
+            const char* text = !result                        ? "none"
+                : *result == UIBackgroundFetchResult::NewData ? "newData"
+                : *result == UIBackgroundFetchResult::NoData  ? "noData"
+                                                              : "failed";
+            platform::HostCommands::shared().say(std::string("fetch result: ") + text);
+        },
+        { 0, 0 });
+    commands.add("foreground", "foreground: bring the app back to the foreground",
+        [](const std::vector<std::string>&) { platform::enterForeground(); }, { 0, 0 });
+    commands.add("background", "background: send the app to the background",
+        [](const std::vector<std::string>&) { platform::enterBackground(); }, { 0, 0 });
+}
+
+}
+
 int UIApplicationMain(int argc, char** argv, const char*, const char* delegateClassName)
 {
     std::string executable = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
@@ -211,6 +237,7 @@ int UIApplicationMain(int argc, char** argv, const char*, const char* delegateCl
     NSBundle::setMainBundle(std::make_shared<NSBundle>(path));
 
     bool scripted = platform::prepareHostRun();
+    installApplicationCommands();
 
     // Tweaks load into every UIKit program before it launches, as on the phone.
     platform::registerUIKitRuntimeClasses();
@@ -219,8 +246,8 @@ int UIApplicationMain(int argc, char** argv, const char*, const char* delegateCl
     platform::launchApplication(delegateClassName ? delegateClassName : "");
     platform::RunLoop::main().runUntilIdle();
     platform::HostCommands::shared().afterCommand();
-    platform::runHostLoop(scripted);
+    int status = platform::runHostLoop(scripted, executable);
     platform::terminateApplication();
     std::fflush(stdout);
-    return 0;
+    return status;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -33,14 +35,29 @@ protected:
     std::string tool() const { return std::string(TAMSIO_DEVICE_TOOL) + " --root " + m_root.string(); }
 
     // Runs the Settings host on the root with `script` as its input and returns what it printed.
-    std::string runSettings(const std::string& script)
+    std::string runSettings(const std::string& script, int expectedStatus = 0)
     {
         platform::writeFileAtomically("/script.in", script);
         int status = std::system((tool() + " settings < " + (m_root / "script.in").string() + " > "
             + (m_root / "script.out").string() + " 2>&1")
                                      .c_str());
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, expectedStatus);
         return platform::readFile("/script.out").value_or("");
+    }
+
+    // The line of `rows` for the row labelled `label`, with its columns' blanks squeezed to one.
+    static std::string rowLine(const std::string& out, const std::string& label)
+    {
+        size_t start = out.find("  " + label + " ");
+        if (start == std::string::npos)
+            return "<no row " + label + ">";
+        std::string line = out.substr(start + 2, out.find('\n', start) - start - 2);
+        std::string squeezed;
+        for (char c : line) {
+            if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
+                squeezed += c;
+        }
+        return squeezed;
     }
 
     std::filesystem::path m_root;
@@ -58,11 +75,13 @@ TEST_F(PaneHostTest, ShowsTheHeaderVersionAndSerialAndRunsTheButtons)
                                   "press contact\nmail send\nquit\n");
 
     EXPECT_NE(out.find("<Tamsio | © "), std::string::npos) << out;
-    EXPECT_NE(out.find("= 1.8.0~beta\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("serial \"Battery serial\" = C0183450ABCDEFGH1\n"), std::string::npos) << out;
-    for (const char* button :
-        { "Contact support [button]", "FAQ [button]", "Credits [button]", "More tweaks [button]" })
-        EXPECT_NE(out.find(button), std::string::npos) << button << "\n" << out;
+    EXPECT_EQ(rowLine(out, "Version"), "Version version = 1.8.0~beta") << out;
+    EXPECT_EQ(rowLine(out, "Battery serial"), "Battery serial serial = C0183450ABCDEFGH1") << out;
+    EXPECT_EQ(rowLine(out, "First item"), "First item statusType = 0 (Percentage)") << out;
+    for (const auto& [label, line] : std::vector<std::pair<std::string, std::string>> {
+             { "Contact support", "Contact support contact [button]" }, { "FAQ", "FAQ openFAQ [button]" },
+             { "Credits", "Credits openCredits [button]" }, { "More tweaks", "More tweaks openTweaks [button]" } })
+        EXPECT_EQ(rowLine(out, label), line) << out;
     EXPECT_NE(
         out.find("Alert: Donate\n  Choose a currency.\n  1) Back\n  2) € (EUR)\n  3) $ (USD)\n"), std::string::npos)
         << out;
@@ -83,14 +102,14 @@ TEST_F(PaneHostTest, WithoutAMailAccountOrSerialThePaneSaysSo)
     ASSERT_EQ(std::system((tool() + " device set mailAccount=false >/dev/null").c_str()), 0);
     std::filesystem::remove(m_root / ".device/registry/IOPMPowerSource.plist");
 
-    std::string out = runSettings("rows\npress contact\nalert 1\nmail send\nquit\n");
+    std::string out = runSettings("rows\npress contact\nalert 1\nmail send\nquit\n", 1);
 
-    EXPECT_NE(out.find("serial \"Battery serial\" = Not found\n"), std::string::npos) << out;
+    EXPECT_EQ(rowLine(out, "Battery serial"), "Battery serial serial = Not found") << out;
     EXPECT_NE(out.find("Alert: No mail accounts are set up.\n  Please go to the Mail settings to add a new account.\n"
                        "  1) Back\n"),
         std::string::npos)
         << out;
-    EXPECT_NE(out.find("mail: no mail sheet on screen"), std::string::npos) << out;
+    EXPECT_NE(out.find("error: line 4: mail: no mail sheet on screen"), std::string::npos) << out;
     EXPECT_FALSE(platform::fileExists("/.device/mail-compose.log"));
 }
 

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include <CommandLoop/HostCommands.h>
 #include <Engine/StringUtilities.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/FileSystem.h>
@@ -7,7 +8,6 @@
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 #include <Screens/UIColorFlatColor.h>
-#include <UIKit/HostCommands.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIFont.h>
 

@@ -1,0 +1,134 @@
+#include "Terminal.h"
+
+#include <Foundation/RunLoop.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+    struct termios s_saved { };
+    std::atomic<bool> s_settingsSaved { false };
+    std::atomic<bool> s_alternateScreen { false };
+    int s_resizePipe[2] { -1, -1 };
+    std::function<void()> s_onResize;
+
+    constexpr int kEndingSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
+
+    void writeAll(const char* text)
+    {
+        size_t length = std::strlen(text);
+        while (length > 0) {
+            ssize_t written = ::write(STDOUT_FILENO, text, length);
+            if (written <= 0)
+                return;
+            text += written;
+            length -= size_t(written);
+        }
+    }
+
+    // Only async-signal-safe calls: this runs inside signal handlers.
+    void restoreNow()
+    {
+        if (s_alternateScreen.exchange(false)) {
+            // Whole-screen scrolling, plain colours, a visible cursor, the main screen back.
+            writeAll("\033[r\033[0m\033[?25h\033[?1049l");
+        }
+        if (s_settingsSaved.load())
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &s_saved);
+    }
+
+    void restoreAndResignal(int signal)
+    {
+        restoreNow();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+
+    void noteResize(int)
+    {
+        int saved = errno;
+        if (s_resizePipe[1] >= 0) {
+            char byte = 1;
+            [[maybe_unused]] auto written = ::write(s_resizePipe[1], &byte, 1);
+        }
+        errno = saved;
+    }
+
+    void armRestoring()
+    {
+        static bool s_armed = false;
+        if (s_armed)
+            return;
+        s_armed = true;
+        std::atexit(restoreNow);
+        for (int signal : kEndingSignals) {
+            struct sigaction action { };
+            action.sa_handler = restoreAndResignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+
+}
+
+void Terminal::saveSettings()
+{
+    if (s_settingsSaved.load())
+        return;
+    if (::tcgetattr(STDIN_FILENO, &s_saved) == 0)
+        s_settingsSaved = true;
+    armRestoring();
+}
+
+void Terminal::enterAlternateScreen()
+{
+    saveSettings();
+    if (s_alternateScreen.exchange(true))
+        return;
+    writeAll("\033[?1049h\033[H\033[2J");
+}
+
+void Terminal::restore() { restoreNow(); }
+
+Terminal::Size Terminal::size()
+{
+    struct winsize window { };
+    Size size;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+        size.columns = window.ws_col;
+        size.rows = window.ws_row;
+    }
+    return size;
+}
+
+void Terminal::onResize(std::function<void()> callback)
+{
+    s_onResize = std::move(callback);
+    if (s_resizePipe[0] >= 0)
+        return;
+    if (::pipe2(s_resizePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    RunLoop::main().addSource(s_resizePipe[0], [] {
+        char buffer[64];
+        while (::read(s_resizePipe[0], buffer, sizeof buffer) > 0) { }
+        if (s_onResize)
+            s_onResize();
+    });
+    struct sigaction action { };
+    action.sa_handler = noteResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+}

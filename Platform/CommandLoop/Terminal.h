@@ -1,0 +1,32 @@
+#pragma once
+
+// The terminal a host runs in. Whatever a run changes (the line discipline the line editor switches
+// to single keys, the alternate screen, the scrolling region, colours, a hidden cursor) is put back
+// when the run ends: normally, through exit(), or by a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT and
+// the crashes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), after which the signal takes its usual course.
+
+#include <functional>
+
+namespace platform {
+
+class Terminal {
+public:
+    struct Size {
+        int columns { 80 };
+        int rows { 24 };
+    };
+
+    // Remembers the terminal's settings and arms their restoring. Idempotent.
+    static void saveSettings();
+    // Switches to the alternate screen, so the scrollback keeps what was there before the run.
+    static void enterAlternateScreen();
+    // Restores everything (also what saveSettings remembered) at once; safe to call twice.
+    static void restore();
+
+    // The size of the terminal on standard output; 80 by 24 when it does not say.
+    static Size size();
+    // Calls `callback` on the main run loop whenever the terminal changes size (SIGWINCH).
+    static void onResize(std::function<void()> callback);
+};
+
+}

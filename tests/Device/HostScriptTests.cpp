@@ -1,0 +1,173 @@
+// Scripts piped into the device's hosts: every failing command is reported on standard error with
+// its line and makes the run exit non-zero; values are checked; the device keeps its own time.
+
+#include "DeviceProcess.h"
+
+#include <Foundation/FileSystem.h>
+#include <Foundation/PropertyList.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using device_tests::runDevice;
+
+constexpr const char* kSettingsFile = "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist";
+
+class HostScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-script-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
+        platform::setDeviceRoot(m_root);
+        ASSERT_EQ(runDevice(m_root, { "init", "--quiet" }).status, 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    device_tests::Outcome run(const std::vector<std::string>& arguments, const std::string& script,
+        const std::map<std::string, std::string>& environment = {})
+    {
+        return runDevice(m_root, arguments, environment, script);
+    }
+
+    // The device's time as the host's `time` command shows it ("2024-05-01 12:00:00 EDT").
+    std::string deviceTime(const std::map<std::string, std::string>& environment = {})
+    {
+        auto outcome = run({ "springboard" }, "time\nquit\n", environment);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        size_t start = outcome.out.find("SpringBoard: launched\n");
+        return start == std::string::npos ? outcome.out : outcome.out.substr(start + 22, 19);
+    }
+
+    std::filesystem::path m_root;
+};
+
+TEST_F(HostScriptTest, FailingCommandsAreReportedWithTheirLineAndTheRunExitsNonZero)
+{
+    auto outcome = run(
+        { "app" }, "wait abc\nchoose nope\ntextsize HUGE\nbogus\ntap 0\nwait 1000000000\nwait 1e9\nsnapshot\nquit\n");
+    EXPECT_EQ(outcome.status, 1);
+    for (const char* error :
+        { "error: line 1: wait: \"abc\" is not a duration", "error: line 2: choose: the menu is closed",
+            "error: line 3: textsize: \"HUGE\" is not a size", "error: line 4: unknown command \"bogus\"",
+            "error: line 5: usage: tap SECTION ROW", "error: line 6: wait: \"1000000000\" is longer than 7d",
+            "error: line 7: wait: \"1e9\" is not a duration" })
+        EXPECT_NE(outcome.err.find(error), std::string::npos) << error << "\n" << outcome.err;
+    // The script ran on to its end.
+    EXPECT_NE(outcome.out.find("Runtime"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("error:"), std::string::npos) << "errors go to standard error only";
+}
+
+TEST_F(HostScriptTest, StopOnErrorEndsTheScriptAtItsFirstFailure)
+{
+    for (const char* host : { "app", "springboard", "settings" }) {
+        auto outcome = run({ host, "--stop-on-error" }, "bogus\nwait abc\ntime\nquit\n");
+        EXPECT_EQ(outcome.status, 1) << host;
+        EXPECT_NE(outcome.err.find("error: line 1: unknown command \"bogus\""), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("line 2"), std::string::npos) << host << " ran on\n" << outcome.err;
+        EXPECT_EQ(outcome.out.find(" 20"), std::string::npos) << host << " ran on to `time`\n" << outcome.out;
+    }
+    EXPECT_EQ(run({ "springboard" }, "time\nquit\n").status, 0) << "a clean script exits 0";
+}
+
+struct SettingCase {
+    const char* name;
+    const char* command;
+    const char* key;
+    // Null: the command is refused and nothing is stored.
+    platform::Value stored;
+};
+
+class SettingsSetTest : public HostScriptTest, public ::testing::WithParamInterface<SettingCase> { };
+
+// A value the tweak cannot read (the text "ON" for a switch, a status item 99) is refused by the row's
+// kind and choices; what is stored is what the rows hand over: booleans and the list's numbers.
+TEST_P(SettingsSetTest, StoresValuesOfTheRowsKindAndRefusesOthers)
+{
+    auto outcome = run({ "settings" }, std::string(GetParam().command) + "\nquit\n");
+    auto settings = platform::readDictionary(kSettingsFile);
+    ASSERT_TRUE(settings);
+    if (GetParam().stored.isNull()) {
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("error: line 1: "), std::string::npos) << outcome.err;
+        EXPECT_EQ((*settings)[GetParam().key], platform::Value(GetParam().key == std::string("enabled") ? false : 0))
+            << "the default stays";
+        return;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ((*settings)[GetParam().key], GetParam().stored);
+    EXPECT_EQ((*settings)[GetParam().key].type(), GetParam().stored.type());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsSetTest,
+    ::testing::Values(SettingCase { "SwitchOnInCapitals", "set enabled ON", "enabled", true },
+        SettingCase { "SwitchTrue", "set enabled true", "enabled", true },
+        SettingCase { "SwitchOne", "set enabled 1", "enabled", true },
+        SettingCase { "SwitchMaybe", "set enabled maybe", "enabled", {} },
+        SettingCase { "ListValue", "set statusType 3", "statusType", 3 },
+        SettingCase { "ListTitle", "set statusType temperature", "statusType", 3 },
+        SettingCase { "ListValueNotOffered", "set statusType 99", "statusType", {} },
+        SettingCase { "ListText", "set statusType big", "statusType", {} },
+        SettingCase { "UnknownRow", "set statusTyp 3", "statusType", {} },
+        SettingCase { "ButtonRow", "set respring 1", "statusType", {} },
+        SettingCase { "MissingValue", "set statusType", "statusType", {} }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostScriptTest, RowsShowEachRowsKeyBesideItsLabel)
+{
+    auto outcome = run({ "settings" }, "rows\nquit\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    for (const char* pair : { "Enabled", "enabled", "Temperature unit", "iUnit" })
+        EXPECT_NE(outcome.out.find(pair), std::string::npos) << outcome.out;
+    size_t line = outcome.out.find("  Temperature unit ");
+    ASSERT_NE(line, std::string::npos) << outcome.out;
+    std::string text = outcome.out.substr(line, outcome.out.find('\n', line) - line);
+    EXPECT_NE(text.find(" iUnit "), std::string::npos) << text;
+    EXPECT_NE(text.find("= 1 (Celsius)"), std::string::npos) << text;
+}
+
+// The pane does not look at its writes: the host checks that the setting stuck.
+TEST_F(HostScriptTest, ASettingThatCannotBeStoredIsAnError)
+{
+    // A folder where the settings file belongs: no write can replace it (also not for root).
+    std::filesystem::remove(platform::hostPath(kSettingsFile));
+    std::filesystem::create_directories(platform::hostPath(kSettingsFile) / "in-the-way");
+
+    auto outcome = run({ "settings" }, "set enabled on\nquit\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("enabled could not be stored"), std::string::npos) << outcome.err;
+}
+
+// Scripted waits move the device's time forward, and a later run never starts before it, even when
+// asked to.
+TEST_F(HostScriptTest, TheDevicesTimeGoesOnAcrossRunsAndNeverBack)
+{
+    auto waited = run({ "springboard" }, "time\nwait 3d\ntime\nquit\n", { { "TAMSIO_CLOCK_START", "1700000000" } });
+    ASSERT_EQ(waited.status, 0) << waited.err;
+    EXPECT_NE(waited.out.find("2023-11-14 17:13:20 EST"), std::string::npos) << waited.out;
+    EXPECT_NE(waited.out.find("2023-11-17 17:13:20 EST"), std::string::npos) << waited.out;
+
+    // Today in real time lies after 2023: the device goes on from now ...
+    std::string later = deviceTime();
+    EXPECT_GT(later, "2023-11-17 17:13:20") << later;
+    // ... and a start before the device's time is not taken.
+    ASSERT_EQ(run({ "springboard" }, "wait 7d\nquit\n").status, 0);
+    std::string afterWeek = deviceTime();
+    EXPECT_GT(afterWeek, later);
+    EXPECT_GE(deviceTime({ { "TAMSIO_CLOCK_START", "1700000000" } }), afterWeek);
+}
+
+TEST_F(HostScriptTest, ALongWaitIsBoundedAndWithoutTimersCostsNothingPerSecond)
+{
+    // SpringBoard has no timer firing every second: a week of device time is one step of the clock.
+    auto outcome
+        = run({ "springboard" }, "wait 7d\nwait 7d\nwait 7d\nquit\n", { { "TAMSIO_CLOCK_START", "1700000000" } });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    auto stored = platform::readDictionary("/.device/clock.plist");
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ((*stored)["now"].doubleValue(), 1700000000.0 + 21 * 86400.0);
+}
+
+}

@@ -1,0 +1,59 @@
+#include <CommandLoop/HostCommands.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two parts of a program offering the same command used to let the later one win silently.
+TEST(HostCommandsDeathTest, ACommandRegisteredTwiceStopsTheProgram)
+{
+    EXPECT_DEATH(
+        {
+            platform::HostCommands commands;
+            commands.add("fetch", "fetch: one", [](auto&) {});
+            commands.add("fetch", "fetch: two", [](auto&) {});
+        },
+        "\"fetch\" is registered twice");
+    EXPECT_DEATH(
+        {
+            platform::HostCommands commands;
+            commands.add("help", "help: mine", [](auto&) {});
+        },
+        "\"help\" is registered twice");
+}
+
+TEST(HostCommandsTest, AWrongNumberOfWordsFailsWithTheUsageAndRunsNothing)
+{
+    platform::HostCommands commands;
+    int runs = 0;
+    commands.add("tap", "tap SECTION ROW: tap a row", [&](auto&) { ++runs; }, { 2, 2 });
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(commands.run("tap 1"));
+    EXPECT_TRUE(commands.run("tap 1 2 3"));
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(commands.failureCount(), 2u);
+    EXPECT_NE(errors.find("error: usage: tap SECTION ROW\n"), std::string::npos) << errors;
+
+    EXPECT_TRUE(commands.run("  tap   0  1 "));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(commands.run("tab 0 1")) << "not a command";
+}
+
+TEST(HostCommandsTest, FailuresOfAScriptNameTheirLineAndKeptRepliesWaitForTheScreen)
+{
+    platform::HostCommands commands;
+    commands.setLocation("line 7");
+    testing::internal::CaptureStderr();
+    commands.fail("wait: \"abc\" is not a duration");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: line 7: wait: \"abc\" is not a duration\n");
+
+    commands.setRepliesKept(true);
+    commands.say("fetch result: newData");
+    commands.fail("choose: no row \"nope\" in the menu");
+    EXPECT_EQ(commands.message(), "fetch result: newData\nerror: choose: no row \"nope\" in the menu");
+    EXPECT_EQ(commands.failureCount(), 2u);
+}
+
+}
