@@ -40,6 +40,7 @@ namespace {
         }
         double now() const override { return m_system.now() + m_ahead; }
         void sleepUntil(double time) override { m_system.sleepUntil(time - m_ahead); }
+        void interruptSleeps() override { m_system.interruptSleeps(); }
 
     private:
         SystemClock m_system;

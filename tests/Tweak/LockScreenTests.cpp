@@ -4,6 +4,7 @@
 #include <Foundation/PropertyList.h>
 #include <LockScreen.h>
 #include <StatusText.h>
+#include <Support/TestNames.h>
 
 namespace {
 
@@ -104,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Means, DesignMeanTest,
         DesignMeanCase { "2715", "3", 2716, "2715" }, // 2715.25
         DesignMeanCase { "2716", "0", 2700, "2700" }, // no merges yet
         DesignMeanCase { "2716", "-1", 2700, "2700" }, // a count that cannot be: no division by zero
-        DesignMeanCase { "2716", "2147483647", 2700, "2700" }));
+        DesignMeanCase { "2716", "2147483647", 2700, "2700" }),
+    [](const auto& info) {
+        return testing_support::testName(
+            "Design", info.param.oldDesign, "Count", info.param.count, "New", info.param.design);
+    });
 
 TEST_F(LockScreenTest, MergesAtMostOnceIn19AndAHalfSeconds)
 {
@@ -176,7 +181,8 @@ TEST_P(LockReadingTest, BeforeAnyReadingTheLockReadsThroughSpringBoardEnabledOrN
     EXPECT_EQ(history()[kToday]["count"].stringValue(), "2");
 }
 
-INSTANTIATE_TEST_SUITE_P(EnabledOrNot, LockReadingTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(EnabledOrNot, LockReadingTest, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "Enabled" : "Disabled"); });
 
 TEST_F(LockScreenTest, LockingEmptiesTheAveragesWhateverTheThrottleSays)
 {

@@ -8,6 +8,7 @@
 #include <PowerSource.h>
 #include <PowerSourceUpload.h>
 
+#include <Support/TestNames.h>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -130,7 +131,11 @@ TEST_P(CapsTest, FullChargeIsCappedAtDesignAndChargeAtFullCharge)
 
 INSTANTIATE_TEST_SUITE_P(Figures, CapsTest,
     ::testing::Values(CapCase { 2750, 2800, 2716, 2716, 2716 }, CapCase { 1500, 2800, 2716, 1500, 2716 },
-        CapCase { 2650, 2600, 2716, 2600, 2600 }, CapCase { 1000, 2000, 2716, 1000, 2000 }));
+        CapCase { 2650, 2600, 2716, 2600, 2600 }, CapCase { 1000, 2000, 2716, 1000, 2000 }),
+    [](const auto& info) {
+        return testing_support::testName(
+            "Charge", info.param.current, "Full", info.param.full, "Design", info.param.design);
+    });
 
 TEST_F(PowerSourceTest, AReadingWithoutInstantAmperageKeepsThePreviousText)
 {
@@ -228,7 +233,8 @@ TEST_P(InstantAmperageTest, NegativeCurrentsComeBackFromTheirUnsignedPrint)
 INSTANTIATE_TEST_SUITE_P(Values, InstantAmperageTest,
     ::testing::Values(AmperageCase { "18446744073709551116", "-500" }, AmperageCase { "1200", "1200" },
         AmperageCase { "-300", "-300" }, AmperageCase { "18446744073709551615", "-1" },
-        AmperageCase { "18446744073709491616", "-60000" }, AmperageCase { "0", "0" }));
+        AmperageCase { "18446744073709491616", "-60000" }, AmperageCase { "0", "0" }),
+    [](const auto& info) { return testing_support::testName(info.param.printed); });
 
 TEST(IoregParseTest, BarsQuotesAndBlanksAreDroppedAndNestedValuesIgnored)
 {

@@ -3,6 +3,7 @@
 #include <Darwin/Symbols.h>
 #include <StatusBarHooks.h>
 
+#include <Support/TestNames.h>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -214,6 +215,7 @@ TEST_P(BatteryViewTest, FromElevenTheBatteryViewShowsItsPercentageAndNeverTheBol
     EXPECT_FALSE(objc_msgSend(view, "_shouldShowBolt").boolValue());
 }
 
-INSTANTIATE_TEST_SUITE_P(Processes, BatteryViewTest, ::testing::Values("com.apple.springboard", "com.example.app"));
+INSTANTIATE_TEST_SUITE_P(Processes, BatteryViewTest, ::testing::Values("com.apple.springboard", "com.example.app"),
+    [](const auto& info) { return testing_support::testName(info.param); });
 
 }

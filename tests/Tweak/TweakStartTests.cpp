@@ -4,6 +4,7 @@
 #include <Foundation/RunLoop.h>
 #include <Hooks.h>
 
+#include <Support/TestNames.h>
 #include <filesystem>
 #include <fstream>
 
@@ -291,6 +292,7 @@ TEST_P(RespringTest, RespringNotificationRelaunchesSpringBoardOnceLaunched)
     EXPECT_EQ(relaunches, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EnabledOrNot, RespringTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(EnabledOrNot, RespringTest, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "Enabled" : "Disabled"); });
 
 }

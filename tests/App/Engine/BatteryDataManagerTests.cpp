@@ -10,6 +10,7 @@
 #include <UIKit/UINavigationBar.h>
 #include <UIKit/UIWindow.h>
 
+#include <Support/TestNames.h>
 #include <cmath>
 #include <dlfcn.h>
 #include <optional>
@@ -447,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, WearVerdict,
     ::testing::Values(VerdictCase { 100, "As new" }, VerdictCase { 99.5, "As new" }, VerdictCase { 99.49, "Very good" },
         VerdictCase { 95, "Very good" }, VerdictCase { 94.99, "Good" }, VerdictCase { 90, "Good" },
         VerdictCase { 80, "Fair" }, VerdictCase { 70, "Worn" }, VerdictCase { 69.99, "Replace" },
-        VerdictCase { 0, "Replace" }, VerdictCase { NAN, "Replace" }));
+        VerdictCase { 0, "Replace" }, VerdictCase { NAN, "Replace" }),
+    [](const auto& info) { return testing_support::testName("Health", info.param.health); });
 
 TEST_F(BatteryReading, AMissingVerdictTextShowsItsKey)
 {

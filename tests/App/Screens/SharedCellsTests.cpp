@@ -12,6 +12,7 @@
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UINavigationItem.h>
 
+#include <Support/TestNames.h>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -53,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColoredProgressTest,
         ColorCase { 0.95f, 0.8, 0.95f, 90 }, ColorCase { 0.9f, 0.8, 0.9f, 60 },
         ColorCase { 0.5f, 0.8, 0.5f, 0 }, // half full and red
         ColorCase { 0.1f, 0, 0.1f, 120 }, // without a minimum every bar is green
-        ColorCase { -0.5f, 0, -0.5f, 120 })); // a negative progress reaches the bar unchanged
+        ColorCase { -0.5f, 0, -0.5f, 120 }),
+    [](const auto& info) {
+        return testing_support::testName("Progress", info.param.progress, "Minimum", info.param.min);
+    }); // a negative progress reaches the bar unchanged
 
 TEST(ColoredProgress, AProgressThatIsNotANumberDrawsRed)
 {

@@ -2,6 +2,7 @@
 
 #include <FlatColors/FlatColors.h>
 
+#include <Support/TestNames.h>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -118,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Bands, SideMenuColour,
     ::testing::Values(MenuCase { 100, MenuCase::Darker }, MenuCase { 95, MenuCase::Darker },
         MenuCase { 90, MenuCase::Darker }, MenuCase { 85, MenuCase::Same }, MenuCase { 80, MenuCase::Lighter },
         MenuCase { 75, MenuCase::Lighter }, MenuCase { 70, MenuCase::Lighter }, MenuCase { 65, MenuCase::Lighter },
-        MenuCase { 64.99, MenuCase::Darker }));
+        MenuCase { 64.99, MenuCase::Darker }),
+    [](const auto& info) { return testing_support::testName("Health", info.param.health); });
 
 TEST(HealthColourScale, LighterIsCappedAndDarkerTakesThreeQuarters)
 {

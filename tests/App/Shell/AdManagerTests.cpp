@@ -10,6 +10,7 @@
 #include <Reachability/Reachability.h>
 #include <UIKit/AnimationRecorder.h>
 
+#include <Support/TestNames.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -332,7 +333,10 @@ TEST_P(AdManagerPercentTests, TheChanceDecidesTheLoads)
 
 INSTANTIATE_TEST_SUITE_P(Chances, AdManagerPercentTests,
     testing::Values(
-        PercentCase { 0, 20, 0 }, PercentCase { 100, 5, 5 }, PercentCase { 250, 3, 3 }, PercentCase { -5, 10, 0 }));
+        PercentCase { 0, 20, 0 }, PercentCase { 100, 5, 5 }, PercentCase { 250, 3, 3 }, PercentCase { -5, 10, 0 }),
+    [](const auto& info) {
+        return testing_support::testName("Percent", info.param.percent, "Appearances", info.param.appearances);
+    });
 
 TEST_F(AdManagerTests, ALoadedFullScreenAdvertisementIsShownOverTheRoot)
 {
@@ -440,6 +444,9 @@ TEST_P(AdManagerOffsetTests, TheOffsetMovesTheStripAndTheCloseButton)
 INSTANTIATE_TEST_SUITE_P(Offsets, AdManagerOffsetTests,
     testing::Values(OffsetCase { "phone", 667, -44, -89 }, OffsetCase { "phone", 667, 0, -45 },
         OffsetCase { "phone", 568, -44, -94 }, OffsetCase { "pad", 1024, -44, -124 },
-        OffsetCase { "phone", 812, -44, -89 }));
+        OffsetCase { "phone", 812, -44, -89 }),
+    [](const auto& info) {
+        return testing_support::testName(info.param.idiom, info.param.height, "Offset", info.param.offset);
+    });
 
 }

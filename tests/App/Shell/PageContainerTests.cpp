@@ -2,6 +2,7 @@
 
 #include <Foundation/NSUserDefaults.h>
 
+#include <Support/TestNames.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,8 +32,12 @@ TEST_P(StartPageTests, ReopensThePageShownLastOrElseTheRuntimePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(LastView, StartPageTests,
-    testing::Values(StartCase { std::nullopt, 2 }, StartCase { 5, 5 }, StartCase { 7, 2 }, StartCase { -1, 2 },
-        StartCase { 1, 1 }));
+    testing::Values(
+        StartCase { std::nullopt, 2 }, StartCase { 5, 5 }, StartCase { 7, 2 }, StartCase { -1, 2 }, StartCase { 1, 1 }),
+    [](const auto& info) {
+        return info.param.lastView ? testing_support::testName("LastView", *info.param.lastView)
+                                   : std::string("NoLastView");
+    });
 
 TEST_F(PageContainerTests, SixPagesInOrderWithOpaqueBars)
 {
@@ -94,7 +99,11 @@ using Direction = UIPageViewControllerNavigationDirection;
 INSTANTIATE_TEST_SUITE_P(Moves, GoToPageTests,
     testing::Values(MoveCase { 2, 4, true, 4, Direction::Forward }, MoveCase { 3, 1, true, 1, Direction::Reverse },
         MoveCase { 3, 5, false, 5, Direction::Forward }, MoveCase { 3, 3, true, 3, std::nullopt },
-        MoveCase { 3, 0, true, 3, std::nullopt }, MoveCase { 3, 7, true, 3, std::nullopt }));
+        MoveCase { 3, 0, true, 3, std::nullopt }, MoveCase { 3, 7, true, 3, std::nullopt }),
+    [](const auto& info) {
+        return testing_support::testName(
+            "From", info.param.from, "To", info.param.to, info.param.animated ? "Animated" : "Instantly");
+    });
 
 TEST_F(PageContainerTests, TheShownPageDoesItsDutiesOnEveryAppearance)
 {

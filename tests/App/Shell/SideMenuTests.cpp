@@ -11,6 +11,7 @@
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIFont.h>
 
+#include <Support/TestNames.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -60,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Screens, MenuWidthTests,
     testing::Values(WidthCase { 480, Phone, 270 }, WidthCase { 568, Phone, 270 }, WidthCase { 667, Phone, 320 },
         WidthCase { 736, Phone, 320 }, WidthCase { 812, Phone, 320 }, WidthCase { 896, Phone, 320 },
         WidthCase { 926, Phone, 270 }, WidthCase { 812, std::nullopt, 320 }, WidthCase { 1024, Pad, 400 },
-        WidthCase { 1366, Pad, 270 }, WidthCase { 1112, Pad, 270 }, WidthCase { 1024, Phone, 270 }));
+        WidthCase { 1366, Pad, 270 }, WidthCase { 1112, Pad, 270 }, WidthCase { 1024, Phone, 270 }),
+    [](const auto& info) {
+        return testing_support::testName(!info.param.idiom ? "NoIdiom"
+                : *info.param.idiom == Phone               ? "Phone"
+                                                           : "Pad",
+            info.param.longSide);
+    });
 
 TEST_F(SideMenuTests, TheDrawerOpensTheMenuToItsPreferredWidth)
 {

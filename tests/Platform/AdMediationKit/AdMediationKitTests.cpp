@@ -6,6 +6,7 @@
 #include <Foundation/RunLoop.h>
 #include <Reachability/Reachability.h>
 
+#include <Support/TestNames.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,7 +60,13 @@ INSTANTIATE_TEST_SUITE_P(Fill, AdMediationKitTests,
         FillCase { false, platform::Dictionary {}, false },
         FillCase { true, platform::Dictionary { { "network", false } }, false },
         FillCase { true, platform::Dictionary { { "adAvailable", false } }, false },
-        FillCase { true, platform::Dictionary { { "adKitStarts", false } }, false }));
+        FillCase { true, platform::Dictionary { { "adKitStarts", false } }, false }),
+    [](const auto& info) {
+        std::string name = info.param.started ? "Started" : "NotStarted";
+        for (const auto& [key, value] : *info.param.settings.dictionary())
+            name += "_" + key + (value.boolValue() ? "On" : "Off");
+        return testing_support::testName(name);
+    });
 
 TEST_F(AdMediationKitTests, ConsentIsAskedUntilAnswered)
 {

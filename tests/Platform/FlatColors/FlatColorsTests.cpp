@@ -1,5 +1,6 @@
 #include <FlatColors/FlatColors.h>
 
+#include <Support/TestNames.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Bands, FlatColorHues,
     ::testing::Values(HueCase { FlatColorName::Red, 0, 15 }, HueCase { FlatColorName::Orange, 20, 40 },
         HueCase { FlatColorName::Yellow, 40, 60 }, HueCase { FlatColorName::Lime, 70, 95 },
         HueCase { FlatColorName::Green, 120, 160 }, HueCase { FlatColorName::SkyBlue, 190, 215 },
-        HueCase { FlatColorName::Blue, 215, 235 }, HueCase { FlatColorName::Purple, 260, 290 }));
+        HueCase { FlatColorName::Blue, 215, 235 }, HueCase { FlatColorName::Purple, 260, 290 }),
+    [](const auto& info) { return testing_support::testName("Hue", info.param.low, "To", info.param.high); });
 
 TEST(FlatColors, NamesAreFoundCaseInsensitively)
 {
@@ -97,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, HexColours,
         HexCase { "fa0", UIColor(1, 170 / 255.0, 0, 1) },
         HexCase { "11223380", UIColor(17 / 255.0, 34 / 255.0, 51 / 255.0, 128 / 255.0) }, HexCase { "", std::nullopt },
         HexCase { "#", std::nullopt }, HexCase { "12345", std::nullopt }, HexCase { "zzzzzz", std::nullopt },
-        HexCase { "1da1f2 ", std::nullopt }, HexCase { "0x1da1f2", std::nullopt }));
+        HexCase { "1da1f2 ", std::nullopt }, HexCase { "0x1da1f2", std::nullopt }),
+    [](const auto& info) {
+        std::string text = info.param.text;
+        std::string name = text.empty() ? "Empty" : "";
+        for (char c : text)
+            name += c == '#' ? std::string("Hash") : c == ' ' ? std::string("Space") : std::string(1, c);
+        return testing_support::testName(name);
+    });
 
 }

@@ -2,6 +2,7 @@
 #include <Foundation/PropertyList.h>
 #include <Foundation/Value.h>
 
+#include <Support/TestNames.h>
 #include <gtest/gtest.h>
 
 using platform::Value;
@@ -33,7 +34,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueConversions,
         ConversionCase { Value(2.9), 2, 2.9, true }, ConversionCase { Value(-2.9), -2, -2.9, true },
         ConversionCase { Value(true), 1, 1, true }, ConversionCase { Value(), 0, 0, false },
         ConversionCase { Value("99999999999"), 2147483647, 99999999999.0, true },
-        ConversionCase { Value(platform::Array { 1 }), 0, 0, false }));
+        ConversionCase { Value(platform::Array { 1 }), 0, 0, false }),
+    [](const auto& info) {
+        const Value& value = info.param.value;
+        const char* kind = value.isString() ? "Text"
+            : value.isBool()                ? "Bool"
+            : value.isNumber()              ? "Number"
+            : value.isArray()               ? "Array"
+                                            : "Null";
+        return testing_support::testName(kind, value.isArray() || value.isNull() ? "" : value.description());
+    });
 
 TEST(Value, DictionaryAccessIsSafeOnAnyType)
 {

@@ -2,6 +2,7 @@
 #include <Runtime/Runtime.h>
 #include <Runtime/RuzuzSubstrate.h>
 
+#include <Support/TestNames.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, NumericCompareTest,
         VersionOrder { "9.3.5", "9.3", platform::ComparisonResult::Descending },
         VersionOrder { "11.0", "11.0", platform::ComparisonResult::Same },
         VersionOrder { "6.1", "7.0", platform::ComparisonResult::Ascending },
-        VersionOrder { "13.3", "13.10", platform::ComparisonResult::Ascending }));
+        VersionOrder { "13.3", "13.10", platform::ComparisonResult::Ascending }),
+    [](const auto& info) { return testing_support::testName(info.param.a, "vs", info.param.b); });
 
 }
