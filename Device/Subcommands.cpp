@@ -101,17 +101,10 @@ void registerSubcommand(std::string name, std::string description, SubcommandHan
     registerSubcommand(
         std::move(name), std::move(description),
         [handler = std::move(handler)](CLI::App& command) -> SubcommandRunner {
-            auto words = std::make_shared<std::vector<std::string>>();
-            command.add_option("ARGS", *words, "the command's arguments");
-            // Every word after the name is the handler's, options too (but --help).
+            // Every word after the name is the handler's, options too (but a --help right after it).
             command.prefix_command();
             command.fallthrough(false);
-            return [handler, words, &command] {
-                auto arguments = *words;
-                for (auto& extra : command.remaining())
-                    arguments.push_back(extra);
-                return handler(std::move(arguments));
-            };
+            return [handler, &command] { return handler(command.remaining()); };
         },
         traits);
 }

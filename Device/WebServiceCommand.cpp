@@ -6,6 +6,8 @@
 
 #include <Foundation/FileSystem.h>
 
+#include <CLI/CLI.hpp>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -15,8 +17,6 @@ namespace device {
 
 namespace {
 
-    constexpr const char* kUsage = "usage: tamsio-device webservice [--port N]   (N = 0: any free port)\n";
-
     std::optional<int> parsePort(const std::string& text)
     {
         if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -25,25 +25,8 @@ namespace {
         return port <= 65535 ? std::optional<int>(port) : std::nullopt;
     }
 
-    int runWebService(std::vector<std::string> arguments)
+    int runWebService(std::optional<int> port)
     {
-        std::optional<int> port;
-        for (size_t i = 0; i < arguments.size(); ++i) {
-            std::string value;
-            if (arguments[i] == "--port" && i + 1 < arguments.size())
-                value = arguments[++i];
-            else if (arguments[i].starts_with("--port="))
-                value = arguments[i].substr(7);
-            else {
-                std::cerr << kUsage;
-                return 2;
-            }
-            port = parsePort(value);
-            if (!port) {
-                std::cerr << "error: not a port: \"" << value << "\"\n" << kUsage;
-                return 2;
-            }
-        }
         auto certificate = webServiceCertificate();
         if (!certificate) {
             std::cerr << "error: the web service has no certificate in "
@@ -92,9 +75,19 @@ namespace {
 
 void registerWebServiceCommand()
 {
-    registerSubcommand("webservice",
-        "webservice [--port N]: run the maker's web service for the app and the tweak (until interrupted)",
-        runWebService);
+    registerSubcommand("webservice", "run the maker's web service for the app and the tweak (until interrupted)",
+        [](CLI::App& command) -> SubcommandRunner {
+            auto port = std::make_shared<std::optional<int>>();
+            command
+                .add_option_function<std::string>(
+                    "--port", [port](const std::string& text) { *port = parsePort(text); },
+                    "the port to listen on (0: any free port)")
+                ->type_name("N")
+                ->check(CLI::Validator(
+                    [](std::string& text) { return parsePort(text) ? std::string() : "not a port: \"" + text + "\""; },
+                    "PORT"));
+            return [port] { return runWebService(*port); };
+        });
 }
 
 }
