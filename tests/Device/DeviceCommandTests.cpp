@@ -288,9 +288,9 @@ TEST_F(DeviceCommandTest, NotifyPostsToTheProcessesOfThatDevice)
 TEST_F(DeviceCommandTest, NotifyThatCannotPostSaysSoAndFails)
 {
     // The run folder is a link to somewhere else: no program of the device can be reached through it.
+    makeDevice();
     auto elsewhere = root() / "elsewhere";
     std::filesystem::create_directories(elsewhere);
-    std::filesystem::create_directories(root() / ".device");
     std::filesystem::create_symlink(elsewhere, root() / ".device/run");
 
     auto outcome = runDevice(root(), { "notify", "com.kvr.tamsio/respring" });
