@@ -50,6 +50,8 @@ std::string registryValueText(const platform::Value& value)
         return quoted(*value.string());
     case Type::Date:
         return realText(value.dateValue());
+    case Type::Uid:
+        return std::to_string(value.uid()->value);
     case Type::Data: {
         std::string text = "<";
         for (uint8_t byte : *value.data()) {

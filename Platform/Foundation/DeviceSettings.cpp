@@ -35,7 +35,8 @@ std::optional<Value> CachedPropertyList::read()
     bool same = m_state->valid && host == m_state->hostPath && now.st_ino == seen.st_ino && now.st_size == seen.st_size
         && now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec;
     if (!same) {
-        m_state->value = readPropertyList(m_path);
+        auto read = readPropertyList(m_path);
+        m_state->value = read ? std::optional<Value>(std::move(*read)) : std::nullopt;
         m_state->seen = now;
         m_state->hostPath = host;
         m_state->valid = true;

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -43,6 +47,32 @@ namespace {
             int64_t(status.st_mtim.tv_sec), int64_t(status.st_mtim.tv_nsec) };
     }
 
+    // A writer killed between creating its temporary file and renaming it leaves the file behind.
+    // Its name is ".NAME." and six letters or digits (mkstemp's pattern); once it is older than any
+    // write takes, no writer can still be using it.
+    constexpr auto kStaleTemporaryAge = std::chrono::minutes(2);
+
+    void removeStaleTemporaries(const std::filesystem::path& target)
+    {
+        std::string prefix = "." + target.filename().string() + ".";
+        std::error_code ec;
+        auto now = std::filesystem::file_time_type::clock::now();
+        for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+                continue;
+            bool patterned = std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                [](unsigned char c) { return std::isalnum(c); });
+            std::error_code statError;
+            if (!patterned || !it->is_regular_file(statError) || statError)
+                continue;
+            auto modified = it->last_write_time(statError);
+            if (!statError && now - modified > kStaleTemporaryAge)
+                std::filesystem::remove(it->path(), statError);
+        }
+    }
+
     // Writes beside the target, flushes and renames; the stamp is that of the file renamed into place.
     std::optional<FileStamp> writeAtomically(std::string_view devicePath, std::string_view bytes)
     {
@@ -72,6 +102,7 @@ namespace {
             return std::nullopt;
         }
         fileStep(FileStep::DidRenameIntoPlace, devicePath);
+        removeStaleTemporaries(target);
         return stampOf(status);
     }
 
@@ -122,40 +153,42 @@ bool isDirectory(std::string_view devicePath)
     return std::filesystem::is_directory(hostPath(devicePath), ec);
 }
 
-std::optional<std::string> readFile(std::string_view devicePath)
-{
-    auto contents = readFileContents(devicePath);
-    if (contents.state != FileContents::State::Bytes)
-        return std::nullopt;
-    return std::move(contents.bytes);
-}
-
-FileContents readFileContents(std::string_view devicePath)
+ReadResult<std::string> readFile(std::string_view devicePath)
 {
     fileStep(FileStep::WillOpenForReading, devicePath);
-    int fd = ::open(hostPath(devicePath).c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    int fd = ::open(hostPath(devicePath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        bool notThere = errno == ENOENT || errno == ENOTDIR;
-        return { notThere ? FileContents::State::NotThere : FileContents::State::Unreadable, {} };
+        int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return ReadResult<std::string>::missing();
+        return ReadResult<std::string>::unreadable(std::strerror(error));
     }
-    FileContents contents { FileContents::State::Bytes, {} };
-    // Large files (a history of years) are read without regrowing the buffer.
     struct stat status { };
-    if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        contents.bytes.reserve(size_t(status.st_size));
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return ReadResult<std::string>::unreadable("not a regular file");
+    }
+    std::string bytes;
+    // Large files (a history of years) are read without regrowing the buffer.
+    if (status.st_size > 0)
+        bytes.reserve(size_t(status.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int error = errno;
             ::close(fd);
-            return { FileContents::State::Unreadable, {} };
+            return ReadResult<std::string>::unreadable(std::strerror(error));
         }
         if (n == 0)
             break;
-        contents.bytes.append(buffer, size_t(n));
+        bytes.append(buffer, size_t(n));
     }
     ::close(fd);
-    return contents;
+    return bytes;
 }
 
 bool writeFileAtomically(std::string_view devicePath, std::string_view bytes)
@@ -199,6 +232,21 @@ bool removeItem(std::string_view devicePath)
 {
     std::error_code ec;
     return std::filesystem::remove_all(hostPath(devicePath), ec) > 0 && !ec;
+}
+
+std::optional<std::string> moveAside(std::string_view devicePath, std::string_view reason)
+{
+    auto from = hostPath(devicePath);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string suffix = "." + std::string(reason) + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        auto to = from;
+        to += suffix;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return std::string(devicePath) + suffix;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void setFileStepObserverForTesting(std::function<void(FileStep, std::string_view devicePath)> observer)

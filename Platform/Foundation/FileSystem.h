@@ -6,6 +6,7 @@
 // default device in the user's data folder.
 
 #include "FileStamp.h"
+#include "ReadResult.h"
 
 #include <filesystem>
 #include <functional>
@@ -26,17 +27,14 @@ std::filesystem::path hostPath(std::string_view devicePath);
 
 bool fileExists(std::string_view devicePath);
 bool isDirectory(std::string_view devicePath);
-std::optional<std::string> readFile(std::string_view devicePath);
-// A whole file's bytes, or why there are none: nothing at the path, or something there that cannot
-// be read. A caller that must not mistake one for the other reads once with this instead of asking
-// first whether the file exists, which another process can change in between.
-struct FileContents {
-    enum class State { Bytes, NotThere, Unreadable };
-    State state { State::NotThere };
-    std::string bytes;
-};
-FileContents readFileContents(std::string_view devicePath);
-// Writes beside the target, flushes and renames over it, so a reader never sees half a file.
+// The bytes of a regular file, or why there are none: nothing at the path, or something there that
+// cannot be read (a folder, a FIFO, a device: never opened in a way that could block). A caller that
+// must not mistake one for the other reads once instead of asking first whether the file exists,
+// which another process can change in between.
+ReadResult<std::string> readFile(std::string_view devicePath);
+// Writes beside the target (".NAME.XXXXXX"), flushes and renames over it, so a reader never sees half
+// a file. Temporary files of that pattern that a killed writer left behind are removed once they are
+// older than any write could take.
 bool writeFileAtomically(std::string_view devicePath, std::string_view bytes);
 // The same, giving the stamp of the file written. It is taken from that file before the rename: once
 // ours is in place another writer may rename its own over it, and that one's stamp must not pass for
@@ -48,6 +46,9 @@ bool createDirectories(std::string_view devicePath);
 // Names of the entries of a folder, sorted; empty when it cannot be listed.
 std::vector<std::string> contentsOfDirectory(std::string_view devicePath, bool* ok = nullptr);
 bool removeItem(std::string_view devicePath);
+// Renames whatever is at the path to "PATH.REASON" (or "PATH.REASON-2", "-3", ... when that name is
+// taken; nothing is ever replaced) and gives the new device path; nullopt when it could not be moved.
+std::optional<std::string> moveAside(std::string_view devicePath, std::string_view reason);
 
 // The moments inside a file operation at which another process may act: just before a file is opened
 // for reading, and just after an atomic write renamed its file into place. Tests put that other

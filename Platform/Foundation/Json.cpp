@@ -49,6 +49,8 @@ namespace {
             return *value.string();
         case Value::Type::Date:
             return value.dateValue();
+        case Value::Type::Uid:
+            return value.uid()->value;
         case Value::Type::Array: {
             auto array = nlohmann::json::array();
             for (auto& element : *value.array())
@@ -68,14 +70,50 @@ namespace {
 
 }
 
+namespace {
+
+    // Whether no array or object in the text is nested deeper than a reader should follow: the
+    // conversion into values recurses once per level.
+    bool nestingWithinLimit(std::string_view text)
+    {
+        size_t depth = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > kMaximumNesting)
+                    return false;
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+            }
+        }
+        return true;
+    }
+
+}
+
 std::optional<Value> parseJson(std::string_view text)
 {
+    if (!nestingWithinLimit(text))
+        return std::nullopt;
     auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded())
         return std::nullopt;
     return fromJson(j);
 }
 
-std::string toJson(const Value& value) { return toJsonNode(value).dump(); }
+std::string toJson(const Value& value)
+{
+    // Text that is not UTF-8 (a Latin-1 name from an old file, say) cannot be thrown back at the
+    // caller: each bad byte becomes U+FFFD, as the platform's decoders do.
+    return toJsonNode(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 }

@@ -11,7 +11,9 @@
 
 namespace platform {
 
+// nullopt for text that is not JSON, or nests deeper than kMaximumNesting.
 std::optional<Value> parseJson(std::string_view text);
+// Total: text that is not UTF-8 is written with U+FFFD for each bad byte; NaN and infinities as null.
 std::string toJson(const Value&);
 
 }

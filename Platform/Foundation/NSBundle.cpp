@@ -3,6 +3,10 @@
 #include "FileSystem.h"
 #include "NSLocale.h"
 #include "PropertyList.h"
+#include "Utf8.h"
+
+#include <cctype>
+#include <optional>
 
 namespace {
 
@@ -10,119 +14,218 @@ std::mutex s_bundlesLock;
 std::shared_ptr<NSBundle> s_mainBundle;
 std::map<std::string, std::shared_ptr<NSBundle>> s_bundles;
 
-void appendUtf8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | (codePoint >> 6));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | (codePoint >> 12));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | (codePoint >> 18));
-        out += char(0x80 | ((codePoint >> 12) & 0x3F));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    }
-}
-
 }
 
 namespace platform {
 
-std::map<std::string, std::string> parseStringsTable(const std::string& text)
-{
-    std::map<std::string, std::string> table;
-    size_t i = 0;
-    auto skipSpaceAndComments = [&] {
-        for (;;) {
-            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-                ++i;
-            if (text.compare(i, 2, "/*") == 0) {
-                size_t end = text.find("*/", i + 2);
-                i = end == std::string::npos ? text.size() : end + 2;
-            } else if (text.compare(i, 2, "//") == 0) {
-                size_t end = text.find('\n', i);
-                i = end == std::string::npos ? text.size() : end + 1;
-            } else {
-                return;
-            }
-        }
-    };
-    auto readToken = [&](std::string& out) -> bool {
-        skipSpaceAndComments();
-        if (i >= text.size())
-            return false;
-        if (text[i] != '"') {
-            size_t start = i;
-            while (i < text.size()
-                && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.'))
-                ++i;
-            out = text.substr(start, i - start);
-            return !out.empty();
-        }
-        ++i;
-        out.clear();
-        while (i < text.size() && text[i] != '"') {
-            char c = text[i++];
-            if (c != '\\' || i >= text.size()) {
-                out += c;
-                continue;
-            }
-            char e = text[i++];
-            switch (e) {
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 'U':
-            case 'u': {
-                uint32_t codePoint = 0;
-                int digits = 0;
-                while (digits < 4 && i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) {
-                    codePoint = codePoint * 16 + uint32_t(std::stoi(std::string(1, text[i]), nullptr, 16));
-                    ++i;
-                    ++digits;
-                }
-                appendUtf8(out, codePoint);
-                break;
-            }
-            default:
-                out += e;
-                break;
-            }
-        }
-        if (i >= text.size())
-            return false;
-        ++i;
-        return true;
-    };
-    for (;;) {
-        std::string key, value;
-        if (!readToken(key))
-            break;
-        skipSpaceAndComments();
-        if (i < text.size() && text[i] == '=') {
-            ++i;
-            if (!readToken(value))
-                break;
-            skipSpaceAndComments();
-        } else {
-            value = key;
-        }
-        if (i < text.size() && text[i] == ';')
-            ++i;
-        table[key] = value;
+namespace {
+
+    // The text of a strings file as UTF-8: UTF-16 with its byte-order mark (as the platform writes
+    // these files), UTF-8 with or without one. Bytes that are not UTF-8 become U+FFFD, so no page
+    // title ever carries invalid text.
+    std::string stringsText(std::string_view bytes)
+    {
+        if (bytes.starts_with("\xFF\xFE"))
+            return utf8FromUtf16(bytes.substr(2), false);
+        if (bytes.starts_with("\xFE\xFF"))
+            return utf8FromUtf16(bytes.substr(2), true);
+        if (bytes.starts_with("\xEF\xBB\xBF"))
+            bytes.remove_prefix(3);
+        return validUtf8(bytes);
     }
-    return table;
+
+    class StringsParser {
+    public:
+        explicit StringsParser(const std::string& text)
+            : m_text(text)
+        {
+        }
+
+        std::map<std::string, std::string> parse()
+        {
+            std::map<std::string, std::string> table;
+            for (;;) {
+                skipSpaceAndComments();
+                if (atEnd())
+                    break;
+                // A stray ";" is an empty entry: nothing to keep.
+                if (m_text[m_i] == ';') {
+                    ++m_i;
+                    continue;
+                }
+                std::string key, value;
+                bool ok = readToken(key);
+                if (ok) {
+                    skipSpaceAndComments();
+                    if (!atEnd() && m_text[m_i] == '=') {
+                        ++m_i;
+                        ok = readToken(value);
+                        skipSpaceAndComments();
+                    } else {
+                        value = key;
+                    }
+                }
+                if (ok) {
+                    // The ";" may be missing before the end or the next entry, as older tables have it.
+                    if (!atEnd() && m_text[m_i] == ';')
+                        ++m_i;
+                    table[key] = value;
+                    continue;
+                }
+                // A bad entry is dropped alone: go on after its ";".
+                if (!skipPastSemicolon())
+                    break;
+            }
+            return table;
+        }
+
+    private:
+        bool atEnd() const { return m_i >= m_text.size(); }
+
+        void skipSpaceAndComments()
+        {
+            for (;;) {
+                while (!atEnd() && std::isspace(static_cast<unsigned char>(m_text[m_i])))
+                    ++m_i;
+                if (m_text.compare(m_i, 2, "/*") == 0) {
+                    size_t end = m_text.find("*/", m_i + 2);
+                    m_i = end == std::string::npos ? m_text.size() : end + 2;
+                } else if (m_text.compare(m_i, 2, "//") == 0) {
+                    size_t end = m_text.find('\n', m_i);
+                    m_i = end == std::string::npos ? m_text.size() : end + 1;
+                } else {
+                    return;
+                }
+            }
+        }
+
+        // Past the next ";" outside quotes; false when there is none.
+        bool skipPastSemicolon()
+        {
+            bool quoted = false;
+            for (; !atEnd(); ++m_i) {
+                char c = m_text[m_i];
+                if (quoted && c == '\\' && m_i + 1 < m_text.size())
+                    ++m_i;
+                else if (c == '"')
+                    quoted = !quoted;
+                else if (!quoted && c == ';') {
+                    ++m_i;
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        // Four hex digits after "\u"; nullopt when they are not there.
+        std::optional<uint32_t> hexUnit()
+        {
+            if (m_i + 4 > m_text.size())
+                return std::nullopt;
+            uint32_t unit = 0;
+            for (size_t k = 0; k < 4; ++k) {
+                char c = m_text[m_i + k];
+                if (!std::isxdigit(static_cast<unsigned char>(c)))
+                    return std::nullopt;
+                unit = unit * 16
+                    + uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+            }
+            m_i += 4;
+            return unit;
+        }
+
+        // "\uXXXX": a UTF-16 unit; a high surrogate takes the low one of the next "\uXXXX" with it.
+        bool readUnicodeEscape(std::string& out)
+        {
+            auto unit = hexUnit();
+            if (!unit)
+                return false;
+            uint32_t codePoint = *unit;
+            if (codePoint >= 0xd800 && codePoint <= 0xdbff && m_i + 2 < m_text.size() && m_text[m_i] == '\\'
+                && (m_text[m_i + 1] == 'u' || m_text[m_i + 1] == 'U')) {
+                size_t saved = m_i;
+                m_i += 2;
+                auto low = hexUnit();
+                if (low && *low >= 0xdc00 && *low <= 0xdfff)
+                    codePoint = 0x10000 + ((codePoint - 0xd800) << 10) + (*low - 0xdc00);
+                else
+                    m_i = saved;
+            }
+            appendUtf8(out, codePoint); // an unpaired surrogate becomes U+FFFD
+            return true;
+        }
+
+        // After an error inside a quoted string: past its closing quote, so the search for the
+        // entry's end starts outside quotes.
+        void skipRestOfString()
+        {
+            while (!atEnd() && m_text[m_i] != '"')
+                m_i += m_text[m_i] == '\\' && m_i + 1 < m_text.size() ? 2 : 1;
+            if (!atEnd())
+                ++m_i;
+        }
+
+        bool readToken(std::string& out)
+        {
+            skipSpaceAndComments();
+            if (atEnd())
+                return false;
+            if (m_text[m_i] != '"') {
+                size_t start = m_i;
+                while (!atEnd()
+                    && (std::isalnum(static_cast<unsigned char>(m_text[m_i])) || m_text[m_i] == '_'
+                        || m_text[m_i] == '.'))
+                    ++m_i;
+                out = m_text.substr(start, m_i - start);
+                return !out.empty();
+            }
+            ++m_i;
+            out.clear();
+            while (!atEnd() && m_text[m_i] != '"') {
+                char c = m_text[m_i++];
+                if (c != '\\' || atEnd()) {
+                    out += c;
+                    continue;
+                }
+                char e = m_text[m_i++];
+                switch (e) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'U':
+                case 'u':
+                    if (!readUnicodeEscape(out)) {
+                        skipRestOfString();
+                        return false;
+                    }
+                    break;
+                default:
+                    out += e;
+                    break;
+                }
+            }
+            if (atEnd())
+                return false;
+            ++m_i;
+            return true;
+        }
+
+        const std::string& m_text;
+        size_t m_i { 0 };
+    };
+
+}
+
+std::map<std::string, std::string> parseStringsTable(std::string_view bytes)
+{
+    std::string text = stringsText(bytes);
+    return StringsParser(text).parse();
 }
 
 }

@@ -48,6 +48,6 @@ private:
 namespace platform {
 
 // Parses the text of a ".strings" table ("key" = "value"; with comments and escapes).
-std::map<std::string, std::string> parseStringsTable(const std::string& text);
+std::map<std::string, std::string> parseStringsTable(std::string_view bytes);
 
 }

@@ -2,8 +2,12 @@
 
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,8 +91,13 @@ bool NSTask::launch()
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (error != 0) {
@@ -122,5 +131,53 @@ std::string NSTask::readOutputToEndOfFile()
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         m_pid = -1;
     }
+    return output;
+}
+
+platform::ReadResult<std::string> NSTask::readOutputToEndOfFile(double timeLimit, size_t outputLimit)
+{
+    if (m_outputFd < 0)
+        return platform::ReadResult<std::string>::unreadable("not launched");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimit);
+    std::string output;
+    const char* failure = nullptr;
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            failure = "time limit reached";
+            break;
+        }
+        pollfd ready { m_outputFd, POLLIN, 0 };
+        int polled = ::poll(&ready, 1, int(std::min<long long>(left.count(), 1000)));
+        if (polled < 0 && errno != EINTR) {
+            failure = "cannot read the output";
+            break;
+        }
+        if (polled <= 0)
+            continue;
+        ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (output.size() + size_t(n) > outputLimit) {
+            failure = "output limit reached";
+            break;
+        }
+        output.append(buffer, size_t(n));
+    }
+    if (failure && m_pid > 0)
+        ::kill(-m_pid, SIGKILL);
+    ::close(m_outputFd);
+    m_outputFd = -1;
+    if (m_pid > 0) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, 0) == m_pid)
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_pid = -1;
+    }
+    if (failure)
+        return platform::ReadResult<std::string>::unreadable(failure);
     return output;
 }

@@ -7,6 +7,8 @@
 // through one pipe that serves as standard output and standard error, as the platform's callers often
 // arrange.
 
+#include "ReadResult.h"
+
 #include <string>
 #include <vector>
 
@@ -22,10 +24,15 @@ public:
     void setArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
     const std::vector<std::string>& arguments() const { return m_arguments; }
 
-    // Starts the child with its output going to a pipe; false when it cannot be started.
+    // Starts the child in a process group of its own with its output going to a pipe; false when it
+    // cannot be started.
     bool launch();
     // Reads the pipe to its end (blocking), then reaps the child.
     std::string readOutputToEndOfFile();
+    // The same within `timeLimit` real seconds and `outputLimit` bytes. When either runs out, the
+    // child's whole process group is killed (a grandchild holding the pipe included) and the output
+    // is unreadable.
+    platform::ReadResult<std::string> readOutputToEndOfFile(double timeLimit, size_t outputLimit);
     bool isRunning() const { return m_pid > 0; }
     int terminationStatus() const { return m_status; }
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 
 namespace platform {
 
@@ -99,6 +101,13 @@ namespace {
             out += buffer;
             break;
         }
+        case Value::Type::Uid: {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "<CFKeyedArchiverUID>{value = %llu}",
+                static_cast<unsigned long long>(value.uid()->value));
+            out += buffer;
+            break;
+        }
         case Value::Type::Array: {
             int inner = depth < 0 ? 0 : depth;
             std::string in(size_t(inner + 1) * 4, ' ');
@@ -176,8 +185,11 @@ double doubleValueOfString(std::string_view text)
     double value = 0;
     auto result = std::from_chars(s.data(), s.data() + s.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        bool negative = !s.empty() && s[0] == '-';
-        return negative ? -HUGE_VAL : HUGE_VAL;
+        // Too large becomes an infinity, too small 0 (or the nearest subnormal), as the platform's
+        // scanner gives: the C library's own conversion of the same span decides which.
+        static const locale_t s_c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        std::string span(s.data(), result.ptr);
+        return strtod_l(span.c_str(), nullptr, s_c);
     }
     if (result.ec != std::errc())
         return 0;

@@ -17,6 +17,12 @@
 namespace platform {
 
 class Value;
+
+// The deepest nesting of arrays and dictionaries any reader of files or replies accepts. The
+// package's own files nest three or four levels; anything far deeper is hostile or broken, and
+// following it would exhaust the stack.
+constexpr size_t kMaximumNesting = 128;
+
 using Array = std::vector<Value>;
 using Dictionary = std::map<std::string, Value, std::less<>>;
 using Data = std::vector<uint8_t>;
@@ -27,9 +33,16 @@ struct Date {
     bool operator==(const Date&) const = default;
 };
 
+// A keyed archiver's object reference in a binary property list. No code of ours makes one; it is
+// kept so that a file rewritten by one of our writers keeps the references someone else stored.
+struct Uid {
+    uint64_t value { 0 };
+    bool operator==(const Uid&) const = default;
+};
+
 class Value {
 public:
-    enum class Type { Null, Bool, Integer, Real, String, Data, Date, Array, Dictionary };
+    enum class Type { Null, Bool, Integer, Real, String, Data, Date, Array, Dictionary, Uid };
 
     Value() = default;
     Value(std::nullptr_t) { }
@@ -69,6 +82,12 @@ public:
         : m_storage(std::string(s))
     {
     }
+    Value(char* s)
+        : Value(static_cast<const char*>(s))
+    {
+    }
+    // Any other pointer would otherwise become a boolean without a word.
+    template <typename T> Value(T*) = delete;
     Value(std::string s)
         : m_storage(std::move(s))
     {
@@ -85,6 +104,10 @@ public:
         : m_storage(d)
     {
     }
+    Value(Uid u)
+        : m_storage(u)
+    {
+    }
     Value(Array a);
     Value(Dictionary d);
 
@@ -99,6 +122,7 @@ public:
     bool isDate() const { return type() == Type::Date; }
     bool isArray() const { return type() == Type::Array; }
     bool isDictionary() const { return type() == Type::Dictionary; }
+    bool isUid() const { return type() == Type::Uid; }
 
     // The platform's conversions. Numbers convert as C casts do; strings are scanned from the start,
     // skipping leading white space, and stop at the first character that does not fit. Everything
@@ -121,6 +145,7 @@ public:
     const Array* array() const;
     const Dictionary* dictionary() const;
     double dateValue() const; // seconds since the reference date; 0 when not a date
+    const Uid* uid() const { return std::get_if<Uid>(&m_storage); }
 
     // Mutable access; a null value becomes an empty collection first. Any other type is replaced.
     Array& mutableArray();
@@ -147,7 +172,7 @@ public:
 
 private:
     using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, Data, Date, std::shared_ptr<Array>,
-        std::shared_ptr<Dictionary>>;
+        std::shared_ptr<Dictionary>, Uid>;
     Storage m_storage;
 };
 

@@ -1,6 +1,9 @@
 #include "XmlPropertyList.h"
 
+#include "Utf8.h"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,28 +14,51 @@ namespace {
 
     // MARK: - Writing
 
-    // Whether the fast writer can write the value, and roughly how many bytes it will take.
-    bool isWritable(const Value& value, size_t depth, size_t& size)
+    constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
+
+    bool isXmlControl(uint32_t c)
     {
-        constexpr size_t kMarkup = 24;
-        size += depth + kMarkup;
-        switch (value.type()) {
-        case Value::Type::Data:
-        case Value::Type::Date:
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xfffe || c == 0xffff;
+    }
+
+    bool hasXmlControls(std::string_view text)
+    {
+        for (unsigned char c : text) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return true;
+        }
+        // U+FFFE and U+FFFF: EF BF BE / EF BF BF.
+        return text.find("\xEF\xBF\xBE") != std::string_view::npos
+            || text.find("\xEF\xBF\xBF") != std::string_view::npos;
+    }
+
+    // Dates XML holds exactly: whole seconds, within the 32-bit range of seconds around the
+    // reference date that every reader of the format handles.
+    bool isPlainDate(double seconds)
+    {
+        return seconds >= -2147483648.0 && seconds <= 2147483647.0 && seconds == double(int64_t(seconds));
+    }
+
+    bool keepsExactly(const Value& value, size_t depth)
+    {
+        if (depth > kMaximumNesting)
             return false;
+        switch (value.type()) {
+        case Value::Type::Uid:
+            return false;
+        case Value::Type::Date:
+            return isPlainDate(value.dateValue());
         case Value::Type::String:
-            size += value.string()->size();
-            return true;
+            return !hasXmlControls(*value.string());
         case Value::Type::Array:
             for (const auto& element : *value.array()) {
-                if (!isWritable(element, depth + 1, size))
+                if (!keepsExactly(element, depth + 1))
                     return false;
             }
             return true;
         case Value::Type::Dictionary:
             for (const auto& [key, element] : *value.dictionary()) {
-                size += depth + kMarkup + key.size();
-                if (!isWritable(element, depth + 1, size))
+                if (hasXmlControls(key) || !keepsExactly(element, depth + 1))
                     return false;
             }
             return true;
@@ -43,38 +69,92 @@ namespace {
 
     void appendEscaped(std::string& out, std::string_view text)
     {
-        size_t start = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char* entity = nullptr;
-            switch (text[i]) {
+        for (size_t i = 0; i < text.size();) {
+            char c = text[i];
+            switch (c) {
             case '&':
-                entity = "&amp;";
-                break;
+                out += "&amp;";
+                ++i;
+                continue;
             case '<':
-                entity = "&lt;";
-                break;
+                out += "&lt;";
+                ++i;
+                continue;
             case '>':
-                entity = "&gt;";
-                break;
+                out += "&gt;";
+                ++i;
+                continue;
+            case '\r':
+                // A bare return would be read back as a line feed by XML parsers that normalise.
+                out += "&#13;";
+                ++i;
+                continue;
             default:
+                break;
+            }
+            uint32_t codePoint = 0;
+            size_t length = utf8SequenceAt(text, i, codePoint);
+            if (length == 0 || isXmlControl(codePoint)) {
+                out += kReplacement;
+                i += length ? length : 1;
                 continue;
             }
-            out.append(text.substr(start, i - start));
-            out.append(entity);
-            start = i + 1;
+            out.append(text.substr(i, length));
+            i += length;
         }
-        out.append(text.substr(start));
     }
 
     void appendReal(std::string& out, double value)
     {
         // The layout libplist writes: "0.0" for zero, otherwise the shortest exact form.
         if (value == 0) {
-            out += "0.0";
+            out += std::signbit(value) ? "-0.0" : "0.0";
             return;
         }
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.17g", value);
+        out += buffer;
+    }
+
+    void appendBase64(std::string& out, const Data& data)
+    {
+        static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (size_t i = 0; i < data.size(); i += 3) {
+            uint32_t chunk = uint32_t(data[i]) << 16;
+            if (i + 1 < data.size())
+                chunk |= uint32_t(data[i + 1]) << 8;
+            if (i + 2 < data.size())
+                chunk |= data[i + 2];
+            out += kAlphabet[chunk >> 18 & 63];
+            out += kAlphabet[chunk >> 12 & 63];
+            out += i + 1 < data.size() ? kAlphabet[chunk >> 6 & 63] : '=';
+            out += i + 2 < data.size() ? kAlphabet[chunk & 63] : '=';
+        }
+    }
+
+    void appendDate(std::string& out, double sinceReferenceDate)
+    {
+        // Whole seconds (fractions go to the binary form); days to a civil date after H. Hinnant.
+        int64_t seconds = int64_t(sinceReferenceDate) + 978307200;
+        int64_t days = seconds / 86400;
+        int64_t rest = seconds % 86400;
+        if (rest < 0) {
+            rest += 86400;
+            --days;
+        }
+        days += 719468;
+        int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+        int64_t dayOfEra = days - era * 146097;
+        int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        int64_t mp = (5 * dayOfYear + 2) / 153;
+        int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+        int64_t month = mp < 10 ? mp + 3 : mp - 9;
+        int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", (long long)year,
+            (long long)month, (long long)day, (long long)(rest / 3600), (long long)(rest / 60 % 60),
+            (long long)(rest % 60));
         out += buffer;
     }
 
@@ -100,6 +180,26 @@ namespace {
             out += "<string>";
             appendEscaped(out, *value.string());
             out += "</string>\n";
+            break;
+        case Value::Type::Data:
+            out += "<data>";
+            appendBase64(out, *value.data());
+            out += "</data>\n";
+            break;
+        case Value::Type::Date:
+            out += "<date>";
+            appendDate(out, isPlainDate(value.dateValue()) ? value.dateValue() : 0);
+            out += "</date>\n";
+            break;
+        case Value::Type::Uid:
+            // How the platform spells a UID in XML; only a person reading a dump sees it.
+            out += "<dict>\n";
+            indent(depth + 1);
+            out += "<key>CF$UID</key>\n";
+            indent(depth + 1);
+            out += "<integer>" + std::to_string(value.uid()->value) + "</integer>\n";
+            indent(depth);
+            out += "</dict>\n";
             break;
         case Value::Type::Array:
             if (value.array()->empty()) {
@@ -131,10 +231,24 @@ namespace {
             indent(depth);
             out += "</dict>\n";
             break;
-        case Value::Type::Data:
-        case Value::Type::Date:
-            break;
         }
+    }
+
+    size_t estimatedSize(const Value& value, size_t depth)
+    {
+        constexpr size_t kMarkup = 24;
+        size_t size = depth + kMarkup;
+        if (auto* text = value.string())
+            size += text->size();
+        else if (auto* array = value.array()) {
+            for (const auto& element : *array)
+                size += estimatedSize(element, depth + 1);
+        } else if (auto* dictionary = value.dictionary()) {
+            for (const auto& [key, element] : *dictionary)
+                size += depth + kMarkup + key.size() + estimatedSize(element, depth + 1);
+        } else if (auto* data = value.data())
+            size += data->size() * 4 / 3 + 4;
+        return size;
     }
 
     // MARK: - Parsing
@@ -148,41 +262,30 @@ namespace {
 
         std::optional<Value> parseDocument()
         {
-            skipMisc();
-            if (consume("<?xml")) {
-                if (!skipPast("?>"))
-                    return std::nullopt;
-            }
-            skipMisc();
-            if (consume("<!DOCTYPE")) {
-                // An internal subset could define entities: leave such files to libplist.
-                size_t end = m_text.find('>', m_position);
-                if (end == std::string_view::npos
-                    || m_text.substr(m_position, end - m_position).find('[') != std::string_view::npos)
-                    return std::nullopt;
-                m_position = end + 1;
-            }
-            skipMisc();
-            if (!consume("<plist") || atEnd() || (m_text[m_position] != '>' && m_text[m_position] != ' '))
+            // Only the prolog our writers and the platform write; any other declaration, document
+            // type or comment is libplist's to judge.
+            skipWhitespace();
+            consume("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+            skipWhitespace();
+            consume("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">");
+            skipWhitespace();
+            if (!consume("<plist version=\"1.0\">") && !consume("<plist>"))
                 return std::nullopt;
-            if (!skipAttributes())
-                return std::nullopt;
-            skipMisc();
+            skipWhitespace();
             auto value = parseValue(0);
             if (!value)
                 return std::nullopt;
-            skipMisc();
+            skipWhitespace();
             if (!consume("</plist>"))
                 return std::nullopt;
-            skipMisc();
-            if (m_failed || m_position != m_text.size())
+            skipWhitespace();
+            if (m_position != m_text.size())
                 return std::nullopt;
             return value;
         }
 
     private:
-        static constexpr int kMaximumDepth = 256;
-
         bool atEnd() const { return m_position >= m_text.size(); }
 
         bool consume(std::string_view token)
@@ -190,15 +293,6 @@ namespace {
             if (m_text.substr(m_position, token.size()) != token)
                 return false;
             m_position += token.size();
-            return true;
-        }
-
-        bool skipPast(std::string_view token)
-        {
-            size_t end = m_text.find(token, m_position);
-            if (end == std::string_view::npos)
-                return false;
-            m_position = end + token.size();
             return true;
         }
 
@@ -210,31 +304,6 @@ namespace {
                     break;
                 ++m_position;
             }
-        }
-
-        // White space and comments.
-        void skipMisc()
-        {
-            for (;;) {
-                skipWhitespace();
-                if (m_text.substr(m_position, 4) != "<!--")
-                    return;
-                if (!skipPast("-->")) {
-                    m_failed = true;
-                    m_position = m_text.size();
-                    return;
-                }
-            }
-        }
-
-        // After "<plist": attributes up to ">".
-        bool skipAttributes()
-        {
-            size_t end = m_text.find('>', m_position);
-            if (end == std::string_view::npos || m_text[end - 1] == '/')
-                return false;
-            m_position = end + 1;
-            return true;
         }
 
         // Element text up to "</name>", with the five entities and character references decoded.
@@ -279,7 +348,7 @@ namespace {
 
         std::optional<Value> parseValue(int depth)
         {
-            if (depth > kMaximumDepth || atEnd() || m_text[m_position] != '<')
+            if (size_t(depth) >= kMaximumNesting || atEnd() || m_text[m_position] != '<')
                 return std::nullopt;
             if (consume("<string>")) {
                 auto content = text("</string>");
@@ -314,7 +383,7 @@ namespace {
         {
             Dictionary entries;
             for (;;) {
-                skipMisc();
+                skipWhitespace();
                 if (consume("</dict>"))
                     return Value(std::move(entries));
                 if (!consume("<key>"))
@@ -322,7 +391,7 @@ namespace {
                 auto key = text("</key>");
                 if (!key)
                     return std::nullopt;
-                skipMisc();
+                skipWhitespace();
                 auto value = parseValue(depth + 1);
                 if (!value)
                     return std::nullopt;
@@ -339,7 +408,7 @@ namespace {
         {
             Array elements;
             for (;;) {
-                skipMisc();
+                skipWhitespace();
                 if (consume("</array>"))
                     return Value(std::move(elements));
                 auto value = parseValue(depth + 1);
@@ -351,9 +420,9 @@ namespace {
 
         static std::optional<Value> integer(const std::string& text)
         {
-            // Plain decimal only; other spellings go to libplist.
+            // Plain decimal only; other spellings go to libplist, which reads a leading zero as octal.
             size_t start = text.size() > 0 && text[0] == '-' ? 1 : 0;
-            if (text.size() == start || text.size() - start > 18)
+            if (text.size() == start || text.size() - start > 18 || (text[start] == '0' && text.size() - start > 1))
                 return std::nullopt;
             for (size_t i = start; i < text.size(); ++i) {
                 if (text[i] < '0' || text[i] > '9')
@@ -376,24 +445,40 @@ namespace {
 
         std::string_view m_text;
         size_t m_position { 0 };
-        bool m_failed { false };
     };
 
 }
 
-std::optional<std::string> fastXmlPropertyList(const Value& value)
+std::string xmlPropertyList(const Value& value)
 {
-    size_t size = 256;
-    if (!isWritable(value, 0, size))
-        return std::nullopt;
     std::string out;
-    out.reserve(size);
+    out.reserve(256 + estimatedSize(value, 0));
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n";
     write(out, value, 0);
     out += "</plist>\n";
+    return out;
+}
+
+bool xmlKeepsExactly(const Value& value) { return keepsExactly(value, 0); }
+
+std::string validXmlText(std::string_view text, bool keepControls)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        size_t length = utf8SequenceAt(text, i, codePoint);
+        if (length == 0 || (!keepControls && isXmlControl(codePoint))) {
+            out += kReplacement;
+            i += length ? length : 1;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
     return out;
 }
 

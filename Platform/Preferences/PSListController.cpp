@@ -2,6 +2,7 @@
 
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/ClassRegistry.h>
+#include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
@@ -29,7 +30,7 @@ std::vector<PSSpecifierRef> PSListController::loadSpecifiersFromPlistName(const 
     if (!m_bundle)
         return rows;
     auto path = m_bundle->pathForResource(name, "plist");
-    auto list = path ? platform::readDictionary(*path) : std::nullopt;
+    auto list = path ? platform::readDictionary(*path) : platform::ReadResult<platform::Value>::missing();
     const platform::Array* items = list ? (*list)["items"].array() : nullptr;
     if (!items)
         return rows;
@@ -57,7 +58,11 @@ void PSListController::setPreferenceValue(const platform::Value& value, PSSpecif
     if (defaults.empty())
         return;
     std::string path = "/var/mobile/Library/Preferences/" + defaults + ".plist";
-    platform::Value stored = platform::readDictionary(path).value_or(platform::Value(platform::Dictionary {}));
+    auto read = platform::readDictionary(path);
+    // An unreadable file is someone's data: keep it aside rather than write over it.
+    if (read.isUnreadable() && !platform::moveAside(path, "unreadable"))
+        return;
+    platform::Value stored = std::move(read).value_or(platform::Value(platform::Dictionary {}));
     stored.set(specifier.propertyForKey("key").stringValue(), value);
     platform::writePropertyListAtomically(path, stored);
     std::string notification = specifier.propertyForKey("PostNotification").stringValue();

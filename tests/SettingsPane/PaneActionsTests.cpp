@@ -102,7 +102,7 @@ TEST_F(PaneActionsTest, RelaunchButtonPostsTheRespringNotificationOnly)
     CFNotificationCenterAddObserver(center, nullptr, countSettingsChange, "com.kelvanoria.TamsioSettings.preferences",
         nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
     tamsioSettingsController controller;
-    auto settingsBefore = platform::readFile(kSettingsFilePath);
+    auto settingsBefore = platform::readFile(kSettingsFilePath).value_or("<missing>");
 
     ASSERT_TRUE(controller.pressSpecifier(*row(controller, "respring")));
     runUntilIdle();

@@ -116,7 +116,7 @@ TEST_F(FoundationServices, DevicePathsStayInsideTheRoot)
 
 TEST_F(FoundationServices, AReadTellsNothingThereFromSomethingUnreadable)
 {
-    using State = platform::FileContents::State;
+    enum class State { Bytes, NotThere, Unreadable };
     writeFile("/var/mobile/file.txt", "abc");
     writeFile("/var/mobile/empty.txt", "");
     platform::createDirectories("/var/mobile/folder.txt");
@@ -128,9 +128,12 @@ TEST_F(FoundationServices, AReadTellsNothingThereFromSomethingUnreadable)
         { "/var/mobile/file.txt/inside", State::NotThere },
         { "/var/mobile/folder.txt", State::Unreadable },
     };
-    for (auto& [path, state] : cases)
-        EXPECT_EQ(platform::readFileContents(path).state, state) << path;
-    EXPECT_EQ(platform::readFileContents("/var/mobile/file.txt").bytes, "abc");
+    for (auto& [path, state] : cases) {
+        auto read = platform::readFile(path);
+        State got = read ? State::Bytes : read.isMissing() ? State::NotThere : State::Unreadable;
+        EXPECT_EQ(got, state) << path;
+    }
+    EXPECT_EQ(platform::readFile("/var/mobile/file.txt"), "abc");
 }
 
 TEST_F(FoundationServices, AStampedWriteGivesTheStampOfItsOwnFileEvenWhenAnotherTakesItsPlace)

@@ -3,7 +3,9 @@
 #include <Foundation/Value.h>
 
 #include <Support/TestNames.h>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 using platform::Value;
 
@@ -34,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueConversions,
         ConversionCase { Value(2.9), 2, 2.9, true }, ConversionCase { Value(-2.9), -2, -2.9, true },
         ConversionCase { Value(true), 1, 1, true }, ConversionCase { Value(), 0, 0, false },
         ConversionCase { Value("99999999999"), 2147483647, 99999999999.0, true },
-        ConversionCase { Value(platform::Array { 1 }), 0, 0, false }),
+        ConversionCase { Value(platform::Array { 1 }), 0, 0, false },
+        // Too small for a double gives 0, too large an infinity, as the platform's scanner does.
+        ConversionCase { Value("1e-400"), 1, 0, true }, ConversionCase { Value("-1e-400"), -1, 0, true },
+        ConversionCase { Value("1e400"), 1, HUGE_VAL, true }),
     [](const auto& info) {
         const Value& value = info.param.value;
         const char* kind = value.isString() ? "Text"
@@ -44,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueConversions,
                                             : "Null";
         return testing_support::testName(kind, value.isArray() || value.isNull() ? "" : value.description());
     });
+
+// A pointer once became a boolean without a word; now it does not compile.
+static_assert(!std::is_constructible_v<Value, int*>);
+static_assert(!std::is_constructible_v<Value, const double*>);
+static_assert(!std::is_convertible_v<Value*, Value>);
+static_assert(std::is_constructible_v<Value, const char*> && std::is_constructible_v<Value, char*>);
+
+TEST(Value, TextFromAPointerToCharactersIsStillText)
+{
+    char buffer[] = "mutable";
+    EXPECT_EQ(Value(buffer), Value("mutable"));
+}
 
 TEST(Value, DictionaryAccessIsSafeOnAnyType)
 {
@@ -96,4 +113,21 @@ TEST(Json, ParsesObjectsAndRejectsGarbage)
     EXPECT_EQ((*value)["a"][size_t(1)].doubleValue(), 2.5);
     EXPECT_TRUE((*value)["b"].boolValue());
     EXPECT_FALSE(platform::parseJson("{broken"));
+    EXPECT_FALSE(platform::parseJson(std::string(100000, '[') + std::string(100000, ']')));
+    EXPECT_TRUE(platform::parseJson(R"(["[[[[", {"x": "]]]"}])"));
+}
+
+TEST(Json, WritesAnyTextEvenWhereItIsNotUtf8)
+{
+    // A Latin-1 name from an old file, a lone continuation byte, a cut sequence.
+    Value value(platform::Dictionary { { "caf\xe9", "M\xfcller" },
+        { "bad",
+            "a\x80"
+            "b\xe2\x82" } });
+    std::string json = platform::toJson(value);
+    EXPECT_EQ(json,
+        "{\"bad\":\"a\xEF\xBF\xBD"
+        "b\xEF\xBF\xBD\",\"caf\xEF\xBF\xBD\":\"M\xEF\xBF\xBDller\"}");
+    EXPECT_TRUE(platform::parseJson(json));
+    EXPECT_EQ(platform::toJson(Value(NAN)), "null");
 }

@@ -48,20 +48,19 @@ Value sample()
 
 TEST(XmlPropertyList, WritesWhatLibplistWrites)
 {
-    auto fast = platform::fastXmlPropertyList(sample());
-    ASSERT_TRUE(fast);
-    EXPECT_EQ(libplistXml(*fast), *fast);
+    std::string fast = platform::xmlPropertyList(sample());
+    EXPECT_EQ(libplistXml(fast), fast);
 }
 
 TEST(XmlPropertyList, ReadsWhatLibplistReads)
 {
-    std::string xml = *platform::fastXmlPropertyList(sample());
+    std::string xml = platform::xmlPropertyList(sample());
     auto fast = platform::fastParseXmlPropertyList(xml);
     ASSERT_TRUE(fast);
     EXPECT_EQ(*fast, sample());
-    // Hand-written layouts: comments, no declaration, other white space, self-closed strings, entities.
+    // Hand-written layouts: no declaration, other white space, self-closed strings, entities.
     auto loose
-        = platform::fastParseXmlPropertyList("<!-- note --><plist version=\"1.0\"><dict>\r\n <key>a&amp;b</key>"
+        = platform::fastParseXmlPropertyList("<plist version=\"1.0\"><dict>\r\n <key>a&amp;b</key>"
                                              "<string/><key>n</key> <integer>-42</integer>"
                                              "<key>q</key><string>&quot;&apos;&lt;&gt;</string></dict></plist>\n");
     ASSERT_TRUE(loose);
@@ -80,7 +79,7 @@ bool libplistReads(std::string_view text)
 
 TEST(XmlPropertyList, TruncatedTextIsLeftToLibplist)
 {
-    std::string xml = *platform::fastXmlPropertyList(sample());
+    std::string xml = platform::xmlPropertyList(sample());
     for (size_t length = 0; length + 1 < xml.size(); ++length) {
         std::string_view prefix(xml.data(), length);
         if (prefix.ends_with("</plist>"))
@@ -118,16 +117,40 @@ INSTANTIATE_TEST_SUITE_P(Texts, DeclinedByTheFastPath,
         DeclinedCase { "TwoValues", "<plist><string>x</string><string>y</string></plist>" },
         DeclinedCase { "KeyWithoutValue", "<plist><dict><key>a</key></dict></plist>" },
         DeclinedCase { "UnclosedComment", "<plist><string>x</string></plist><!-- " },
+        DeclinedCase { "Comment", "<!-- note --><plist><string>x</string></plist>" },
+        // libplist reads a leading zero as octal.
+        DeclinedCase { "LeadingZero", "<plist><integer>010</integer></plist>" },
+        DeclinedCase {
+            "OtherDeclaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><integer>1</integer></plist>" },
+        DeclinedCase { "OtherDocumentType", "<!DOCTYPE plist SYSTEM \"x\"><plist><integer>1</integer></plist>" },
+        DeclinedCase { "PlistAttributes", "<plist version=\"2.0\" x=\"y\"><integer>1</integer></plist>" },
         DeclinedCase { "NotAPlist", "hello" }, DeclinedCase { "Binary", "bplist00\xd0\x08\x00" }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(XmlPropertyList, DataAndDatesAreWrittenByLibplist)
+TEST(XmlPropertyList, DataAndDatesRoundTripThroughLibplist)
 {
-    Value value(Dictionary { { "d", Value(platform::Data { 1, 2, 3 }) }, { "t", Value(platform::Date { 100.0 }) } });
-    EXPECT_FALSE(platform::fastXmlPropertyList(value));
-    auto back = platform::propertyListFromBytes(platform::propertyListXml(value));
+    Value value(Dictionary { { "d", Value(platform::Data { 1, 2, 3, 250, 251 }) },
+        { "t", Value(platform::Date { 100.0 }) }, { "before", Value(platform::Date { -978307200.0 }) } });
+    std::string xml = platform::xmlPropertyList(value);
+    auto back = platform::propertyListFromBytes(xml);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, value);
+}
+
+Value libplistValue(const std::string& xml)
+{
+    return platform::propertyListFromBytesThroughLibplist(xml).value_or(Value("unreadable"));
+}
+
+// The fast path and libplist agree on every text the fast path accepts.
+TEST(XmlPropertyList, AnIntegerReadsTheSameWhateverElseTheFileHolds)
+{
+    std::string plain = "<plist><array><integer>10</integer><integer>-0</integer></array></plist>";
+    std::string sentToLibplist
+        = "<plist><array><integer>010</integer><integer>-0</integer><data>AA==</data></array></plist>";
+    EXPECT_EQ(*platform::propertyListFromBytes(plain), libplistValue(plain));
+    EXPECT_EQ((*platform::propertyListFromBytes(sentToLibplist))[0], Value(8));
+    EXPECT_EQ(*platform::propertyListFromBytes("<plist><integer>010</integer></plist>"), Value(8));
 }
 
 }

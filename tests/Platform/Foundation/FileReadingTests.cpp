@@ -1,0 +1,238 @@
+#include <Foundation/FileSystem.h>
+#include <Foundation/NSBundle.h>
+#include <Foundation/PropertyList.h>
+#include <Foundation/Utf8.h>
+#include <Foundation/XmlPropertyList.h>
+#include <Support/DeviceFixture.h>
+
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+class FileReading : public testing_support::DeviceFixture {
+protected:
+    void put(const std::string& devicePath, std::string_view bytes)
+    {
+        std::ofstream(platform::hostPath(devicePath), std::ios::binary) << bytes;
+    }
+};
+
+// MARK: - Files
+
+TEST_F(FileReading, TellsMissingFromUnreadableWithoutEverBlocking)
+{
+    EXPECT_TRUE(platform::readFile("/nothing/here").isMissing());
+    EXPECT_TRUE(platform::readDictionary("/nothing/here").isMissing());
+    EXPECT_TRUE(platform::readFile("/var").isUnreadable());
+    // A FIFO without a writer would block an ordinary open for ever.
+    ASSERT_EQ(::mkfifo(platform::hostPath("/fifo.plist").c_str(), 0600), 0);
+    EXPECT_TRUE(platform::readFile("/fifo.plist").isUnreadable());
+    EXPECT_TRUE(platform::readDictionary("/fifo.plist").isUnreadable());
+    put("/array.plist", platform::xmlPropertyList(Value(Array { Value(1) })));
+    EXPECT_TRUE(platform::readDictionary("/array.plist").isUnreadable());
+    EXPECT_EQ(platform::readDictionary("/array.plist").error(), "not a dictionary");
+}
+
+TEST_F(FileReading, AWriterRemovesOnlyStaleTemporariesOfItsOwnPattern)
+{
+    auto age = [&](const std::string& devicePath) {
+        std::filesystem::last_write_time(
+            platform::hostPath(devicePath), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
+    };
+    for (const char* name : { "/.h.plist.Ab12Cd", "/.h.plist.young1", "/.other.plist.Ab12Cd", "/.h.plist.toolong7" })
+        put(name, "left by a killed writer");
+    for (const char* name : { "/.h.plist.Ab12Cd", "/.other.plist.Ab12Cd", "/.h.plist.toolong7" })
+        age(name);
+    ASSERT_TRUE(platform::writePropertyListAtomically("/h.plist", Value(Dictionary { { "a", 1 } })));
+    EXPECT_FALSE(platform::fileExists("/.h.plist.Ab12Cd"));
+    EXPECT_TRUE(platform::fileExists("/.h.plist.young1")) << "a writer may be using it right now";
+    EXPECT_TRUE(platform::fileExists("/.other.plist.Ab12Cd"));
+    EXPECT_TRUE(platform::fileExists("/.h.plist.toolong7"));
+}
+
+TEST_F(FileReading, MovingAsideNeverReplacesAnEarlierFile)
+{
+    put("/s.plist", "first");
+    EXPECT_EQ(platform::moveAside("/s.plist", "unreadable"), "/s.plist.unreadable");
+    put("/s.plist", "second");
+    EXPECT_EQ(platform::moveAside("/s.plist", "unreadable"), "/s.plist.unreadable-2");
+    EXPECT_EQ(platform::readFile("/s.plist.unreadable"), "first");
+    EXPECT_EQ(platform::readFile("/s.plist.unreadable-2"), "second");
+    EXPECT_FALSE(platform::moveAside("/s.plist", "unreadable"));
+}
+
+// MARK: - Broken property lists
+
+// A binary property list of `count` arrays, each holding the next; the last is empty.
+std::string nestedBinary(size_t count)
+{
+    std::string bytes = "bplist00";
+    std::vector<uint32_t> offsets;
+    for (size_t i = 0; i < count; ++i) {
+        offsets.push_back(uint32_t(bytes.size()));
+        if (i + 1 < count) {
+            bytes += char(0xA1);
+            uint32_t next = uint32_t(i + 1);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes += char(next >> shift & 0xff);
+        } else {
+            bytes += char(0xA0);
+        }
+    }
+    uint64_t table = bytes.size();
+    for (uint32_t offset : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char(offset >> shift & 0xff);
+    std::string trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 4;
+    for (int k = 0; k < 8; ++k) {
+        trailer[8 + k] = char(uint64_t(count) >> (56 - 8 * k) & 0xff);
+        trailer[24 + k] = char(table >> (56 - 8 * k) & 0xff);
+    }
+    return bytes + trailer;
+}
+
+std::string nestedXml(size_t count)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    for (size_t i = 0; i < count; ++i)
+        xml += "<array>";
+    for (size_t i = 0; i < count; ++i)
+        xml += "</array>";
+    return xml + "</plist>\n";
+}
+
+std::string binaryWithString(std::string_view ascii)
+{
+    std::string bytes = "bplist00";
+    bytes += char(0x50 | ascii.size());
+    bytes += ascii;
+    uint8_t table = uint8_t(bytes.size());
+    bytes += char(8);
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 1;
+    trailer[31] = char(table);
+    return bytes + trailer;
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string bytes;
+};
+
+class BrokenPropertyList : public ::testing::TestWithParam<BrokenCase> { };
+
+TEST_P(BrokenPropertyList, IsUnreadableWithoutAnAbort)
+{
+    auto read = platform::propertyListFromBytes(GetParam().bytes);
+    EXPECT_TRUE(read.isUnreadable());
+    EXPECT_TRUE(platform::propertyListFromBytesThroughLibplist(GetParam().bytes).isUnreadable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenPropertyList,
+    ::testing::Values(BrokenCase { "NulInXmlString", std::string("<plist><string>a\0b</string></plist>", 35) },
+        BrokenCase { "NulInXmlKey", std::string("<plist><dict><key>k\0</key><true/></dict></plist>", 47) },
+        BrokenCase { "NulInBinaryString", binaryWithString(std::string_view("ab\0c", 4)) },
+        BrokenCase { "XmlNested100000Deep", nestedXml(100000) },
+        BrokenCase { "BinaryNested20000Deep", nestedBinary(20000) },
+        BrokenCase { "XmlNestedJustTooDeep", nestedXml(platform::kMaximumNesting + 1) }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PropertyListNesting, TheDeepestAcceptedNestingReadsInBothFormats)
+{
+    EXPECT_TRUE(platform::propertyListFromBytes(nestedXml(platform::kMaximumNesting)));
+    EXPECT_TRUE(platform::propertyListFromBytesThroughLibplist(nestedXml(platform::kMaximumNesting)));
+    EXPECT_TRUE(platform::propertyListFromBytes(nestedBinary(platform::kMaximumNesting)));
+    EXPECT_TRUE(platform::propertyListFromBytes(binaryWithString("abc")));
+    EXPECT_TRUE(platform::propertyListFromBytes(nestedBinary(platform::kMaximumNesting + 1)).isUnreadable());
+}
+
+// MARK: - What writers keep and write
+
+TEST(PropertyListWriting, KeepsEveryValueOfAFileItDoesNotOwn)
+{
+    Value file(Dictionary {
+        { "uid", Value(platform::Uid { 7 }) },
+        { "fraction", Value(platform::Date { 721692800.25 }) },
+        { "1900", Value(platform::Date { -3187296000.0 }) },
+        { "2100", Value(platform::Date { 3124137600.5 }) },
+        { "controls", "bell\a and escape\x1b" },
+        { "plain", "2697.00" },
+    });
+    auto bytes = platform::propertyListBytes(file);
+    auto back = platform::propertyListFromBytes(bytes);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, file);
+    // Rewritten again, nothing drifts.
+    EXPECT_EQ(platform::propertyListBytes(*back), bytes);
+}
+
+TEST(PropertyListWriting, XmlIsAlwaysValidText)
+{
+    Value value(Dictionary {
+        { "latin1 \xe9", "caf\xe9" }, { "return", "a\rb" }, { "surrogate", "\xed\xa0\x80" }, { "control", "\x01" } });
+    std::string xml = platform::xmlPropertyList(value);
+    for (unsigned char c : xml)
+        EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t') << int(c);
+    EXPECT_EQ(platform::validUtf8(xml), xml);
+    auto back = platform::propertyListFromBytesThroughLibplist(xml);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ((*back)["latin1 \xEF\xBF\xBD"], Value("caf\xEF\xBF\xBD"));
+    EXPECT_EQ((*back)["return"], Value("a\rb"));
+    EXPECT_EQ((*back)["surrogate"], Value("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"));
+}
+
+// MARK: - Strings tables
+
+struct StringsCase {
+    const char* name;
+    std::string bytes;
+    std::map<std::string, std::string> expected;
+};
+
+class StringsTable : public ::testing::TestWithParam<StringsCase> { };
+
+TEST_P(StringsTable, ReadsEveryGoodEntryAsValidText)
+{
+    EXPECT_EQ(platform::parseStringsTable(GetParam().bytes), GetParam().expected);
+}
+
+std::string utf16LittleEndian(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += char(unit & 0xff);
+        bytes += char(unit >> 8);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StringsTable,
+    ::testing::Values(StringsCase { "EscapedSurrogatePair", "\"smile\" = \"\\UD83D\\UDE00 ok\";",
+                          { { "smile", "\xF0\x9F\x98\x80 ok" } } },
+        StringsCase { "LoneSurrogate", "\"a\" = \"\\UD83D!\";", { { "a", "\xEF\xBF\xBD!" } } },
+        StringsCase { "Latin1Byte", "\"Title\" = \"Caf\xe9\";", { { "Title", "Caf\xEF\xBF\xBD" } } },
+        StringsCase { "Utf16WithByteOrderMark", utf16LittleEndian(u"\"Title\" = \"Gr\u00fc\u00dfe \U0001F600\";"),
+            { { "Title",
+                "Gr\xC3\xBC\xC3\x9F"
+                "e \xF0\x9F\x98\x80" } } },
+        StringsCase { "Utf8WithByteOrderMark", "\xEF\xBB\xBF\"a\" = \"b\";", { { "a", "b" } } },
+        StringsCase { "StraySemicolons", "\"a\" = \"1\";;\n;\"b\" = \"2\";", { { "a", "1" }, { "b", "2" } } },
+        StringsCase {
+            "OneBadEntry", "\"a\" = \"1\";\n\"b\" = = \"x\";\n\"c\" = \"3\";", { { "a", "1" }, { "c", "3" } } },
+        StringsCase { "BadEscapeDropsItsEntry", "\"a\" = \"\\Uzz\";\n\"c\" = \"3\";", { { "c", "3" } } },
+        StringsCase { "UnterminatedLastEntry", "\"a\" = \"1\";\n\"b\" = \"open", { { "a", "1" } } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}
