@@ -4,9 +4,11 @@
 
 #include <Darwin/NotifyCenter.h>
 #include <Darwin/Sysctl.h>
+#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/SystemLog.h>
 #include <IOKit/IOKitLib.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
@@ -19,6 +21,26 @@ std::string deviceString;
 long orientation = 1;
 
 namespace {
+
+// The stored settings to change and write back. A file that is there but cannot be read is the
+// owner's data (an older version's, or one a crash cut short): it is moved aside under a name that
+// says why, and logged, before anything is written in its place.
+// nullopt when it could be neither read nor moved: then nothing is written.
+std::optional<platform::Value> settingsForWriting()
+{
+    auto stored = platform::readDictionary(kSettingsFilePath);
+    if (stored)
+        return std::move(*stored);
+    if (stored.isUnreadable()) {
+        auto kept = platform::moveAside(kSettingsFilePath, "unreadable");
+        platform::systemLog("tamsioSettings",
+            std::string("settings file unreadable (") + stored.error() + "); "
+                + (kept ? "kept as " + *kept + ", writing defaults" : "could not move it aside"));
+        if (!kept)
+            return std::nullopt;
+    }
+    return platform::Value(platform::Dictionary {});
+}
 
 bool announcesChanges(const std::string& key)
 {
@@ -35,8 +57,8 @@ tamsioSettingsController::tamsioSettingsController()
     deviceString = platform();
     orientation = interfaceOrientationAtOpening();
 
-    platform::Value settings
-        = platform::readDictionary(kSettingsFilePath).value_or(platform::Value(platform::Dictionary {}));
+    auto stored = settingsForWriting();
+    platform::Value settings = stored.value_or(platform::Value(platform::Dictionary {}));
     for (auto& [key, value] : settingsDefaults()) {
         const platform::Value* present = settings.find(key);
         if (!present)
@@ -44,7 +66,8 @@ tamsioSettingsController::tamsioSettingsController()
         else if (std::string_view(key).starts_with("statusType") && !present->isNumber())
             settings.set(key, present->intValue());
     }
-    platform::writePropertyListAtomically(kSettingsFilePath, settings);
+    if (stored)
+        platform::writePropertyListAtomically(kSettingsFilePath, settings);
 
     registerSetter("setTemperatureUnit:specifier:", [this](auto& value, auto& row) { setTemperatureUnit(value, row); });
     registerSetter("setPreferences:specifier:", [this](auto& value, auto& row) { setPreferences(value, row); });
@@ -76,14 +99,12 @@ platform::Value tamsioSettingsController::readPreferenceValue(PSSpecifier& speci
 
 void tamsioSettingsController::setPreferenceValue(const platform::Value& value, PSSpecifier& specifier)
 {
-    platform::Value settings = platform::Dictionary {};
-    if (auto stored = platform::readDictionary(kSettingsFilePath)) {
-        for (auto& [key, entry] : *stored->dictionary())
-            settings.set(key, entry);
-    }
+    auto settings = settingsForWriting();
+    if (!settings)
+        return;
     std::string key = specifier.propertyForKey("key").stringValue();
-    settings.set(key, value);
-    platform::writePropertyListAtomically(kSettingsFilePath, settings);
+    settings->set(key, value);
+    platform::writePropertyListAtomically(kSettingsFilePath, *settings);
     if (!announcesChanges(key))
         return;
     std::string notification = specifier.propertyForKey("PostNotification").stringValue();

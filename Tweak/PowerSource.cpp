@@ -12,9 +12,11 @@
 #include <Foundation/NSTask.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/RunLoop.h>
+#include <Foundation/SystemLog.h>
 #include <IOKit/IOKitLib.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sstream>
@@ -58,18 +60,23 @@ namespace {
         return copy;
     }
 
+    // A figure that is not a finite number (a broken registry entry or script output) reads as
+    // missing: none may reach a conversion to an integer.
+    double finite(double number) { return std::isfinite(number) ? number : 0; }
+
     void readFigures(const platform::Value& source)
     {
+        auto number = [&](const char* key) { return finite(source[key].doubleValue()); };
         if (systemVersionBelow("8.0")) {
-            capacity = source["CurrentCapacity"].doubleValue();
-            maxCapacity = source["MaxCapacity"].doubleValue();
+            capacity = number("CurrentCapacity");
+            maxCapacity = number("MaxCapacity");
         } else {
-            capacity = source["AppleRawCurrentCapacity"].doubleValue();
-            maxCapacity = source["AppleRawMaxCapacity"].doubleValue();
+            capacity = number("AppleRawCurrentCapacity");
+            maxCapacity = number("AppleRawMaxCapacity");
         }
-        designCapacity = source["DesignCapacity"].doubleValue();
+        designCapacity = number("DesignCapacity");
         cycleCount = source["CycleCount"].intValue();
-        temperatureOrig = source["Temperature"].doubleValue() / 100;
+        temperatureOrig = number("Temperature") / 100;
         if (const platform::Value* amperage = source.find("InstantAmperage"))
             instantAmperage = amperage->description();
         if (source["FullyCharged"].intValue() == 1)
@@ -78,22 +85,33 @@ namespace {
             chargerConnected = source["IsCharging"].intValue() == 1 ? 1 : 0;
     }
 
-    std::string runIoregScript()
+    // The script runs on the main thread: it gets a few seconds and a megabyte of output, and when
+    // either runs out its whole process group ends, children that hold the pipe included.
+    constexpr double kIoregScriptTimeLimit = 3;
+    constexpr size_t kIoregScriptOutputLimit = 1 << 20;
+
+    platform::ReadResult<std::string> runIoregScript()
     {
         NSTask task;
         task.setLaunchPath("/bin/sh");
         task.setArguments({ "-c", kIoregScriptPath });
         if (!task.launch())
-            return {};
-        return task.readOutputToEndOfFile();
+            return platform::ReadResult<std::string>::unreadable("cannot start the script");
+        return task.readOutputToEndOfFile(kIoregScriptTimeLimit, kIoregScriptOutputLimit);
     }
 
     void readScript(const id& springBoard)
     {
-        auto properties = parseIoregOutput(runIoregScript());
+        auto output = runIoregScript();
+        // Without whole output the previous figures stay.
+        if (!output) {
+            platform::systemLog("tamsio", "ioreg script: " + output.error() + "; keeping the previous figures");
+            return;
+        }
+        auto properties = parseIoregOutput(*output);
         auto number = [&](const char* key) {
             auto it = properties.find(key);
-            return it == properties.end() ? 0.0 : platform::doubleValueOfString(it->second);
+            return it == properties.end() ? 0.0 : finite(platform::doubleValueOfString(it->second));
         };
         capacity = number("AppleRawCurrentCapacity");
         maxCapacity = number("AppleRawMaxCapacity");

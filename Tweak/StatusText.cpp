@@ -6,6 +6,8 @@
 #include <Foundation/Format.h>
 #include <Foundation/Value.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -160,7 +162,8 @@ void retrieveBatteryCapacity()
     else if (capacity < 1)
         capacity = 1;
     float p = chargePercent();
-    roundedCapacity = static_cast<int32_t>(p + 0.5f);
+    // The percentage is finite and within 0-100 for any figures but broken ones; those show 0.
+    roundedCapacity = std::isfinite(p) ? static_cast<int32_t>(std::clamp(p, 0.0f, 100.0f) + 0.5f) : 0;
 
     if (!instantAmperage) {
         averageValue = averageValue2 = kNoCurrentKnown;

@@ -10,6 +10,7 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/SystemLog.h>
 #include <Runtime/RuzuzSubstrate.h>
 
 #include <functional>
@@ -50,7 +51,15 @@ namespace {
             CFNotificationCenterGetDarwinNotifyCenter(), nullptr, callback, name, nullptr, behaviour);
     }
 
-    std::optional<platform::Value> readSettings() { return platform::readDictionary(kSettingsFilePath); }
+    // A settings file that is there but unreadable is left for the settings pane to keep aside; the
+    // tweak runs on its defaults meanwhile and says why.
+    platform::ReadResult<platform::Value> readSettings()
+    {
+        auto settings = platform::readDictionary(kSettingsFilePath);
+        if (settings.isUnreadable())
+            platform::systemLog("tamsio", "settings file unreadable (" + settings.error() + "); using defaults");
+        return settings;
+    }
 
     void hookBatteryView()
     {

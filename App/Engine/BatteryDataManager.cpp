@@ -76,10 +76,13 @@ int intOf(const platform::Value& properties, const char* encodedKey)
     return value ? value->intValue() : 0;
 }
 
+// Not-a-number and infinite values (a broken registry entry) read as missing, so no figure derived
+// from them reaches a conversion to an integer.
 double doubleOf(const platform::Value& properties, const char* encodedKey)
 {
     auto* value = numeric(properties, encodedKey);
-    return value ? value->doubleValue() : 0;
+    double number = value ? value->doubleValue() : 0;
+    return std::isfinite(number) ? number : 0;
 }
 
 struct RuntimeRow {

@@ -4,6 +4,8 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 
+#include <Foundation/Assert.h>
+
 #include <algorithm>
 
 namespace platform {
@@ -83,6 +85,8 @@ void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubviewAtIn
 
 void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, size_t index)
 {
+    // The view tree belongs to the main thread; a background caller is a programming error.
+    PLATFORM_ASSERT_MAIN_THREAD();
     if (!view || view.get() == this)
         return;
     auto keepAlive = view;

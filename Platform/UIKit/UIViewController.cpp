@@ -5,6 +5,8 @@
 #include "UIScreen.h"
 #include "UIView.h"
 
+#include <Foundation/Assert.h>
+
 #include <algorithm>
 
 UIViewController::UIViewController() = default;
@@ -98,6 +100,7 @@ void UIViewController::removeFromParentViewController()
 void UIViewController::presentViewController(
     const std::shared_ptr<UIViewController>& controller, bool animated, std::function<void()> completion)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     if (!controller || controller->m_presenting)
         return;
     UIViewController* presenter = this;

@@ -1,6 +1,7 @@
 #include "TweakFixture.h"
 
 #include <Foundation/DeviceSettings.h>
+#include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 #include <LockScreen.h>
 #include <StatusText.h>
@@ -146,6 +147,22 @@ TEST_F(LockScreenTest, AnUnreadableHistoryFileIsLeftUntouched)
     setFigures(2650, 2716, 312);
     setLocked(true);
     EXPECT_EQ(platform::readFile(kHistoryFilePath), "<plist>not a dictionary");
+}
+
+TEST_F(LockScreenTest, AHistoryFileDeletedJustBeforeTheMergeReadsItIsStartedAfresh)
+{
+    writePlist(tamsio::kHistoryFile, platform::Dictionary { { "13.11.2023", record("2600.00", "2716", "300", "2") } });
+    startSpringBoard();
+    setFigures(2650, 2716, 312);
+    // Another program (the app's history page) deletes the file as the merge opens it.
+    platform::setFileStepObserverForTesting([](platform::FileStep step, std::string_view path) {
+        if (step == platform::FileStep::WillOpenForReading && path == tamsio::kHistoryFile)
+            platform::removeItem(path);
+    });
+    setLocked(true);
+    platform::setFileStepObserverForTesting(nullptr);
+    EXPECT_EQ(
+        this->history(), platform::Value(platform::Dictionary { { kToday, record("2650.00", "2716", "312", "1") } }));
 }
 
 TEST_F(LockScreenTest, WithoutFiguresNothingIsWrittenAndTheNextLockMergesAtOnce)

@@ -2,6 +2,7 @@
 
 #include <Foundation/Clock.h>
 #include <Foundation/FileStamp.h>
+#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 
 #include <csignal>
@@ -222,6 +223,20 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableHistory,
         UnreadableCase {
             "ArrayRoot", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatteryHistory, AHistoryFileDeletedBetweenItsStampAndItsReadingIsStartedAfresh)
+{
+    writeHistory({ { "13.11.2023", record("2600.00", "2716", "300", "2") } });
+    // Another program (the tweak's cleanup, the history page) deletes the file after the merge took
+    // its stamp, just as the merge opens it.
+    platform::setFileStepObserverForTesting([](platform::FileStep step, std::string_view path) {
+        if (step == platform::FileStep::WillOpenForReading && path == kHistoryFilePath)
+            platform::removeItem(path);
+    });
+    manager();
+    platform::setFileStepObserverForTesting(nullptr);
+    EXPECT_EQ(history(), Value(platform::Dictionary { { kToday, record("2700.00", "2716", "412", "1") } }));
+}
 
 // MARK: - Several processes
 

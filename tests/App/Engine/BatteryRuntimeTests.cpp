@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, RuntimeTable,
         TableCase {
             "StoredTableLacksModel", "iPhone4,1", storedTable("iPhone10,3", { { "video", "10.5" } }), 13, 240, 0 },
         TableCase { "StoredEntryLacksUses", "iPhone10,3", storedTable("iPhone10,3", { { "video", "11" } }), 11, 0, 0 },
+        // Too small to be a double: the platform's scanner gives 0, not an infinity of hours.
+        TableCase { "StoredEntryUnderflows", "iPhone10,3",
+            storedTable("iPhone10,3", { { "video", "1e-400" }, { "standby", "-1e-400" }, { "gsmTalkTime", "2" } }), 0,
+            0, 2 },
         TableCase { "StoredTableNotADictionary", "iPhone4,1", Value("not a table"), 13, 240, 0 },
         TableCase { "StoredEntryNotADictionary", "iPhone4,1",
             Value(platform::Dictionary { { "iPhone4,1", Value(platform::Array { Value(1) }) } }), 13, 240, 0 }),

@@ -9,6 +9,7 @@
 #include <UIKit/UIWindow.h>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -220,6 +221,19 @@ TEST_F(UIKitTests, AnimationsApplyAtOnceAndAreRecorded)
     auto records = platform::AnimationRecorder::shared().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_DOUBLE_EQ(records[0].duration, 0.75);
+}
+
+}
+
+namespace {
+
+TEST(UIKitThreads, ChangingTheViewTreeOffTheMainThreadStopsATestRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto parent = std::make_shared<UIView>();
+    auto child = std::make_shared<UIView>();
+    parent->addSubview(child); // the main thread: fine
+    EXPECT_DEATH(std::thread([&] { parent->addSubview(std::make_shared<UIView>()); }).join(), "main thread");
 }
 
 }
