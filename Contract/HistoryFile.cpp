@@ -19,22 +19,10 @@ std::string historyDayKey(double sinceReferenceDate)
     return formatter.stringFromDate(sinceReferenceDate + platform::kTimeIntervalBetween1970AndReferenceDate);
 }
 
-HistoryFileContents readHistoryFile()
+platform::ReadResult<platform::Value> readHistoryFile()
 {
     // One read tells all three apart; asking first whether the file exists would race with a deletion.
-    auto contents = platform::readFileContents(kHistoryFilePath);
-    switch (contents.state) {
-    case platform::FileContents::State::NotThere:
-        return { HistoryFileContents::State::Missing, {} };
-    case platform::FileContents::State::Unreadable:
-        return { HistoryFileContents::State::Unreadable, {} };
-    case platform::FileContents::State::Bytes:
-        break;
-    }
-    auto root = platform::propertyListFromBytes(contents.bytes);
-    if (!root || !root->isDictionary())
-        return { HistoryFileContents::State::Unreadable, {} };
-    return { HistoryFileContents::State::Dictionary, std::move(*root) };
+    return platform::readDictionary(kHistoryFilePath);
 }
 
 HistoryFileLock::HistoryFileLock()
@@ -71,13 +59,12 @@ HistoryMergeOutcome mergeIntoHistoryFile(
         root = std::move(cache->root);
     } else {
         auto contents = readHistoryFile();
-        if (contents.state == HistoryFileContents::State::Unreadable) {
+        if (contents.isUnreadable()) {
             if (cache)
                 *cache = {};
             return HistoryMergeOutcome::FileUnreadable;
         }
-        root = contents.state == HistoryFileContents::State::Dictionary ? std::move(contents.root)
-                                                                        : platform::Value(platform::Dictionary {});
+        root = std::move(contents).value_or(platform::Value(platform::Dictionary {}));
     }
     if (cache)
         *cache = {};
@@ -89,7 +76,7 @@ HistoryMergeOutcome mergeIntoHistoryFile(
     root.set(std::move(dayKey), std::move(*record));
     // The cache takes the stamp of the file we wrote, not of whatever is at the path afterwards: a
     // writer that takes no lock may rename its file over ours at once.
-    auto written = platform::writeFileAtomicallyStamped(kHistoryFilePath, platform::propertyListXml(root));
+    auto written = platform::writeFileAtomicallyStamped(kHistoryFilePath, platform::propertyListBytes(root));
     if (!written)
         return HistoryMergeOutcome::WriteFailed;
     if (cache)

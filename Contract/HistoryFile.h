@@ -12,6 +12,7 @@
 #include "HistoryDayRecord.h"
 
 #include <Foundation/FileStamp.h>
+#include <Foundation/ReadResult.h>
 #include <Foundation/Value.h>
 
 #include <string>
@@ -31,14 +32,9 @@ bool historyThrottlePasses(double last, double now);
 // and time zone.
 std::string historyDayKey(double sinceReferenceDate);
 
-// What one read of the history file found. Nothing at the path starts a new history; a file that is
-// there but is not a readable dictionary is someone's data and is left exactly as it is.
-struct HistoryFileContents {
-    enum class State { Missing, Unreadable, Dictionary };
-    State state { State::Missing };
-    platform::Value root;
-};
-HistoryFileContents readHistoryFile();
+// One read of the history file: its dictionary, "missing" (nothing at the path starts a new history)
+// or "unreadable" (someone's data, left exactly as it is; a root that is not a dictionary included).
+platform::ReadResult<platform::Value> readHistoryFile();
 
 // Holds the writers' lock for its lifetime, waiting for it when constructed. Where the lock file
 // cannot be opened (no folder, no rights) it holds nothing and the merge goes on unlocked: a merge

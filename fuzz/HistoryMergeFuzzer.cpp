@@ -1,5 +1,5 @@
-// A merge into any history file either leaves an unreadable file byte for byte, or writes a file
-// that reads and keeps every entry but today's exactly (text repaired to UTF-8 aside).
+// A merge by either writer (the app's or the tweak's) into any history file either leaves an unreadable file byte for
+// byte, or writes a file that reads and keeps every entry but today's exactly (text repaired to UTF-8 aside).
 
 #include "FuzzSupport.h"
 
@@ -7,8 +7,7 @@
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/Utf8.h>
-#include <LockScreen.h>
-#include <TweakState.h>
+#include <HistoryFile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,29 +33,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)s_ready;
-    // The figures come first, the file after them.
+    // The writer and its figures come first, the file after them.
     double figures[2] = { 2700, 2716 };
-    size_t used = std::min(size, sizeof figures);
-    std::memcpy(figures, data, used);
+    HistoryWriter writer = size > 0 && data[0] % 2 ? HistoryWriter::Tweak : HistoryWriter::App;
+    size_t used = size > 0 ? 1 : 0;
+    size_t length = std::min(size - used, sizeof figures);
+    std::memcpy(figures, data + used, length);
+    used += length;
     std::string bytes(reinterpret_cast<const char*>(data) + used, size - used);
-    std::string path = tamsio::kHistoryFile;
+    std::string path = kHistoryFilePath;
     platform::removeItem(path);
     if (!bytes.empty())
         check(platform::writeFileAtomically(path, bytes), "cannot lay out the file");
     auto before = platform::readDictionary(path);
 
-    tamsio::maxCapacity = figures[0];
-    tamsio::designCapacity = figures[1];
-    tamsio::cycleCount = 412;
-    tamsio::lastHistory = 0;
-    tamsio::mergeHistoryRecord();
-
+    auto outcome = mergeIntoHistoryFile(writer, { figures[0], figures[1], 412 }, platform::nowSinceReferenceDate());
     auto after = platform::readFile(path);
     if (before.isUnreadable()) {
         check(after == bytes, "an unreadable file was changed");
         return 0;
     }
-    if (!(figures[1] > 0))
+    if (outcome != HistoryMergeOutcome::Merged)
         return 0;
     auto merged = platform::readDictionary(path);
     check(merged.has_value(), "the merged file does not read");

@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include <Foundation/FileSystem.h>
+#include <SettingsFile.h>
 #include <StatusText.h>
 #include <TweakState.h>
 #include <tamsio.h>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t used = std::min(size, sizeof figures);
     std::memcpy(figures, data, used);
     std::string bytes(reinterpret_cast<const char*>(data) + used, size - used);
-    platform::writeFileAtomically(tamsio::kSettingsFile, bytes);
+    platform::writeFileAtomically(kSettingsFilePath, bytes);
 
     tamsio::averageArray = std::make_shared<std::vector<std::string>>();
     tamsio::averageArray2 = std::make_shared<std::vector<std::string>>();

@@ -142,10 +142,10 @@ TEST_F(HistoryFile, TwoWritersInTwoProcessesLoseNoMergeAndTheCountNeverGoesDown)
         }
         auto contents = readHistoryFile();
         ++reads;
-        if (contents.state != HistoryFileContents::State::Dictionary)
+        if (!contents)
             continue;
         ++whole;
-        int count = contents.root[kToday]["count"].intValue();
+        int count = (*contents)[kToday]["count"].intValue();
         if (count < highest)
             ++wentDown;
         highest = std::max(highest, count);

@@ -151,12 +151,12 @@ TEST_F(LockScreenTest, AnUnreadableHistoryFileIsLeftUntouched)
 
 TEST_F(LockScreenTest, AHistoryFileDeletedJustBeforeTheMergeReadsItIsStartedAfresh)
 {
-    writePlist(tamsio::kHistoryFile, platform::Dictionary { { "13.11.2023", record("2600.00", "2716", "300", "2") } });
+    writePlist(kHistoryFilePath, platform::Dictionary { { "13.11.2023", record("2600.00", "2716", "300", "2") } });
     startSpringBoard();
     setFigures(2650, 2716, 312);
     // Another program (the app's history page) deletes the file as the merge opens it.
     platform::setFileStepObserverForTesting([](platform::FileStep step, std::string_view path) {
-        if (step == platform::FileStep::WillOpenForReading && path == tamsio::kHistoryFile)
+        if (step == platform::FileStep::WillOpenForReading && path == kHistoryFilePath)
             platform::removeItem(path);
     });
     setLocked(true);
