@@ -13,7 +13,7 @@ std::vector<std::string> pinnedCertificates()
 {
     auto bundle = NSBundle::mainBundle();
     auto path = bundle ? bundle->pathForResource("ca", "cer") : std::nullopt;
-    auto data = path ? platform::readFile(*path) : std::nullopt;
+    auto data = path ? platform::readFile(*path) : platform::ReadResult<std::string>::missing();
     if (!data)
         return {};
     return { std::move(*data) };

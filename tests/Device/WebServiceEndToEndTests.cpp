@@ -124,7 +124,7 @@ TEST_F(WebServiceEndToEndTest, InitMakesTheDevicesAuthorityOnceAndPinsItInTheApp
 
     auto again = runDevice(root(), { "init", "--quiet" });
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(platform::readFile(device::kDeviceAuthorityCertificatePath), authority);
+    EXPECT_EQ(platform::readFile(device::kDeviceAuthorityCertificatePath), *authority);
     EXPECT_EQ(device::webServiceCertificate()->certificatePEM, server->certificatePEM);
 }
 
