@@ -131,9 +131,14 @@ TEST_F(HostScriptTest, RowsShowEachRowsKeyBesideItsLabel)
 // The pane does not look at its writes: the host checks that the setting stuck.
 TEST_F(HostScriptTest, ASettingThatCannotBeStoredIsAnError)
 {
-    // A folder where the settings file belongs: no write can replace it (also not for root).
-    std::filesystem::remove(platform::hostPath(kSettingsFile));
-    std::filesystem::create_directories(platform::hostPath(kSettingsFile) / "in-the-way");
+    // A folder where the settings file belongs, which the pane cannot even keep aside because every
+    // name it would keep it under is taken: no write can replace it (also not for root).
+    auto settings = platform::hostPath(kSettingsFile);
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings / "in-the-way");
+    for (int taken = 1; taken <= 100; ++taken)
+        std::filesystem::create_directories(
+            settings.string() + ".unreadable" + (taken > 1 ? "-" + std::to_string(taken) : ""));
 
     auto outcome = run({ "settings" }, "set enabled on\nquit\n");
     EXPECT_EQ(outcome.status, 1);
