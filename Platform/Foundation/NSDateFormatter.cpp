@@ -2,9 +2,12 @@
 
 #include "NSLocale.h"
 
+#include <unicode/basictz.h>
+#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/numsys.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -36,11 +39,75 @@ icu::DateFormat::EStyle icuStyle(NSDateFormatterStyle style)
 
 constexpr double kMillisecondsPerSecond = 1000.0;
 
+// The history's day keys are parsed by the thousand on every reload, and ICU's parser takes
+// microseconds a key. In a Gregorian calendar with Western digits a well-formed "dd.MM.yyyy" has one
+// answer: the local midnight of that day, resolved against the time zone exactly as ICU's calendar
+// resolves it. Anything this does not recognise goes to ICU, which stays the authority.
+constexpr char kDayKeyPattern[] = "dd.MM.yyyy";
+
+bool isGregorianLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInGregorianMonth(int year, int month)
+{
+    static constexpr int kDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && isGregorianLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 1970-01-01 to a date of the Gregorian calendar.
+int64_t daysSinceEpoch(int year, int month, int day)
+{
+    year -= month <= 2;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    int64_t yearOfEra = year - era * 400;
+    int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
 }
 
 struct NSDateFormatter::Cache {
     std::unique_ptr<icu::SimpleDateFormat> formatter;
+    // Set when day keys may take the quick way: the pattern is "dd.MM.yyyy", the calendar Gregorian,
+    // the digits Western and the zone one whose local times can be resolved.
+    const icu::BasicTimeZone* dayKeyZone { nullptr };
+
+    std::optional<double> parseDayKey(std::string_view) const;
 };
+
+std::optional<double> NSDateFormatter::Cache::parseDayKey(std::string_view text) const
+{
+    if (text.size() != 10 || text[2] != '.' || text[5] != '.')
+        return std::nullopt;
+    auto number = [&](size_t start, size_t length) -> int {
+        int value = 0;
+        for (size_t i = start; i < start + length; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    int day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    // Years before the calendar's Julian cutover and other odd dates are left to ICU.
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > daysInGregorianMonth(year, month))
+        return std::nullopt;
+    double wall = double(daysSinceEpoch(year, month, day)) * 86400000.0;
+    // As ICU's calendar does: a local time that occurs twice is the later one, one that a change of
+    // offset skips is resolved with the offset before the change; a strict calendar then refuses the
+    // skipped time, which ICU is left to do.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t raw = 0, dst = 0;
+    dayKeyZone->getOffsetFromLocal(wall, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER, raw, dst, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    double date = wall - double(raw + dst);
+    int32_t checkRaw = 0, checkDst = 0;
+    dayKeyZone->getOffset(date, false, checkRaw, checkDst, status);
+    if (U_FAILURE(status) || checkRaw + checkDst != raw + dst)
+        return std::nullopt;
+    return date;
+}
 
 NSDateFormatter::NSDateFormatter()
     : m_locale(NSLocale::currentLocale())
@@ -115,6 +182,14 @@ NSDateFormatter::Cache* NSDateFormatter::cacheLocked() const
         formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(m_timeZone)));
         formatter->setLenient(false);
         m_cache = std::make_unique<Cache>(Cache { std::move(formatter) });
+        if (m_dateFormat == kDayKeyPattern) {
+            auto* calendar = m_cache->formatter->getCalendar();
+            std::unique_ptr<icu::NumberingSystem> digits(
+                icu::NumberingSystem::createInstance(icu::Locale(m_locale->localeIdentifier().c_str()), status));
+            if (calendar && std::string_view(calendar->getType()) == "gregorian" && U_SUCCESS(status) && digits
+                && std::string_view(digits->getName()) == "latn")
+                m_cache->dayKeyZone = dynamic_cast<const icu::BasicTimeZone*>(&m_cache->formatter->getTimeZone());
+        }
     }
     return m_cache.get();
 }
@@ -136,6 +211,10 @@ std::optional<double> NSDateFormatter::dateFromString(std::string_view string) c
     auto* cache = cacheLocked();
     if (!cache)
         return std::nullopt;
+    if (cache->dayKeyZone) {
+        if (auto date = cache->parseDayKey(string))
+            return *date / kMillisecondsPerSecond;
+    }
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(string.data(), int32_t(string.size())));
     icu::ParsePosition position(0);
     UDate date = cache->formatter->parse(text, position);
