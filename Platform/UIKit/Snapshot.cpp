@@ -343,8 +343,14 @@ namespace {
             return;
         }
         renderSublayers(view, lines);
-        if (auto text = view.snapshotText(); !text.empty())
-            lines.push_back(text);
+        // A kit's panel may take several lines (a plot, a sheet).
+        if (auto text = view.snapshotText(); !text.empty()) {
+            for (size_t start = 0; start <= text.size();) {
+                size_t end = std::min(text.find('\n', start), text.size());
+                lines.push_back(text.substr(start, end - start));
+                start = end + 1;
+            }
+        }
         for (auto& subview : view.subviews())
             renderView(*subview, lines, lineWidth);
     }
