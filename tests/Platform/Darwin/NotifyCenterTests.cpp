@@ -161,8 +161,7 @@ TEST_F(NotifyCenterTest, PostReachesObserversOfThatNameOnTheRunLoopNotBefore)
     EXPECT_EQ(notify_post(kName), NOTIFY_STATUS_OK);
     EXPECT_TRUE(received.names.empty()) << "delivery must wait for the run loop";
 
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !received.names.empty(); }, 5.0));
-    platform::RunLoop::main().runUntilIdle();
+    runUntilIdle();
     EXPECT_EQ(received.names, std::vector<std::string> { kName });
     EXPECT_TRUE(received.extrasWereNull);
     EXPECT_TRUE(other.names.empty());
@@ -245,8 +244,7 @@ TEST_F(NotifyCenterTest, DatagramsThatAreNoNameAreIgnored)
     sendRaw(std::string("com.example\0hidden", 18));
     sendRaw(kName);
 
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !received.names.empty(); }, 5.0));
-    platform::RunLoop::main().runUntilIdle();
+    runUntilIdle();
     EXPECT_EQ(received.names, std::vector<std::string> { kName });
 }
 
