@@ -16,6 +16,7 @@
 #include <Foundation/SharedInstance.h>
 #include <Foundation/StringCase.h>
 #include <Screens/IconImage.h>
+#include <Screens/InfoViewController.h>
 #include <SideDrawer/SideDrawerController.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
@@ -285,7 +286,9 @@ void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, con
         UIApplication::sharedApplication().openURL(kTranslationAddress);
         break;
     case 15:
-        // NOTE: the About screen, in a new navigation controller, becomes the drawer's centre here.
+        if (drawer)
+            drawer->setCenterViewController(
+                std::make_shared<UINavigationController>(std::make_shared<InfoViewController>()));
         break;
     default:
         break;

@@ -7,6 +7,9 @@
 //     view->addConstraint(NSLayoutConstraint::constraintWithItem(label.get(), NSLayoutAttribute::Leading,
 //         NSLayoutRelation::Equal, view.get(), NSLayoutAttribute::LeadingMargin, 1, 0));
 
+#include "Geometry.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,16 +87,21 @@ private:
 };
 
 // A rectangle that takes part in layout without being a view (the safe area, the top layout guide).
+// A guide that its view places (the readable content guide) knows its frame in the view's
+// coordinates; the others report an empty one.
 class UILayoutGuide {
 public:
-    explicit UILayoutGuide(std::string identifier)
+    explicit UILayoutGuide(std::string identifier, std::function<CGRect()> layoutFrame = nullptr)
         : m_identifier(std::move(identifier))
+        , m_layoutFrame(std::move(layoutFrame))
     {
     }
     UILayoutGuide(const UILayoutGuide&) = delete;
     UILayoutGuide& operator=(const UILayoutGuide&) = delete;
     const std::string& identifier() const { return m_identifier; }
+    CGRect layoutFrame() const { return m_layoutFrame ? m_layoutFrame() : CGRect {}; }
 
 private:
     std::string m_identifier;
+    std::function<CGRect()> m_layoutFrame;
 };

@@ -131,6 +131,22 @@ namespace {
             fail("bar: no button there");
     }
 
+    void scroll(const std::vector<std::string>& arguments)
+    {
+        if (arguments[0] != "down" && arguments[0] != "up")
+            return HostCommands::shared().failUsage("scroll");
+        if (blockedByAlert("scroll"))
+            return;
+        // Tables scroll by their rows; this scrolls text: a text view or a web page.
+        auto view = findVisible(touchRoot(), [](const UIView& view) {
+            return dynamic_cast<const UIScrollView*>(&view) && !dynamic_cast<const UITableView*>(&view);
+        });
+        if (!view)
+            return fail("scroll: nothing to scroll");
+        if (!std::static_pointer_cast<UIScrollView>(view)->scrollByPages(arguments[0] == "down" ? 1 : -1))
+            HostCommands::shared().say("scroll: already at the " + std::string(arguments[0] == "down" ? "end" : "top"));
+    }
+
     std::string lowercased(std::string text)
     {
         std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -201,6 +217,7 @@ void installScreenCommands()
         commands.add("tap", "tap SECTION ROW: tap a row of the table on screen (counting from 0)", tap, { 2, 2 });
         commands.add("pull", "pull: pull the table on screen down to refresh it", pull, { 0, 0 });
         commands.add("press", "press TEXT: tap the button on screen that says TEXT (or part of it)", press, { 1 });
+        commands.add("scroll", "scroll down|up: scroll the text on screen by a page", scroll, { 1, 1 });
         commands.add("bar", "bar left|right: tap the left or right button of the navigation bar", bar, { 1, 1 });
         commands.add("alert", "alert N: choose the N-th action of the open alert", alert, { 1, 1 });
         commands.add("memorywarning", "memorywarning: send the app a memory warning",

@@ -342,6 +342,11 @@ namespace {
                 lines.push_back(text);
             return;
         }
+        // A block of text (a text view, a web page) shows as its lines, in place of its subviews.
+        if (auto block = view.snapshotLines(lineWidth); !block.empty()) {
+            lines.insert(lines.end(), block.begin(), block.end());
+            return;
+        }
         renderSublayers(view, lines);
         // A kit's panel may take several lines (a plot, a sheet).
         if (auto text = view.snapshotText(); !text.empty()) {

@@ -51,11 +51,15 @@ public:
     }
 
     const UIFont& font() const { return m_font; }
+    // As on the platform, a font set on a label that shows attributed text takes over the whole text.
     void setFont(UIFont font)
     {
-        if (font == m_font)
+        bool attributedChanges = m_attributedText && m_attributedText->length() > 0;
+        if (font == m_font && !attributedChanges)
             return;
         m_font = std::move(font);
+        if (attributedChanges)
+            m_attributedText->addAttributes(NSTextAttributes { m_font, std::nullopt }, 0, m_attributedText->length());
         invalidateIntrinsicContentSize();
     }
     const UIColor& textColor() const { return m_textColor; }

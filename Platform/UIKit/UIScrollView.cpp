@@ -2,6 +2,9 @@
 
 #include "UIRefreshControl.h"
 
+#include <algorithm>
+#include <cmath>
+
 bool UIRefreshControl::pull()
 {
     if (m_refreshing || !isEnabled())
@@ -29,4 +32,19 @@ std::shared_ptr<UIRefreshControl> UIScrollView::findRefreshControl() const
             return control;
     }
     return nullptr;
+}
+
+bool UIScrollView::scrollByPages(int pages)
+{
+    double page = frame().height();
+    if (m_scrollLineHeight > 0)
+        page = std::max(1.0, std::floor(page / m_scrollLineHeight)) * m_scrollLineHeight;
+    double bottom = std::max(0.0, m_contentSize.height - frame().height());
+    if (m_scrollLineHeight > 0)
+        bottom = std::ceil(bottom / m_scrollLineHeight) * m_scrollLineHeight;
+    double y = std::clamp(m_contentOffset.y + pages * page, 0.0, bottom);
+    if (y == m_contentOffset.y)
+        return false;
+    setContentOffset({ m_contentOffset.x, y });
+    return true;
 }

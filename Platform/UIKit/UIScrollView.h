@@ -35,6 +35,14 @@ public:
     bool isPagingEnabled() const { return m_pagingEnabled; }
     void setPagingEnabled(bool enabled) { m_pagingEnabled = enabled; }
 
+    // The height of a line of the content when it is text (0 otherwise): a page of scrolling moves by
+    // whole lines, so a snapshot's lines follow one another from page to page.
+    double scrollLineHeight() const { return m_scrollLineHeight; }
+    void setScrollLineHeight(double height) { m_scrollLineHeight = height; }
+    // Moves the content by a page (the visible height, in whole lines where it has lines) down
+    // (pages > 0) or up, kept within the content; false when it cannot move that way.
+    bool scrollByPages(int pages);
+
     const std::shared_ptr<UIRefreshControl>& refreshControl() const { return m_refreshControl; }
     void setRefreshControl(std::shared_ptr<UIRefreshControl>);
     // The refresh control set as the property, else the first one among the subviews.
@@ -51,5 +59,6 @@ private:
     bool m_bounces { true };
     bool m_alwaysBounceVertical { false };
     bool m_pagingEnabled { false };
+    double m_scrollLineHeight { 0 };
     std::shared_ptr<UIRefreshControl> m_refreshControl;
 };

@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include "AnimationRecorder.h"
+#include "UIFont.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 
@@ -38,6 +39,16 @@ void AnimationRecorder::clear()
 
 UIView::UIView(CGRect frame)
     : m_frame(frame)
+    , m_readableContentGuide("readableContent", [this] {
+        constexpr double kReadableWidthAtDefaultSize = 672;
+        double readableWidth = kReadableWidthAtDefaultSize
+            * UIFont::preferredFontForTextStyle(UIFontTextStyleBody).pointSize()
+            / UIFont::systemFontOfSize(17).pointSize();
+        double marginsWidth = std::max(0.0, m_frame.width() - m_layoutMargins.left - m_layoutMargins.right);
+        double width = std::min(marginsWidth, readableWidth);
+        double height = std::max(0.0, m_frame.height() - m_layoutMargins.top - m_layoutMargins.bottom);
+        return CGRectMake(m_layoutMargins.left + (marginsWidth - width) / 2, m_layoutMargins.top, width, height);
+    })
 {
 }
 

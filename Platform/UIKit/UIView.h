@@ -108,6 +108,9 @@ public:
     UIEdgeInsets safeAreaInsets() const { return m_safeAreaInsets; }
     void setSafeAreaInsets(UIEdgeInsets insets) { m_safeAreaInsets = insets; }
     const UILayoutGuide& layoutMarginsGuide() const { return m_layoutMarginsGuide; }
+    // The column inside the layout margins that text reads well in: the margins' width up to a
+    // readable width that grows with the body text size (672 pt at the default size), centred.
+    const UILayoutGuide& readableContentGuide() const { return m_readableContentGuide; }
 
     const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return m_constraints; }
     // Adding activates the constraint; removing deactivates it.
@@ -133,6 +136,9 @@ public:
 
     // A short text that shows the view in a snapshot of the screen; views of outside kits override it.
     virtual std::string snapshotText() const { return {}; }
+    // Lines that show the view in a snapshot whose lines are `lineWidth` columns wide, for views whose
+    // content is a block of text (a text view, a web page); empty for every other view.
+    virtual std::vector<std::string> snapshotLines(size_t) const { return {}; }
 
     // The controller whose view this is (set by UIViewController).
     UIViewController* viewController() const { return m_viewController; }
@@ -167,6 +173,7 @@ private:
     UILayoutGuide m_safeAreaLayoutGuide { "safeArea" };
     UIEdgeInsets m_safeAreaInsets;
     UILayoutGuide m_layoutMarginsGuide { "layoutMargins" };
+    UILayoutGuide m_readableContentGuide;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
     bool m_needsLayout { true };
     bool m_needsUpdateConstraints { true };

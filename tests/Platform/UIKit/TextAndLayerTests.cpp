@@ -5,6 +5,7 @@
 #include <QuartzCore/CALayer.h>
 #include <UIKit/Snapshot.h>
 #include <UIKit/UILabel.h>
+#include <UIKit/UITextView.h>
 #include <UIKit/UIViewController.h>
 #include <UIKit/UIWindow.h>
 
@@ -134,6 +135,66 @@ TEST_F(SnapshotOfViews, AShownGradientLayerShowsBehindTheViewsContent)
     EXPECT_EQ(render(view), (std::vector<std::string> { "(gradient #ff0000 to #0000ff@80)", "content" }));
     gradient->setOpacity(0);
     EXPECT_EQ(render(view), (std::vector<std::string> { "content" })) << "a transparent layer shows nothing";
+}
+
+}
+
+namespace {
+
+// A text view 10 lines of 10 pt text high (12 pt a line) showing `lines` numbered lines.
+std::shared_ptr<UITextView> numberedTextView(int lines)
+{
+    auto view = std::make_shared<UITextView>(CGRectMake(0, 0, 200, 120));
+    view->setFont(UIFont::systemFontOfSize(10));
+    view->setTextContainerInset(UIEdgeInsetsZero);
+    std::string text;
+    for (int line = 1; line <= lines; ++line)
+        text += "line " + std::to_string(line) + (line < lines ? "\n" : "");
+    view->setText(text);
+    view->layoutIfNeeded();
+    return view;
+}
+
+TEST(TextView, PagingDownMissesNoLineAndStopsAtTheEnd)
+{
+    auto view = numberedTextView(25);
+    std::vector<std::string> firstLines;
+    std::vector<std::string> lastLines;
+    do {
+        auto shown = view->snapshotLines(40);
+        ASSERT_EQ(shown.size(), 11u) << "ten lines and where they stand";
+        firstLines.push_back(shown.front());
+        lastLines.push_back(shown[9]);
+    } while (view->scrollByPages(1) && firstLines.size() < 5);
+    // The last page ends with the last line rather than leaving the view half empty.
+    EXPECT_EQ(firstLines, (std::vector<std::string> { "line 1", "line 11", "line 16" }));
+    EXPECT_EQ(lastLines, (std::vector<std::string> { "line 10", "line 20", "line 25" }));
+    EXPECT_EQ(view->snapshotLines(40).back(), "  (lines 16-25 of 25; scroll down|up)");
+    EXPECT_TRUE(view->scrollByPages(-1));
+    EXPECT_EQ(view->snapshotLines(40).front(), "line 6");
+}
+
+TEST(TextView, AShortTextShowsWholeAndLongWordsAreCut)
+{
+    auto view = numberedTextView(3);
+    EXPECT_EQ(view->snapshotLines(40), (std::vector<std::string> { "line 1", "line 2", "line 3" }));
+    EXPECT_FALSE(view->scrollByPages(1));
+    EXPECT_EQ(platform::wrapText("ab cdefgh i", 4), (std::vector<std::string> { "ab", "cdef", "gh i" }));
+    EXPECT_EQ(platform::wrapText("a\n\nb", 4), (std::vector<std::string> { "a", "", "b" }));
+}
+
+TEST(LabelFont, AFontSetOnAttributedTextTakesOverTheWholeText)
+{
+    UILabel label;
+    NSAttributedString text("big\n", NSTextAttributes { UIFont::systemFontOfSize(20), UIColor::blackColor() });
+    text.appendAttributedString(
+        NSAttributedString("small", NSTextAttributes { UIFont::systemFontOfSize(10), std::nullopt }));
+    label.setAttributedText(text);
+    label.setFont(UIFont::systemFontOfSize(14));
+    auto& shown = *label.attributedText();
+    EXPECT_EQ(shown.attributesAtIndex(0).font, UIFont::systemFontOfSize(14));
+    EXPECT_EQ(shown.attributesAtIndex(shown.length() - 1).font, UIFont::systemFontOfSize(14));
+    EXPECT_EQ(shown.attributesAtIndex(0).foregroundColor, UIColor::blackColor()) << "colours stay";
 }
 
 }
