@@ -7,6 +7,7 @@
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
+#include <Screens/InfoViewController.h>
 #include <Screens/UIColorFlatColor.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIFont.h>
@@ -121,11 +122,24 @@ TEST_F(SideMenuTests, WebItemsOpenTheirAddressesAndOtherItemsCloseTheMenu)
     EXPECT_EQ(events.back().name, "view_item");
     EXPECT_EQ(events.back().parameters.at("item_id"), "id-ViewItem-Help translate");
     EXPECT_EQ(events.back().parameters.at("item_category"), "User-Interaction");
-    for (NSIndexPath item : { NSIndexPath { 1, 0 }, NSIndexPath { 1, 1 }, NSIndexPath { 2, 3 } }) {
+    for (NSIndexPath item : { NSIndexPath { 1, 0 }, NSIndexPath { 1, 1 } }) {
         choose(item);
         EXPECT_FALSE(drawer()->isLeftOpen());
         EXPECT_EQ(drawer()->centerViewController(), container());
     }
+}
+
+TEST_F(SideMenuTests, AboutComesInTheCentreInANavigationControllerOfItsOwnAndAPageBringsTheContainerBack)
+{
+    launchWindow();
+    choose({ 2, 3 });
+    EXPECT_FALSE(drawer()->isLeftOpen());
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(drawer()->centerViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(std::dynamic_pointer_cast<InfoViewController>(navigation->topViewController()));
+    choose({ 0, 2 });
+    EXPECT_EQ(drawer()->centerViewController(), container());
+    EXPECT_EQ(shownPage(), 3);
 }
 
 TEST_F(SideMenuTests, EachItemShowsItsIconTintedInItsColourAndCarriesItsTag)
