@@ -49,16 +49,10 @@ void CALayer::removeFromSuperlayer()
         siblings.end());
 }
 
-void CALayer::addAnimation(std::shared_ptr<CABasicAnimation> animation, const std::string& key)
+void CALayer::addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& key)
 {
     if (animation)
         m_animations[key] = std::move(animation);
-}
-
-std::shared_ptr<CABasicAnimation> CALayer::animationForKey(const std::string& key) const
-{
-    auto it = m_animations.find(key);
-    return it == m_animations.end() ? nullptr : it->second;
 }
 
 std::vector<std::string> CALayer::animationKeys() const

@@ -40,8 +40,14 @@ public:
     void insertSublayerAtIndex(const std::shared_ptr<CALayer>&, unsigned index);
     void removeFromSuperlayer();
 
-    void addAnimation(std::shared_ptr<CABasicAnimation>, const std::string& key);
-    std::shared_ptr<CABasicAnimation> animationForKey(const std::string& key) const;
+    // Replaces the animation under the same key.
+    void addAnimation(std::shared_ptr<CAAnimation>, const std::string& key);
+    // The animation under the key when it is a T; null otherwise.
+    template <typename T = CABasicAnimation> std::shared_ptr<T> animationForKey(const std::string& key) const
+    {
+        auto it = m_animations.find(key);
+        return it == m_animations.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+    }
     std::vector<std::string> animationKeys() const;
     void removeAllAnimations() { m_animations.clear(); }
 
@@ -57,7 +63,7 @@ private:
     std::optional<CGColorRef> m_backgroundColor;
     std::vector<std::shared_ptr<CALayer>> m_sublayers;
     CALayer* m_superlayer { nullptr };
-    std::map<std::string, std::shared_ptr<CABasicAnimation>> m_animations;
+    std::map<std::string, std::shared_ptr<CAAnimation>> m_animations;
 };
 
 // A layer filled with a gradient of its colours, from `startPoint` to `endPoint` in the unit square

@@ -40,9 +40,40 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
             continue;
         auto bytes = platform::readFile(*found);
         CGSize pixels = bytes ? pngPixelSize(*bytes) : CGSize {};
-        return std::make_shared<UIImage>(name, CGSize { pixels.width / scale, pixels.height / scale }, scale);
+        auto image = std::make_shared<UIImage>(name, CGSize { pixels.width / scale, pixels.height / scale }, scale);
+        if (bytes && pixels.width > 0)
+            image->m_data = std::make_shared<const std::string>(std::move(*bytes));
+        return image;
     }
     return nullptr;
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path)
+{
+    auto bytes = platform::readFile(path);
+    if (!bytes)
+        return nullptr;
+    std::string stem = std::filesystem::path(path).stem().string();
+    double scale = stem.ends_with("@3x") ? 3 : stem.ends_with("@2x") ? 2 : 1;
+    return imageWithData(std::move(*bytes), scale, std::filesystem::path(path).filename().string());
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithData(std::string bytes, double scale, std::string name)
+{
+    CGSize pixels = pngPixelSize(bytes);
+    if (pixels.width <= 0 || pixels.height <= 0 || scale <= 0)
+        return nullptr;
+    auto image
+        = std::make_shared<UIImage>(std::move(name), CGSize { pixels.width / scale, pixels.height / scale }, scale);
+    image->m_data = std::make_shared<const std::string>(std::move(bytes));
+    return image;
+}
+
+std::optional<std::string> UIImagePNGRepresentation(const UIImage& image)
+{
+    if (!image.data())
+        return std::nullopt;
+    return *image.data();
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const
@@ -50,5 +81,6 @@ std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mo
     auto image = std::make_shared<UIImage>(m_name, m_size, m_scale);
     image->m_renderingMode = mode;
     image->m_glyph = m_glyph;
+    image->m_data = m_data;
     return image;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
-// An image: a name (the bundle resource it came from, or what made it), a size in points and a
-// rendering mode. imageNamed looks in the main bundle ("name", "name.png", "name@2x.png", ...) and
-// gives null when there is no such file.
+// An image: a name (the bundle resource it came from, or what made it), a size in points, a
+// rendering mode and, for an image read from a file, the file's encoded bytes. imageNamed looks in the
+// main bundle ("name", "name.png", "name@2x.png", ...) and gives null when there is no such file;
+// imageWithContentsOfFile reads a PNG file of the device. The headless screen decodes no pixels: a
+// PNG's size comes from its header, and its PNG representation is the bytes it was read from.
 
 #include "Geometry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class UIImageRenderingMode { Automatic = 0, AlwaysOriginal = 1, AlwaysTemplate = 2 };
@@ -21,6 +24,10 @@ public:
     }
 
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+    // A PNG file at a device path ("name@2x.png" is read at scale 2); null when it is missing or no PNG.
+    static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // PNG bytes at a scale; null when they are no PNG.
+    static std::shared_ptr<UIImage> imageWithData(std::string bytes, double scale = 1, std::string name = {});
 
     const std::string& name() const { return m_name; }
     CGSize size() const { return m_size; }
@@ -31,6 +38,8 @@ public:
     void setGlyph(std::string glyph) { m_glyph = std::move(glyph); }
     // A copy of the image drawn in the given mode (a template takes the tint of the view it is in).
     std::shared_ptr<UIImage> imageWithRenderingMode(UIImageRenderingMode) const;
+    // The encoded bytes the image was made from; null for an image made otherwise.
+    const std::shared_ptr<const std::string>& data() const { return m_data; }
 
 private:
     std::string m_name;
@@ -38,4 +47,8 @@ private:
     double m_scale { 1 };
     UIImageRenderingMode m_renderingMode { UIImageRenderingMode::Automatic };
     std::string m_glyph;
+    std::shared_ptr<const std::string> m_data;
 };
+
+// The image as PNG data; nullopt for an image that has no picture to encode.
+std::optional<std::string> UIImagePNGRepresentation(const UIImage&);

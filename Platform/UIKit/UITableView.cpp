@@ -37,7 +37,9 @@ void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell)
 {
     cell->removeFromSuperview();
     cell->setSelected(false);
-    m_reusePool[cell->reuseIdentifier()].push_back(cell);
+    // A cell without a reuse identifier belongs to its row alone (a form's cells): it is never pooled.
+    if (!cell->reuseIdentifier().empty())
+        m_reusePool[cell->reuseIdentifier()].push_back(cell);
 }
 
 void UITableView::reloadData()

@@ -6,10 +6,15 @@
 #include "UIWindow.h"
 
 #include <Foundation/Assert.h>
+#include <Foundation/ProcessState.h>
 
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+    ProcessStateReset s_forgetAnimations([] { AnimationRecorder::shared().clear(); });
+}
 
 AnimationRecorder& AnimationRecorder::shared()
 {
@@ -19,8 +24,20 @@ AnimationRecorder& AnimationRecorder::shared()
 
 void AnimationRecorder::record(AnimationRecord record)
 {
+    std::function<void(const AnimationRecord&)> observer;
+    {
+        std::lock_guard guard(m_lock);
+        m_records.push_back(record);
+        observer = m_observer;
+    }
+    if (observer)
+        observer(record);
+}
+
+void AnimationRecorder::setObserver(std::function<void(const AnimationRecord&)> observer)
+{
     std::lock_guard guard(m_lock);
-    m_records.push_back(record);
+    m_observer = std::move(observer);
 }
 
 std::vector<AnimationRecord> AnimationRecorder::records() const
@@ -33,6 +50,7 @@ void AnimationRecorder::clear()
 {
     std::lock_guard guard(m_lock);
     m_records.clear();
+    m_observer = nullptr;
 }
 
 }

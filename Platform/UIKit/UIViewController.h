@@ -67,6 +67,9 @@ public:
     const std::shared_ptr<UIViewController>& presentedViewController() const { return m_presented; }
     UIViewController* presentingViewController() const { return m_presenting; }
 
+    // Whether a container moves the content of the view's scroll views clear of its bars.
+    bool automaticallyAdjustsScrollViewInsets() const { return m_automaticallyAdjustsScrollViewInsets; }
+    void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { m_automaticallyAdjustsScrollViewInsets = adjusts; }
     CGSize preferredContentSize() const { return m_preferredContentSize; }
     void setPreferredContentSize(CGSize size) { m_preferredContentSize = size; }
     const UILayoutGuide& topLayoutGuide() const { return m_topLayoutGuide; }
@@ -104,6 +107,7 @@ private:
     std::shared_ptr<UIViewController> m_presented;
     UIViewController* m_presenting { nullptr };
     CGSize m_preferredContentSize;
+    bool m_automaticallyAdjustsScrollViewInsets { true };
     UILayoutGuide m_topLayoutGuide { "topLayoutGuide" };
     UILayoutGuide m_bottomLayoutGuide { "bottomLayoutGuide" };
     Appearance m_appearance { Appearance::Disappeared };

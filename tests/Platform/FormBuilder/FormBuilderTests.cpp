@@ -1,0 +1,220 @@
+#include "Support/DeviceFixture.h"
+#include "Support/TestImages.h"
+
+#include <BannerNotification/BannerNotificationView.h>
+#include <CommandLoop/HostCommands.h>
+#include <FormBuilder/FormCells.h>
+#include <FormBuilder/FormDescriptor.h>
+#include <FormBuilder/FormRowDescriptor.h>
+#include <FormBuilder/FormSectionDescriptor.h>
+#include <FormBuilder/FormValidator.h>
+#include <FormBuilder/FormViewController.h>
+#include <ProgressHUD/ProgressHUD.h>
+#include <QuartzCore/CABasicAnimation.h>
+#include <QuartzCore/CALayer.h>
+#include <UIKit/Snapshot.h>
+#include <UIKit/UIImage.h>
+#include <UIKit/UIImagePickerController.h>
+#include <UIKit/UIWindow.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A contact form: a required address checked by a pattern, a required text, a switch, a picture and
+// a button that counts its taps.
+class ContactForm : public FormViewController {
+public:
+    int sends { 0 };
+
+    ContactForm()
+    {
+        auto form = FormDescriptor::formDescriptorWithTitle("Contact");
+        auto required = FormSectionDescriptor::formSectionWithTitle("Required");
+        form->addFormSection(required);
+        auto email = FormRowDescriptor::formRowDescriptorWithTag("email", FormRowDescriptorTypeEmail, "Email");
+        email->setRequired(true);
+        email->addValidator(FormRegexValidator::formRegexValidatorWithMsg("no address", "[a-z]+@[a-z]+\\.[a-z]{2,}"));
+        required->addFormRow(email);
+        auto message = FormRowDescriptor::formRowDescriptorWithTag("message", FormRowDescriptorTypeTextView);
+        message->setRequired(true);
+        message->setPlaceholder("Your message");
+        required->addFormRow(message);
+        auto optional = FormSectionDescriptor::formSectionWithTitle("Optional");
+        form->addFormSection(optional);
+        optional->addFormRow(
+            FormRowDescriptor::formRowDescriptorWithTag("copy", FormRowDescriptorTypeBooleanSwitch, "Copy"));
+        optional->addFormRow(
+            FormRowDescriptor::formRowDescriptorWithTag("picture", FormRowDescriptorTypeImage, "Picture"));
+        auto button = FormRowDescriptor::formRowDescriptorWithTag("button", FormRowDescriptorTypeButton, "Send");
+        button->setAction([this](FormRowDescriptor&) { ++sends; });
+        auto last = FormSectionDescriptor::formSectionWithTitle();
+        form->addFormSection(last);
+        last->addFormRow(button);
+        setForm(form);
+    }
+};
+
+class FormBuilderTests : public testing_support::DeviceFixture {
+protected:
+    std::shared_ptr<ContactForm> form = std::make_shared<ContactForm>();
+    std::shared_ptr<UIWindow> window;
+
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+        window->setRootViewController(form);
+        window->makeKeyAndVisible();
+    }
+
+    std::vector<std::string> failingTags() const
+    {
+        std::vector<std::string> tags;
+        for (auto& error : form->formValidationErrors())
+            tags.push_back(error.row->tag());
+        return tags;
+    }
+
+    static bool run(const std::string& line)
+    {
+        auto& commands = platform::HostCommands::shared();
+        size_t before = commands.failureCount();
+        testing::internal::CaptureStderr();
+        commands.run(line);
+        testing::internal::GetCapturedStderr();
+        return commands.failureCount() == before;
+    }
+};
+
+TEST_F(FormBuilderTests, RequiredRowsAndPatternsFailUntilTheWholeValueFits)
+{
+    EXPECT_EQ(failingTags(), (std::vector<std::string> { "email", "message" })) << "an untouched form";
+
+    // The pattern must cover the whole value, not just a part of it.
+    form->enterText("email", "me@example.org and more");
+    form->enterText("message", "Hello");
+    auto errors = form->formValidationErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].row->tag(), "email");
+    EXPECT_EQ(errors[0].message, "no address");
+
+    form->enterText("email", "me@example.org");
+    EXPECT_TRUE(failingTags().empty());
+    // Typing nothing empties the row again.
+    form->enterText("message", "");
+    EXPECT_EQ(failingTags(), (std::vector<std::string> { "message" }));
+    EXPECT_TRUE(form->formValues().at("message").isNull());
+}
+
+TEST_F(FormBuilderTests, ASwitchIsNullUntilTouchedAndFollowsEachFlip)
+{
+    EXPECT_TRUE(form->formValues().at("copy").isNull());
+    EXPECT_TRUE(form->toggleSwitch("copy"));
+    EXPECT_TRUE(form->formValues().at("copy").value.boolValue());
+    EXPECT_TRUE(form->toggleSwitch("copy"));
+    EXPECT_FALSE(form->formValues().at("copy").isNull());
+    EXPECT_FALSE(form->formValues().at("copy").value.boolValue());
+    EXPECT_FALSE(form->toggleSwitch("email")) << "not a switch";
+}
+
+TEST_F(FormBuilderTests, AnImageRowTakesAPhotoOfTheLibraryAndKeepsItsBytes)
+{
+    writeFile(std::string(UIImagePickerController::photoLibraryPath) + "/IMG_0001@2x.PNG",
+        testing_support::pngOfSize(640, 480, 100));
+    writeFile(std::string(UIImagePickerController::photoLibraryPath) + "/notes.txt", "no picture");
+    EXPECT_EQ(UIImagePickerController::photoNames(), (std::vector<std::string> { "IMG_0001@2x.PNG" }));
+
+    EXPECT_FALSE(form->choosePhoto("picture", "notes.txt"));
+    EXPECT_FALSE(form->choosePhoto("picture", "../IMG_0001@2x.PNG"));
+    EXPECT_EQ(form->presentedViewController(), nullptr) << "a failed choice closes the picker";
+
+    ASSERT_TRUE(form->choosePhoto("picture", "IMG_0001@2x.PNG"));
+    EXPECT_EQ(form->presentedViewController(), nullptr);
+    auto image = form->formValues().at("picture").image;
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 320);
+    EXPECT_EQ(image->size().height, 240);
+    EXPECT_EQ(UIImagePNGRepresentation(*image), testing_support::pngOfSize(640, 480, 100));
+}
+
+TEST_F(FormBuilderTests, TheTerminalFillsAndSendsTheFormOnScreen)
+{
+    writeFile(
+        std::string(UIImagePickerController::photoLibraryPath) + "/shot.png", testing_support::pngOfSize(100, 100));
+    EXPECT_TRUE(run("field email me@example.org"));
+    EXPECT_TRUE(run("field message Two lines\\nof text"));
+    EXPECT_TRUE(run("toggle copy"));
+    EXPECT_TRUE(run("pick picture shot.png"));
+    EXPECT_TRUE(run("send"));
+
+    auto values = form->formValues();
+    EXPECT_EQ(values.at("email").value.stringValue(), "me@example.org");
+    EXPECT_EQ(values.at("message").value.stringValue(), "Two lines\nof text");
+    EXPECT_TRUE(values.at("copy").value.boolValue());
+    EXPECT_TRUE(values.at("picture").image);
+    EXPECT_EQ(form->sends, 1);
+
+    EXPECT_FALSE(run("field nothing x"));
+    EXPECT_FALSE(run("toggle email"));
+    EXPECT_FALSE(run("pick picture missing.png"));
+    EXPECT_FALSE(run("field"));
+    EXPECT_EQ(form->sends, 1);
+
+    std::string screen = platform::Snapshot::renderKeyWindow();
+    EXPECT_NE(screen.find("me@example.org"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("(on)"), std::string::npos) << screen;
+}
+
+TEST_F(FormBuilderTests, BannerButtonRunsItsActionAndTheBannerGoesAfterItsDuration)
+{
+    int opened = 0;
+    BannerNotificationView::Content content;
+    content.title = "News";
+    content.subtitle = "Version 3";
+    content.type = BannerNotificationType(7);
+    content.duration = 7;
+    content.buttonTitle = "Open";
+    content.buttonCallback = [&] { ++opened; };
+    auto banner = BannerNotificationView::showNotificationInViewController(form, content);
+    EXPECT_EQ(banner->snapshotText(), "(message) News: Version 3 [Open]");
+    runFor(6.9);
+    EXPECT_TRUE(banner->isShown());
+    runFor(0.2);
+    EXPECT_FALSE(banner->isShown());
+
+    banner = BannerNotificationView::showNotificationInViewController(form, content);
+    EXPECT_TRUE(run("banner"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(banner->isShown());
+
+    content.buttonTitle.clear();
+    banner = BannerNotificationView::showNotificationInViewController(form, content);
+    EXPECT_FALSE(banner->tapButton()) << "no button title, no button";
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(FormBuilderTests, HudShowsProgressOverItsViewUntilHidden)
+{
+    auto hud = std::make_shared<ProgressHUD>(std::make_shared<ProgressViewRing>());
+    hud->setStatus("Sending");
+    form->view()->addSubview(hud);
+    hud->show(true);
+    hud->setProgress(0.4, true);
+    EXPECT_EQ(hud->snapshotText(), "(HUD 40% Sending)");
+    hud->setProgress(7, true);
+    EXPECT_EQ(hud->progress(), 1);
+    hud->hide(true);
+    EXPECT_EQ(hud->superview(), nullptr);
+}
+
+TEST_F(FormBuilderTests, KeyFrameAnimationsAreFoundByKeyAndKind)
+{
+    auto shake = CAKeyframeAnimation::animationWithKeyPath("position.x");
+    shake->setValues({ 0, 20, -20, 10, 0 });
+    form->view()->layer()->addAnimation(shake, "shake");
+    EXPECT_EQ(form->view()->layer()->animationForKey<CAKeyframeAnimation>("shake"), shake);
+    EXPECT_EQ(form->view()->layer()->animationForKey("shake"), nullptr) << "not a basic animation";
+}
+
+}
