@@ -84,6 +84,11 @@ namespace {
                 std::cerr << "error: " << error << "\n";
                 return 1;
             }
+            // Running programs keep the settings they read until told, as the platform's keep the locale.
+            if (file.devicePath == platform::DeviceSettings::path
+                && notify_post(platform::DeviceSettings::changedNotification) != NOTIFY_STATUS_OK)
+                std::cerr << "warning: the settings changed, but a running program of the device may not have "
+                             "been told (see `notify`)\n";
             return 0;
         };
     }

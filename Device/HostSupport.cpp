@@ -2,6 +2,8 @@
 
 #include <CommandLoop/CommandLoop.h>
 
+#include <Darwin/NotifyCenter.h>
+
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/PropertyList.h>
@@ -32,7 +34,9 @@ bool prepareHostProcess(const std::string& bundlePath, const std::string& identi
     }
     NSBundle::setMainBundle(std::make_shared<NSBundle>(bundlePath));
 
-    return platform::prepareHostRun();
+    bool scripted = platform::prepareHostRun();
+    platform::observeDeviceSettingsChanges();
+    return scripted;
 }
 
 }

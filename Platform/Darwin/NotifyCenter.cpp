@@ -1,5 +1,6 @@
 #include "NotifyCenter.h"
 
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/ProcessState.h>
 #include <Foundation/RunLoop.h>
@@ -105,14 +106,16 @@ public:
 
     __CFNotificationCenter* ref() { return &m_ref; }
 
-    void add(const void* observer, CFNotificationCallback callback, const std::string& name)
+    // True when this process listens for other processes' posts.
+    bool add(const void* observer, CFNotificationCallback callback, const std::string& name)
     {
         if (!callback || !isValidName(name))
-            return;
+            return false;
         std::lock_guard guard(m_lock);
         m_registrations.push_back(std::make_shared<Registration>(Registration { observer, callback, name }));
         listenForOwnPostsLocked();
         listenLocked();
+        return m_socket >= 0 && m_boundPid == ::getpid();
     }
 
     void remove(const void* observer, const std::string& name)
@@ -134,6 +137,8 @@ public:
         m_registrations.clear();
         m_pending.clear();
         m_pendingNames.clear();
+        // Nobody tells this process of a settings change any more.
+        platform::DeviceSettings::readOnlyWhenChanged(false);
     }
 
     uint32_t post(const std::string& name)
@@ -512,6 +517,21 @@ uint32_t notify_post(const char* name)
 }
 
 namespace platform {
+
+bool observeDeviceSettingsChanges()
+{
+    static int s_observer;
+    auto callback
+        = [](CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef) { DeviceSettings::changed(); };
+    auto& center = DarwinCenter::shared();
+    center.remove(&s_observer, DeviceSettings::changedNotification);
+    if (!center.add(&s_observer, callback, DeviceSettings::changedNotification))
+        return false;
+    // What was read before this process listened may be out of date already.
+    DeviceSettings::changed();
+    DeviceSettings::readOnlyWhenChanged();
+    return true;
+}
 
 void removeAllDarwinObservers() { DarwinCenter::shared().removeAll(); }
 

@@ -60,6 +60,11 @@ namespace platform {
 
 constexpr size_t kMaximumNotifyNameLength = 1024;
 
+// Has this process read the device's settings again only when the device posts their change
+// (DeviceSettings::changedNotification, delivered on the main run loop), instead of looking at the
+// file on every read. False, and nothing changed, when the process cannot listen to the center.
+bool observeDeviceSettingsChanges();
+
 // Drops every registration of this process and what waits for delivery to them; for tests that
 // start from a clean center.
 void removeAllDarwinObservers();

@@ -21,6 +21,7 @@ namespace platform {
 namespace {
 
     std::mutex s_rootLock;
+    std::atomic<uint64_t> s_rootGeneration { 0 };
     std::optional<std::filesystem::path> s_root;
 
     using FileStepObserver = std::function<void(FileStep, std::string_view)>;
@@ -130,7 +131,10 @@ void setDeviceRoot(const std::filesystem::path& root)
 {
     std::lock_guard lock(s_rootLock);
     s_root = std::filesystem::absolute(root);
+    s_rootGeneration.fetch_add(1, std::memory_order_release);
 }
+
+uint64_t deviceRootGeneration() { return s_rootGeneration.load(std::memory_order_acquire); }
 
 std::filesystem::path hostPath(std::string_view devicePath)
 {

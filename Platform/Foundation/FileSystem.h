@@ -8,6 +8,7 @@
 #include "FileStamp.h"
 #include "ReadResult.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +22,9 @@ namespace platform {
 std::filesystem::path defaultDeviceRoot();
 std::filesystem::path deviceRoot();
 void setDeviceRoot(const std::filesystem::path&);
+// A number that moves every time the root is set; what a process keeps of the device's files is
+// kept only for as long as it stays.
+uint64_t deviceRootGeneration();
 
 // An absolute device path becomes a host path under the root; a relative path is left alone.
 std::filesystem::path hostPath(std::string_view devicePath);

@@ -10,10 +10,30 @@
 
 std::shared_ptr<NSLocale> NSLocale::currentLocale()
 {
-    auto locale = std::make_shared<NSLocale>(platform::DeviceSettings::string("locale", "en_US"));
-    platform::Value metric = platform::DeviceSettings::value("usesMetricSystem");
+    // Every number on screen asks for the current locale, and the status bar asks many times a
+    // second: the locale is built once and again only when the device's settings may have changed.
+    struct Current {
+        std::mutex lock;
+        std::shared_ptr<NSLocale> locale;
+        uint64_t generation { 0 };
+    };
+    // Never destroyed: a thread that formats while the exit handlers run still finds it.
+    static auto* s_current = new Current;
+    uint64_t generation = platform::DeviceSettings::generation();
+    std::lock_guard guard(s_current->lock);
+    if (s_current->locale && s_current->generation == generation)
+        return s_current->locale;
+    // Taken after the generation: a change in between is seen at the next call.
+    platform::Value settings = platform::DeviceSettings::all();
+    const platform::Value& identifier = settings["locale"];
+    auto locale = std::make_shared<NSLocale>(
+        identifier.isString() || identifier.isNumber() ? identifier.stringValue() : std::string("en_US"));
+    const platform::Value& metric = settings["usesMetricSystem"];
     if (metric.isNumber())
         locale->m_metricOverride = metric.boolValue() ? 1 : 0;
+    locale->m_separator = locale->decimalSeparator();
+    s_current->locale = locale;
+    s_current->generation = generation;
     return locale;
 }
 
@@ -46,6 +66,8 @@ bool NSLocale::usesMetricSystem() const
 
 std::string NSLocale::decimalSeparator() const
 {
+    if (m_separator)
+        return *m_separator;
     // Building ICU's symbols costs tens of microseconds and a locale's separator never changes, so
     // each locale's is looked up once per process.
     static std::mutex s_lock;

@@ -4,6 +4,7 @@
 // them (metric system, decimal separator).
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class NSLocale {
@@ -22,6 +23,8 @@ public:
 private:
     std::string m_identifier;
     int m_metricOverride { -1 };
+    // Known from the start for the current locale, which is asked for it on every number shown.
+    std::optional<std::string> m_separator;
 };
 
 class NSTimeZone {

@@ -4,6 +4,7 @@
 
 #include <CommandLoop/CommandLoop.h>
 #include <CommandLoop/HostCommands.h>
+#include <Darwin/NotifyCenter.h>
 
 #include <Foundation/ClassRegistry.h>
 #include <Foundation/Clock.h>
@@ -237,6 +238,7 @@ int UIApplicationMain(int argc, char** argv, const char*, const char* delegateCl
     NSBundle::setMainBundle(std::make_shared<NSBundle>(path));
 
     bool scripted = platform::prepareHostRun();
+    platform::observeDeviceSettingsChanges();
     installApplicationCommands();
 
     // Tweaks load into every UIKit program before it launches, as on the phone.

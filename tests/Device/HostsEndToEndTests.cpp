@@ -148,3 +148,36 @@ TEST_F(HostsEndToEndTest, TheEnabledTweakShowsItsItemsAndSymbolAndRecordsTheDayO
 }
 
 }
+
+namespace {
+
+// SpringBoard keeps the locale it read; the device's change notification makes the next post after
+// its delivery use the new one.
+TEST_F(HostsEndToEndTest, ALocaleChangeWhileSpringBoardRunsChangesTheDecimalSeparatorAtTheNextPost)
+{
+    ASSERT_EQ(device("device set systemVersion=12.4 locale=en_US >/dev/null"), 0);
+    ASSERT_EQ(device("battery set IsCharging=true >/dev/null"), 0);
+    platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+        platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
+    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 } });
+
+    std::string output = (m_root / "springboard.out").string();
+    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
+    ASSERT_TRUE(springBoard);
+    std::fputs("battery-event\npost\nsnapshot\n", springBoard);
+    std::fflush(springBoard);
+    EXPECT_TRUE(waitForOutput("/springboard.out", "\"1393mAh 29.5°C\""));
+
+    ASSERT_EQ(device("device set locale=de_DE"), 0);
+    // One turn of the run loop delivers the notification; then the next post.
+    std::fputs("serve 0.01\npost\nsnapshot\nquit\n", springBoard);
+    EXPECT_EQ(::pclose(springBoard), 0);
+
+    std::string text = platform::readFile("/springboard.out").value_or("");
+    size_t before = text.find("status bar: 57% \"1393mAh 29.5°C\"");
+    ASSERT_NE(before, std::string::npos) << text;
+    EXPECT_NE(text.find("status bar: 57% \"1393mAh 29,5°C\"", before), std::string::npos) << text;
+}
+
+}

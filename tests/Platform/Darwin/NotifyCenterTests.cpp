@@ -1,5 +1,9 @@
 #include <Darwin/NotifyCenter.h>
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
+#include <Foundation/Format.h>
+#include <Foundation/NSLocale.h>
+#include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 #include <Support/DeviceFixture.h>
 
@@ -407,6 +411,36 @@ TEST_F(NotifyCenterTest, AProcessThatTakesNothingMakesLaterPostsFailAfterAShortW
     platform::setDarwinReceiverWait(2.0);
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, 16) << "the first posts fit into its queue";
+}
+
+}
+
+namespace {
+
+// A program that observes the device's settings change reads them again once the device's post of it
+// is delivered, or once the device root moves; until then it keeps what it read, so a number on
+// screen reads no file.
+TEST_F(NotifyCenterTest, ObservedDeviceSettingsAreReadAgainWhenTheChangeIsPostedOrTheRootMoves)
+{
+    ASSERT_TRUE(platform::observeDeviceSettingsChanges());
+    EXPECT_EQ(platform::localizedStringWithFormat("%.1f", 29.5), "29.5");
+    setDeviceSettings(platform::Value(platform::Dictionary { { "locale", "de_DE" } }));
+    EXPECT_EQ(NSLocale::currentLocale()->localeIdentifier(), "en_US") << "kept until the device posts the change";
+
+    EXPECT_EQ(notify_post(platform::DeviceSettings::changedNotification), NOTIFY_STATUS_OK);
+    EXPECT_TRUE(platform::RunLoop::main().runUntil(
+        [] { return NSLocale::currentLocale()->localeIdentifier() == "de_DE"; }, 5.0));
+    EXPECT_EQ(platform::localizedStringWithFormat("%.1f", 29.5), "29,5");
+
+    auto original = platform::deviceRoot();
+    platform::setDeviceRoot(root() / "other");
+    platform::createDirectories("/.device");
+    platform::writePropertyListAtomically(
+        platform::DeviceSettings::path, platform::Value(platform::Dictionary { { "locale", "en_GB" } }));
+    std::string other = NSLocale::currentLocale()->localeIdentifier();
+    platform::setDeviceRoot(original);
+    EXPECT_EQ(other, "en_GB");
+    EXPECT_EQ(NSLocale::currentLocale()->localeIdentifier(), "de_DE");
 }
 
 }
