@@ -32,29 +32,29 @@ namespace {
         }
     }
 
-    std::vector<std::string>& window(std::shared_ptr<std::vector<std::string>>& array)
+    SampleWindow& window(std::shared_ptr<SampleWindow>& array)
     {
         // The windows exist once the tweak is enabled; a post before that finds an empty one.
         if (!array)
-            array = std::make_shared<std::vector<std::string>>();
+            array = std::make_shared<SampleWindow>();
         return *array;
     }
 
     // Appends the current's text, first dropping the oldest sample when the window is over its size,
     // and gives the mean of the window. Only one sample goes per push, so a window that a settings
     // change made smaller keeps its length until it is emptied.
-    double pushSample(std::vector<std::string>& samples)
+    double pushSample(SampleWindow& samples)
     {
         if (static_cast<int64_t>(samples.size()) > xAverage && !samples.empty())
             samples.erase(samples.begin());
-        samples.push_back(*instantAmperage);
+        samples.push_back(platform::doubleValueOfString(*instantAmperage));
         double sum = 0;
-        for (auto& sample : samples)
-            sum += platform::doubleValueOfString(sample);
+        for (double sample : samples)
+            sum += sample;
         return sum / static_cast<double>(samples.size());
     }
 
-    void averageItem(int32_t type, std::vector<std::string>& samples, double& value)
+    void averageItem(int32_t type, SampleWindow& samples, double& value)
     {
         if (isTimeLeft(type)) {
             if (chargerConnected == 1) {

@@ -30,8 +30,8 @@ bool IOKitOpened = false;
 bool ioDataSent = false;
 std::shared_ptr<NSTimer> batteryUpdateTimer;
 
-std::shared_ptr<std::vector<std::string>> averageArray;
-std::shared_ptr<std::vector<std::string>> averageArray2;
+std::shared_ptr<SampleWindow> averageArray;
+std::shared_ptr<SampleWindow> averageArray2;
 
 double temperature = 0;
 int32_t roundedCapacity = 0;

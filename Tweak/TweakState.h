@@ -47,9 +47,12 @@ extern bool IOKitOpened;
 extern bool ioDataSent;
 extern std::shared_ptr<NSTimer> batteryUpdateTimer;
 
-// The averaging windows, created when the tweak is enabled at load.
-extern std::shared_ptr<std::vector<std::string>> averageArray;
-extern std::shared_ptr<std::vector<std::string>> averageArray2;
+// The averaging windows, created when the tweak is enabled at load. Each sample is the current's
+// text as read, kept as the number it reads as: a post then adds numbers instead of reading every
+// text of a window again (the same sum, in the same order).
+using SampleWindow = std::vector<double>;
+extern std::shared_ptr<SampleWindow> averageArray;
+extern std::shared_ptr<SampleWindow> averageArray2;
 
 // What the status text shows, derived at every status-bar post.
 extern double temperature;

@@ -139,8 +139,8 @@ namespace {
         if (!tmTweakEnabled)
             return;
 
-        averageArray = std::make_shared<std::vector<std::string>>();
-        averageArray2 = std::make_shared<std::vector<std::string>>();
+        averageArray = std::make_shared<SampleWindow>();
+        averageArray2 = std::make_shared<SampleWindow>();
         initPrefs();
         hook("SpringBoard", "batteryStatusDidChange:", replaced_batteryStatusDidChange,
             &original_batteryStatusDidChange);

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string bytes(reinterpret_cast<const char*>(data) + used, size - used);
     platform::writeFileAtomically(kSettingsFilePath, bytes);
 
-    tamsio::averageArray = std::make_shared<std::vector<std::string>>();
-    tamsio::averageArray2 = std::make_shared<std::vector<std::string>>();
+    tamsio::averageArray = std::make_shared<tamsio::SampleWindow>();
+    tamsio::averageArray2 = std::make_shared<tamsio::SampleWindow>();
     tamsio::initPrefs();
     tamsio::capacity = figures[0];
     tamsio::maxCapacity = figures[1];

@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         TweakFixture::SetUp();
-        tamsio::averageArray = std::make_shared<std::vector<std::string>>();
-        tamsio::averageArray2 = std::make_shared<std::vector<std::string>>();
+        tamsio::averageArray = std::make_shared<tamsio::SampleWindow>();
+        tamsio::averageArray2 = std::make_shared<tamsio::SampleWindow>();
     }
 
     void apply(const Figures& figures)
