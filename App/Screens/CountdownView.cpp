@@ -7,6 +7,8 @@ CountdownView::CountdownView()
 {
     initCountdownIndicator();
     initCountdownLabel();
+    // What a screen reader (and the device's terminal) says before the number.
+    setAccessibilityLabel("next reading in");
 }
 
 void CountdownView::pinInside(UIView& child)

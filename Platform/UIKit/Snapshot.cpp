@@ -7,16 +7,19 @@
 #include "UIDevice.h"
 #include "UINavigationBar.h"
 #include "UIRefreshControl.h"
+#include "UIScreen.h"
 #include "UITableView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/Clock.h>
 #include <Foundation/NSDateFormatter.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -25,14 +28,69 @@ namespace {
 
     using Lines = std::vector<std::string>;
 
-    size_t displayWidth(const std::string& text)
+    // How the snapshot being made is drawn: plain text for scripts and tests, or for a terminal with
+    // colours, glyphs and labels a person reads.
+    const SnapshotStyle* s_style = nullptr;
+
+    bool forTerminal() { return s_style && s_style->terminal; }
+
+    constexpr const char* kPlain = "\033[0m";
+
+    std::string colourEscape(const UIColor& colour, bool background)
     {
-        size_t width = 0;
-        for (unsigned char c : text) {
-            if ((c & 0xC0) != 0x80)
-                ++width;
+        auto channel = [](double value) { return std::to_string(int(std::lround(std::clamp(value, 0.0, 1.0) * 255))); };
+        return std::string("\033[") + (background ? "48" : "38") + ";2;" + channel(colour.red()) + ";"
+            + channel(colour.green()) + ";" + channel(colour.blue()) + "m";
+    }
+
+    std::optional<UIColor> colourOfHex(const std::string& hex)
+    {
+        if (hex.size() != 7 || hex[0] != '#' || hex.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+            return std::nullopt;
+        long value = std::strtol(hex.c_str() + 1, nullptr, 16);
+        return UIColor(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1);
+    }
+
+    std::string coloured(const std::string& text, const UIColor& colour)
+    {
+        return colourEscape(colour, false) + text + kPlain;
+    }
+
+    // A kit's text as a person reads it in a terminal: a colour named after the text, "(#rrggbb)",
+    // colours the text; other colour codes become a swatch of the colour; a spinner turns.
+    std::string terminalText(std::string text)
+    {
+        if (!forTerminal())
+            return text;
+        if (size_t at = text.find("(#"); at != std::string::npos && text.size() >= at + 9 && text[at + 8] == ')') {
+            if (auto colour = colourOfHex(text.substr(at + 1, 7))) {
+                text.erase(at > 0 && text[at - 1] == ' ' ? at - 1 : at, at > 0 && text[at - 1] == ' ' ? 10 : 9);
+                return coloured(text, *colour);
+            }
         }
-        return width;
+        for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+            if (auto colour = colourOfHex(text.substr(at, 7))) {
+                text.replace(at, 7, coloured("■", *colour));
+                at += 1;
+            }
+        }
+        if (size_t at = text.find("(spinner)"); at != std::string::npos)
+            text.replace(at, 9, "⟳");
+        return text;
+    }
+
+    // An image named by its file, as text: its name in brackets, or in a terminal the glyph a person
+    // knows it by.
+    std::string imageText(const std::string& imageName)
+    {
+        std::string stem = std::filesystem::path(imageName).stem().string();
+        if (forTerminal()) {
+            if (stem == "menuButton")
+                return "☰";
+            if (stem.starts_with("CloseAdIcon"))
+                return "✕";
+        }
+        return "[" + stem + "]";
     }
 
     // Left text, then right text flush with the right edge (or after one blank when it does not fit).
@@ -140,7 +198,7 @@ namespace {
             if (!sublayer->isShown())
                 continue;
             if (auto text = sublayer->snapshotText(); !text.empty())
-                lines.push_back(text);
+                lines.push_back(terminalText(text));
         }
     }
 
@@ -158,11 +216,11 @@ namespace {
             if (!button->currentTitle().empty())
                 texts.push_back("[" + button->currentTitle() + "]");
             else if (auto image = button->imageForState(UIControlStateNormal))
-                texts.push_back("[" + std::filesystem::path(image->name()).stem().string() + "]");
+                texts.push_back(!image->glyph().empty() ? image->glyph() : imageText(image->name()));
             return;
         }
         if (auto text = view.snapshotText(); !text.empty())
-            texts.push_back(text);
+            texts.push_back(terminalText(text));
         for (auto& subview : view.subviews())
             collectInline(*subview, texts);
     }
@@ -184,6 +242,18 @@ namespace {
 
     std::string systemItemName(UIBarButtonSystemItem item)
     {
+        if (forTerminal()) {
+            switch (item) {
+            case UIBarButtonSystemItem::Action:
+                return "⇪";
+            case UIBarButtonSystemItem::Refresh:
+                return "↻";
+            case UIBarButtonSystemItem::Trash:
+                return "🗑";
+            default:
+                break;
+            }
+        }
         switch (item) {
         case UIBarButtonSystemItem::Done:
             return "Done";
@@ -207,14 +277,24 @@ namespace {
 
     std::string itemText(const UIBarButtonItem& item)
     {
-        if (item.customView())
-            return isShown(*item.customView()) ? "[" + inlineText(*item.customView()) + "]" : std::string();
-        if (item.systemItem())
-            return "[" + systemItemName(*item.systemItem()) + "]";
+        if (auto& custom = item.customView()) {
+            // A view that shows nothing yet (a countdown not started) takes no room.
+            std::string text = isShown(*custom) ? inlineText(*custom) : std::string();
+            if (text.empty())
+                return {};
+            // In a terminal a view that names itself (the countdown) says what its number is.
+            if (forTerminal() && !custom->accessibilityLabel().empty())
+                return custom->accessibilityLabel() + " " + text;
+            return "[" + text + "]";
+        }
+        if (item.systemItem()) {
+            std::string name = systemItemName(*item.systemItem());
+            return forTerminal() && displayWidth(name) <= 2 ? name : "[" + name + "]";
+        }
         if (!item.title().empty())
             return "[" + item.title() + "]";
         if (item.image())
-            return "[" + std::filesystem::path(item.image()->name()).stem().string() + "]";
+            return !item.image()->glyph().empty() ? item.image()->glyph() : imageText(item.image()->name());
         return "[ ]";
     }
 
@@ -232,8 +312,21 @@ namespace {
         std::string title = item ? item->title() : std::string();
         if (item && item->titleView())
             title = inlineText(*item->titleView());
-        lines.push_back(centre(item ? itemsText(item->leftBarButtonItems()) : "", title,
-            item ? itemsText(item->rightBarButtonItems()) : "", lineWidth));
+        std::string line = centre(item ? itemsText(item->leftBarButtonItems()) : "", title,
+            item ? itemsText(item->rightBarButtonItems()) : "", lineWidth);
+        if (forTerminal()) {
+            // The bar in its colours: the bar's tint behind, the title's colour in front.
+            std::string style;
+            if (auto tint = bar.barTintColor())
+                style += colourEscape(*tint, true);
+            if (auto title = bar.titleTextAttributes().foregroundColor)
+                style += colourEscape(*title, false);
+            else if (auto tint = bar.tintColor())
+                style += colourEscape(*tint, false);
+            lines.push_back(style.empty() ? line : style + padToWidth(line, lineWidth) + kPlain);
+        } else {
+            lines.push_back(line);
+        }
         std::string colours;
         if (auto tint = bar.barTintColor())
             colours += "bar " + tint->hexString();
@@ -241,16 +334,16 @@ namespace {
             colours += std::string(colours.empty() ? "" : ", ") + "buttons " + tint->hexString();
         if (auto title = bar.titleTextAttributes().foregroundColor)
             colours += std::string(colours.empty() ? "" : ", ") + "title " + title->hexString();
-        if (!colours.empty())
+        if (!colours.empty() && !forTerminal())
             lines.push_back("  (" + colours + ")");
         // Views that kits lay along the bar (a progress line) follow it.
         for (auto& subview : bar.subviews()) {
             if (!isShown(*subview))
                 continue;
             if (auto text = subview->snapshotText(); !text.empty())
-                lines.push_back(text);
+                lines.push_back(terminalText(text));
         }
-        lines.push_back(std::string(lineWidth, '-'));
+        lines.push_back(forTerminal() ? std::string() : std::string(lineWidth, '-'));
     }
 
     void renderView(const UIView&, Lines&, size_t lineWidth);
@@ -284,16 +377,15 @@ namespace {
         // The cell's image before its title: the icon's character, or the picture's name.
         if (auto& imageView = cell.imageView(); imageView && isShown(*imageView) && imageView->image()) {
             auto& image = *imageView->image();
-            std::string icon = !image.glyph().empty() ? image.glyph()
-                                                      : "[" + std::filesystem::path(image.name()).stem().string() + "]";
+            std::string icon = !image.glyph().empty() ? image.glyph() : imageText(image.name());
             left = left.empty() ? icon : icon + " " + left;
         }
         if (cell.accessoryView() && isShown(*cell.accessoryView()))
             right.push_back(inlineText(*cell.accessoryView()));
         if (cell.accessoryType() == UITableViewCellAccessoryType::Checkmark)
-            right.push_back("(v)");
+            right.push_back(forTerminal() ? "✓" : "(v)");
         else if (cell.accessoryType() == UITableViewCellAccessoryType::DisclosureIndicator)
-            right.push_back(">");
+            right.push_back(forTerminal() ? "›" : ">");
         lines.push_back(spread(prefix + left, joined(right), lineWidth));
         lines.insert(lines.end(), below.begin(), below.end());
     }
@@ -305,6 +397,27 @@ namespace {
         if (auto header = table.tableHeaderView(); header && isShown(*header))
             renderView(*header, lines, lineWidth);
         auto visible = table.indexPathsForVisibleRows();
+        // Rows the table holds beyond the screen are counted, so the snapshot does not pass them off as
+        // all there is.
+        long rowsAbove = 0;
+        long rowsBelow = 0;
+        if (!visible.empty()) {
+            auto [first, last] = std::minmax_element(visible.begin(), visible.end(),
+                [](auto& a, auto& b) { return std::pair(a.section, a.row) < std::pair(b.section, b.row); });
+            for (long section = 0; section < table.numberOfSections(); ++section) {
+                for (long row = 0; row < table.numberOfRowsInSection(section); ++row) {
+                    if (std::pair(section, row) < std::pair(first->section, first->row))
+                        ++rowsAbove;
+                    else if (std::pair(section, row) > std::pair(last->section, last->row))
+                        ++rowsBelow;
+                }
+            }
+        }
+        auto moreRows = [](long count, const char* where) {
+            return "… " + std::to_string(count) + (count == 1 ? " more row " : " more rows ") + where;
+        };
+        if (rowsAbove > 0)
+            lines.push_back(moreRows(rowsAbove, "above"));
         for (long section = 0; section < table.numberOfSections(); ++section) {
             if (auto header = table.headerViewForSection(section); header && isShown(*header)) {
                 std::string text = inlineText(*header);
@@ -312,7 +425,7 @@ namespace {
                 if (auto tint = header->tintColor())
                     colour = " (" + tint->hexString() + ")";
                 if (!text.empty())
-                    lines.push_back("== " + text + " ==" + colour);
+                    lines.push_back(terminalText("== " + text + " ==" + colour));
             }
             for (auto& indexPath : visible) {
                 if (indexPath.section != section)
@@ -321,6 +434,8 @@ namespace {
                     renderCell(*cell, lines, lineWidth);
             }
         }
+        if (rowsBelow > 0)
+            lines.push_back(moreRows(rowsBelow, "below"));
         if (auto footer = table.tableFooterView(); footer && isShown(*footer))
             renderView(*footer, lines, lineWidth);
     }
@@ -352,7 +467,7 @@ namespace {
         if (auto text = view.snapshotText(); !text.empty()) {
             for (size_t start = 0; start <= text.size();) {
                 size_t end = std::min(text.find('\n', start), text.size());
-                lines.push_back(text.substr(start, end - start));
+                lines.push_back(terminalText(text.substr(start, end - start)));
                 start = end + 1;
             }
         }
@@ -360,27 +475,45 @@ namespace {
             renderView(*subview, lines, lineWidth);
     }
 
+    // An alert in a box of its own over the page; a long title or message wraps inside the box.
     void renderAlert(const UIAlertController& alert, Lines& lines, size_t lineWidth)
     {
-        size_t inner = lineWidth - 6;
-        std::string rule = "  +" + std::string(inner + 2, '-') + "+";
-        auto boxed = [&](const std::string& text) {
-            size_t width = displayWidth(text);
-            lines.push_back("  | " + text + (width < inner ? std::string(inner - width, ' ') : "") + " |");
+        size_t inner = lineWidth > 8 ? lineWidth - 6 : 2;
+        bool terminal = forTerminal();
+        std::string horizontal = terminal ? "─" : "-";
+        std::string rule;
+        for (size_t i = 0; i < inner + 2; ++i)
+            rule += horizontal;
+        lines.push_back("  " + std::string(terminal ? "┌" : "+") + rule + (terminal ? "┐" : "+"));
+        auto boxed = [&](const std::string& text, const std::string& style) {
+            for (auto& line : wrapWords(text, inner)) {
+                std::string shown = padToWidth(line, inner);
+                if (!style.empty())
+                    shown = style + shown + kPlain;
+                lines.push_back(std::string(terminal ? "  │ " : "  | ") + shown + (terminal ? " │" : " |"));
+            }
         };
-        lines.push_back(rule);
         if (alert.alertTitle() && !alert.alertTitle()->empty())
-            boxed(*alert.alertTitle());
+            boxed(*alert.alertTitle(), terminal ? "\033[1m" : "");
         if (alert.message() && !alert.message()->empty())
-            boxed(*alert.message());
+            boxed(*alert.message(), "");
         size_t index = 1;
         for (auto& action : alert.actions()) {
-            std::string style = action->style() == UIAlertActionStyle::Destructive ? " (destructive)"
-                : action->style() == UIAlertActionStyle::Cancel                    ? " (cancel)"
-                                                                                   : "";
-            boxed("[" + std::to_string(index++) + "] " + action->title() + style);
+            std::string text = "[" + std::to_string(index++) + "] " + action->title();
+            std::string style;
+            if (terminal) {
+                // Colours say what the words "(destructive)" and "(cancel)" say in plain text.
+                style = action->style() == UIAlertActionStyle::Destructive ? "\033[31m"
+                    : action->style() == UIAlertActionStyle::Cancel        ? "\033[1m"
+                                                                           : "";
+            } else {
+                text += action->style() == UIAlertActionStyle::Destructive ? " (destructive)"
+                    : action->style() == UIAlertActionStyle::Cancel        ? " (cancel)"
+                                                                           : "";
+            }
+            boxed(text, style);
         }
-        lines.push_back(rule);
+        lines.push_back("  " + std::string(terminal ? "└" : "+") + rule + (terminal ? "┘" : "+"));
     }
 
     std::string statusBarLine(size_t lineWidth)
@@ -397,26 +530,50 @@ namespace {
 
 }
 
-std::string Snapshot::render(const UIWindow& window)
+std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
 {
+    size_t lineWidth = style.width;
+    const SnapshotStyle* previous = s_style;
+    s_style = &style;
     Lines lines;
-    lines.push_back(statusBarLine(width));
+    lines.push_back(statusBarLine(lineWidth));
     if (!window.isHidden()) {
-        if (auto root = window.rootViewController(); root && root->isViewLoaded())
-            renderView(*root->view(), lines, width);
+        // A presented screen (a full-screen advertisement, the consent dialog, a mail sheet) covers
+        // what lies beneath; an alert is a box over the page.
+        std::vector<std::shared_ptr<UIViewController>> shown { window.rootViewController() };
         for (auto controller = window.rootViewController(); controller && controller->presentedViewController();) {
             controller = controller->presentedViewController();
+            if (!dynamic_cast<const UIAlertController*>(controller.get()))
+                shown.clear();
+            shown.push_back(controller);
+        }
+        for (auto& controller : shown) {
             if (auto* alert = dynamic_cast<const UIAlertController*>(controller.get()))
-                renderAlert(*alert, lines, width);
-            else if (controller->isViewLoaded())
-                renderView(*controller->view(), lines, width);
+                renderAlert(*alert, lines, lineWidth);
+            else if (controller && controller->isViewLoaded())
+                renderView(*controller->view(), lines, lineWidth);
         }
     }
-    std::string border = "+" + std::string(width + 2, '=') + "+\n";
-    std::string text = border;
-    for (auto& line : lines)
-        text += "| " + line + "\n";
-    text += border;
+    s_style = previous;
+
+    // Lines beyond the screen's height make way for a note of how many there are.
+    if (style.height > 0 && lines.size() > style.height) {
+        size_t hidden = lines.size() - style.height + 1;
+        lines.resize(style.height - 1);
+        lines.push_back("… " + std::to_string(hidden) + " more lines");
+    }
+    bool terminal = style.terminal;
+    std::string horizontal;
+    for (size_t i = 0; i < lineWidth + 2; ++i)
+        horizontal += terminal ? "─" : "=";
+    std::string text = (terminal ? "╭" : "+") + horizontal + (terminal ? "╮" : "+") + "\n";
+    for (auto& line : lines) {
+        // A line too long for the screen ends in an ellipsis, as a label does.
+        std::string shown = displayWidth(line) > lineWidth ? clipToWidth(line, lineWidth - 1) + "…" : line;
+        text += (terminal ? "│ " : "| ") + padToWidth(shown, lineWidth) + (terminal ? kPlain : "")
+            + (terminal ? " │" : " |") + "\n";
+    }
+    text += (terminal ? "╰" : "+") + horizontal + (terminal ? "╯" : "+") + "\n";
     return text;
 }
 
@@ -429,6 +586,32 @@ std::string Snapshot::renderKeyWindow()
     return render(*window);
 }
 
-std::string Snapshot::renderKeyWindowForTerminal(int, int) { return renderKeyWindow(); }
+std::string Snapshot::renderKeyWindowForTerminal(int columns, int rows)
+{
+    auto window = UIApplication::sharedApplication().keyWindow();
+    if (!window)
+        return "(no window)\n";
+    // The box keeps the device's proportions where the terminal is tall enough (a cell is about
+    // twice as high as it is wide), and is never narrower than the texts need nor wider than the
+    // terminal.
+    constexpr int kNarrowest = 40;
+    constexpr int kLowest = 8;
+    if (columns - 4 < kNarrowest || rows - 2 < kLowest) {
+        return "The terminal is too small for the device's screen: it needs " + std::to_string(kNarrowest + 4) + " × "
+            + std::to_string(kLowest + 2) + " cells and has " + std::to_string(columns) + " × " + std::to_string(rows)
+            + ".\n";
+    }
+    CGRect bounds = UIScreen::mainScreen()->bounds();
+    double aspect = bounds.size.height > 0 ? bounds.size.width / bounds.size.height : 0.56;
+    int height = rows - 2;
+    int width = int(std::lround(height * 2 * aspect));
+    width = std::clamp(width, std::min(int(Snapshot::width), columns - 4), columns - 4);
+    window->layoutIfNeeded();
+    SnapshotStyle style;
+    style.width = size_t(width);
+    style.height = size_t(height);
+    style.terminal = true;
+    return render(*window, style);
+}
 
 }

@@ -1,21 +1,33 @@
 #pragma once
 
-// The screen as plain text: the status bar (time, battery percentage), then the window's views from
-// the top: navigation bars with their buttons and title, tables with section titles and rows (title,
-// detail, bars), labels, the panels of outside kits (their snapshotText), and alerts on top.
-// Colours show as "#rrggbb". The device's terminal view and the end-to-end tests read it.
+// The screen as text: the status bar (time, battery percentage), then the window's views from the
+// top: navigation bars with their buttons and title, tables with section titles and rows (title,
+// detail, bars) and a count of the rows beyond the screen, labels, the panels of outside kits (their
+// snapshotText), alerts over the page and presented screens in its place. Piped, colours show as
+// "#rrggbb" and images by their names, which tests compare; in a terminal colours are colours and
+// images glyphs; every line is closed by the box's right border.
 
+#include <cstddef>
 #include <string>
 
 class UIWindow;
 
 namespace platform {
 
+struct SnapshotStyle {
+    // Columns inside the box.
+    size_t width { 56 };
+    // Rows inside the box; 0: as many as the screen has.
+    size_t height { 0 };
+    // Colours as 24-bit escape sequences, glyphs and labels instead of image names and colour codes.
+    bool terminal { false };
+};
+
 class Snapshot {
 public:
     static constexpr size_t width = 56;
 
-    static std::string render(const UIWindow&);
+    static std::string render(const UIWindow&, const SnapshotStyle& = {});
     // The key window's snapshot; a note when there is none.
     static std::string renderKeyWindow();
     // The key window for a terminal of `columns` by `rows` cells.

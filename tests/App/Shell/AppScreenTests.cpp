@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "Support/ScreenText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -15,10 +16,14 @@ TEST_F(AppScreenTests, TheFirstScreenIsTheRuntimePageWithItsBarAndMenuButton)
     launchWindow();
     ASSERT_TRUE(manager()->ratioColorDark());
     std::string border = "+" + std::string(platform::Snapshot::width + 2, '=') + "+\n";
-    std::string expected = border + "| 22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%\n"
-        + "| [menuButton]            Runtime                       []\n" + "|   (bar "
-        + manager()->ratioColorDark()->hexString() + ", buttons #ffffff, title #ffffff)\n" + "| "
-        + std::string(platform::Snapshot::width, '-') + "\n" + border;
+    auto boxed = [](const std::string& line) {
+        return "| " + line + std::string(platform::Snapshot::width - line.size(), ' ') + " |\n";
+    };
+    // The countdown that has not started takes no room on the bar.
+    std::string expected = border + boxed("22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%")
+        + boxed("[menuButton]            Runtime")
+        + boxed("  (bar " + manager()->ratioColorDark()->hexString() + ", buttons #ffffff, title #ffffff)")
+        + boxed(std::string(platform::Snapshot::width, '-')) + border;
     EXPECT_EQ(snapshot(), expected);
 }
 
@@ -26,7 +31,7 @@ TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
 {
     launchWindow();
     drawer()->openLeftSide(true);
-    std::string text = snapshot();
+    std::string text = testing_support::screenText(snapshot());
     EXPECT_NE(text.find("side menu"), std::string::npos);
     EXPECT_NE(text.find("== BATTERY =="), std::string::npos);
     // Each row with its icon's character before its title.

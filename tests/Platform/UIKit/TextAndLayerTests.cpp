@@ -102,7 +102,11 @@ protected:
         size_t start = 0;
         while ((start = text.find("| ", start)) != std::string::npos) {
             size_t end = text.find('\n', start);
-            lines.push_back(text.substr(start + 2, end - start - 2));
+            // The line closes with its right border; the blanks before it only fill the box.
+            std::string line = text.substr(start + 2, end - start - 2);
+            EXPECT_TRUE(line.ends_with(" |")) << line;
+            line.erase(line.find_last_not_of(" |") + 1);
+            lines.push_back(line);
             start = end;
         }
         lines.erase(lines.begin());

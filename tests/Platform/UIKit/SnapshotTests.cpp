@@ -1,0 +1,217 @@
+// The snapshot around the page: presented screens and alerts, tables longer than the screen, the
+// closed box, and the terminal's form of it (colours, glyphs, fitting the terminal).
+
+#include "Support/DeviceFixture.h"
+#include "Support/ScreenText.h"
+
+#include <CommandLoop/TextWidth.h>
+#include <UIKit/Snapshot.h>
+#include <UIKit/UIAlertController.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIBarButtonItem.h>
+#include <UIKit/UILabel.h>
+#include <UIKit/UINavigationController.h>
+#include <UIKit/UITableView.h>
+#include <UIKit/UITableViewCell.h>
+#include <UIKit/UIWindow.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::screenText;
+
+std::shared_ptr<UIViewController> pageSaying(const std::string& text)
+{
+    auto controller = std::make_shared<UIViewController>();
+    auto label = std::make_shared<UILabel>();
+    label->setText(text);
+    controller->view()->addSubview(label);
+    return controller;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+class NumberedRows : public UITableViewDataSource {
+public:
+    explicit NumberedRows(long count)
+        : m_count(count)
+    {
+    }
+    long numberOfRowsInSection(UITableView&, long) override { return m_count; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) override
+    {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("row " + std::to_string(indexPath.row));
+        return cell;
+    }
+
+private:
+    long m_count;
+};
+
+class SnapshotTest : public testing_support::DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        m_window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+        m_window->makeKeyAndVisible();
+    }
+
+    void show(const std::shared_ptr<UIViewController>& root) { m_window->setRootViewController(root); }
+    std::string plain() const { return platform::Snapshot::render(*m_window); }
+    std::string terminal(size_t width = platform::Snapshot::width) const
+    {
+        platform::SnapshotStyle style;
+        style.width = width;
+        style.terminal = true;
+        return platform::Snapshot::render(*m_window, style);
+    }
+
+    std::shared_ptr<UIWindow> m_window;
+};
+
+TEST_F(SnapshotTest, APresentedScreenCoversThePageAndAnAlertShowsOverIt)
+{
+    auto page = pageSaying("the page beneath");
+    show(page);
+    page->presentViewController(pageSaying("a full-screen advert"), false);
+    std::string covered = screenText(plain());
+    EXPECT_NE(covered.find("a full-screen advert"), std::string::npos) << covered;
+    EXPECT_EQ(covered.find("the page beneath"), std::string::npos) << covered;
+
+    auto alert = UIAlertController::alertControllerWithTitle("Consent", "May we?", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::Default, nullptr));
+    page->presentViewController(alert, false);
+    std::string withAlert = screenText(plain());
+    EXPECT_NE(withAlert.find("a full-screen advert"), std::string::npos) << "an alert leaves what it is over";
+    EXPECT_NE(withAlert.find("  | [1] Yes "), std::string::npos) << withAlert;
+    EXPECT_EQ(withAlert.find("the page beneath"), std::string::npos) << withAlert;
+
+    alert->dismissViewControllerAnimated(false);
+    page->dismissViewControllerAnimated(false);
+    EXPECT_NE(screenText(plain()).find("the page beneath"), std::string::npos);
+}
+
+// Every line of the box, piped or in a terminal, ends with the right border in the same column,
+// whatever its characters' widths (wide, combining, glyphs, colour escapes).
+TEST_F(SnapshotTest, TheBoxIsClosedOnBothSidesAndALongAlertWrapsInsideIt)
+{
+    auto page = pageSaying(
+        "電池 温度 25 °C e\u0301t\u00e9 🔋 " + std::string(80, 'x')); // wider than the screen: cut with an ellipsis
+    show(page);
+    std::string message;
+    for (int word = 0; word < 30; ++word)
+        message += "word" + std::to_string(word) + " ";
+    auto alert = UIAlertController::alertControllerWithTitle("Title", message, UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("Delete", UIAlertActionStyle::Destructive, nullptr));
+    page->presentViewController(alert, false);
+
+    for (bool inTerminal : { false, true }) {
+        std::string text = inTerminal ? terminal() : plain();
+        auto lines = linesOf(text);
+        ASSERT_GT(lines.size(), 6u);
+        for (auto& line : lines) {
+            EXPECT_EQ(platform::displayWidth(line), platform::Snapshot::width + 4)
+                << (inTerminal ? "terminal: " : "") << line;
+            EXPECT_TRUE(line.ends_with(inTerminal ? "│" : "|") || line.ends_with(inTerminal ? "╮" : "+")
+                || line.ends_with(inTerminal ? "╯" : "+"))
+                << line;
+        }
+        EXPECT_NE(text.find("word29"), std::string::npos) << "the whole message, wrapped:\n" << text;
+        EXPECT_NE(text.find("…"), std::string::npos) << "the overlong label is cut:\n" << text;
+    }
+    EXPECT_NE(plain().find("[1] Delete (destructive)"), std::string::npos);
+    EXPECT_EQ(terminal().find("(destructive)"), std::string::npos) << "a terminal says it in red";
+}
+
+TEST_F(SnapshotTest, ATableLongerThanTheScreenCountsTheRowsItDoesNotShow)
+{
+    auto controller = std::make_shared<UIViewController>();
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 375, 200), UITableViewStyle::Plain);
+    auto rows = std::make_shared<NumberedRows>(30);
+    table->setDataSource(rows);
+    controller->view()->addSubview(table);
+    show(controller);
+    table->reloadData();
+    long shown = long(table->indexPathsForVisibleRows().size());
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 30);
+    std::string text = screenText(plain());
+    EXPECT_NE(text.find("row 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("… " + std::to_string(30 - shown) + " more rows below\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("above"), std::string::npos) << text;
+
+    table->setContentOffset(CGPoint { 0, 44 * 28 });
+    table->setNeedsLayout();
+    table->layoutIfNeeded();
+    text = screenText(plain());
+    EXPECT_NE(text.find("more rows above\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("row 29\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("below"), std::string::npos) << text;
+}
+
+TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNames)
+{
+    auto page = std::make_shared<UIViewController>();
+    auto navigation = std::make_shared<UINavigationController>(page);
+    navigation->navigationBar()->setBarTintColor(UIColor(48 / 255.0, 180 / 255.0, 101 / 255.0, 1));
+    page->navigationItem()->setTitle("Runtime");
+    page->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithImage(
+        std::make_shared<UIImage>("menuButton.png", CGSizeMake(25, 25)), UIBarButtonItemStyle::Plain, nullptr));
+    // A view on the bar that shows nothing yet (a countdown not started) takes no room.
+    page->navigationItem()->setRightBarButtonItem(UIBarButtonItem::initWithCustomView(std::make_shared<UILabel>()));
+    show(navigation);
+
+    std::string piped = plain();
+    EXPECT_NE(piped.find("[menuButton]"), std::string::npos) << piped;
+    EXPECT_NE(piped.find("(bar #30b465)"), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("[]"), std::string::npos) << piped;
+    EXPECT_EQ(piped.find('\033'), std::string::npos) << "no escape sequences in piped text";
+
+    std::string shown = terminal();
+    EXPECT_NE(shown.find("☰"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("menuButton"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\033[48;2;48;180;101m"), std::string::npos) << "the bar's colour behind it";
+    EXPECT_EQ(shown.find("#30b465"), std::string::npos) << shown;
+}
+
+TEST_F(SnapshotTest, TheTerminalsScreenFitsTheTerminalKeepsTheDevicesProportionsAndSaysWhenItIsTooSmall)
+{
+    show(pageSaying("page"));
+    auto tooSmall = platform::Snapshot::renderKeyWindowForTerminal(30, 8);
+    EXPECT_NE(tooSmall.find("too small"), std::string::npos) << tooSmall;
+    EXPECT_NE(tooSmall.find("30 × 8"), std::string::npos) << tooSmall;
+
+    auto boxWidth = [](const std::string& text) { return platform::displayWidth(linesOf(text).front()); };
+    struct Size {
+        int columns;
+        int rows;
+    };
+    for (Size size : { Size { 80, 24 }, Size { 200, 60 }, Size { 300, 100 }, Size { 70, 100 } }) {
+        auto text = platform::Snapshot::renderKeyWindowForTerminal(size.columns, size.rows);
+        auto lines = linesOf(text);
+        EXPECT_LE(int(lines.size()), size.rows) << size.columns << "×" << size.rows;
+        for (auto& line : lines)
+            EXPECT_LE(int(platform::displayWidth(line)), size.columns) << size.columns << "×" << size.rows;
+    }
+    // A taller terminal gives a wider screen, about as wide for its height as the device (a cell is
+    // about twice as high as wide), up to the terminal's width.
+    size_t tall = boxWidth(platform::Snapshot::renderKeyWindowForTerminal(300, 100));
+    EXPECT_GT(tall, boxWidth(platform::Snapshot::renderKeyWindowForTerminal(300, 60)));
+    EXPECT_NEAR(double(tall - 4), 98 * 2 * 375.0 / 667, 1) << "inside the borders";
+    EXPECT_EQ(boxWidth(platform::Snapshot::renderKeyWindowForTerminal(70, 100)), 70u);
+}
+
+}
