@@ -3,6 +3,7 @@
 #include <Foundation/Format.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -62,6 +63,20 @@ Value tweakRecord(const Value* old, double full, double design, int32_t cycles)
     return makeRecord(meanFullCharge(*old, n, full), stringWithFormat("%.0f", meanDesign), cycles, n + 1);
 }
 
+// The app holds its design capacity as a 32-bit integer, so its figure always fits; a figure that
+// does not (only a caller's mistake could give one) is held at the nearest end, and not-a-number is
+// none, rather than converted with undefined behaviour.
+int32_t wholeDesignCapacity(double design)
+{
+    if (std::isnan(design))
+        return 0;
+    if (design <= double(INT32_MIN))
+        return INT32_MIN;
+    if (design >= double(INT32_MAX))
+        return INT32_MAX;
+    return int32_t(design);
+}
+
 }
 
 bool historyFiguresRecorded(HistoryWriter writer, const HistoryFigures& figures)
@@ -78,7 +93,7 @@ std::optional<platform::Value> mergedHistoryRecord(
         return std::nullopt;
     switch (writer) {
     case HistoryWriter::App:
-        return appRecord(old, figures.maxCapacity, int32_t(figures.designCapacity), figures.cycleCount);
+        return appRecord(old, figures.maxCapacity, wholeDesignCapacity(figures.designCapacity), figures.cycleCount);
     case HistoryWriter::Tweak:
         return tweakRecord(old, figures.maxCapacity, figures.designCapacity, figures.cycleCount);
     }

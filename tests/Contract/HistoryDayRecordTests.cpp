@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <ostream>
 
@@ -84,7 +85,13 @@ INSTANTIATE_TEST_SUITE_P(Records, HistoryMerges,
             record("2697.00", "2716", "412", "3"), record("2697.00", "2716", "412", "3") },
         // The old design sum wraps in 32 bits rather than failing.
         MergeCase { "HugeOldDesign", record("2700.00", "2147483647", "400", "2"), { 2700, 2, 412 },
-            record("2700.00", "0", "412", "3"), record("1800.67", "0", "412", "3") }),
+            record("2700.00", "0", "412", "3"), record("1800.67", "0", "412", "3") },
+        // A design capacity beyond the app's 32 bits is held at the end of its range, not converted
+        // with undefined behaviour; the tweak keeps its double.
+        MergeCase { "DesignBeyondThirtyTwoBits", std::nullopt, { 2700, 3e10, 412 },
+            record("2700.00", "2147483647", "412", "1"), record("2700.00", "30000000000", "412", "1") },
+        MergeCase { "DesignNotANumber", std::nullopt, { 2700, std::nan(""), 412 }, record("2700.00", "0", "412", "1"),
+            std::nullopt }),
     [](const auto& info) { return std::string(info.param.name); });
 
 }
