@@ -217,13 +217,11 @@ bool createDirectories(std::string_view devicePath)
     return !ec;
 }
 
-std::vector<std::string> contentsOfDirectory(std::string_view devicePath, bool* ok)
+std::vector<std::string> contentsOfDirectory(std::string_view devicePath)
 {
     std::vector<std::string> names;
     std::error_code ec;
     std::filesystem::directory_iterator it(hostPath(devicePath), ec);
-    if (ok)
-        *ok = !ec;
     if (ec)
         return names;
     for (auto& entry : it)

@@ -47,8 +47,9 @@ std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath,
 // open(2) of a device path: a descriptor, or -1 with errno set.
 int openFile(std::string_view devicePath, int flags, mode_t mode = 0);
 bool createDirectories(std::string_view devicePath);
-// Names of the entries of a folder, sorted; empty when it cannot be listed.
-std::vector<std::string> contentsOfDirectory(std::string_view devicePath, bool* ok = nullptr);
+// Names of the entries of a folder, sorted; empty when it cannot be listed (every caller treats a
+// folder it cannot list as one without entries).
+std::vector<std::string> contentsOfDirectory(std::string_view devicePath);
 bool removeItem(std::string_view devicePath);
 // Renames whatever is at the path to "PATH.REASON" (or "PATH.REASON-2", "-3", ... when that name is
 // taken; nothing is ever replaced) and gives the new device path; nullopt when it could not be moved.
