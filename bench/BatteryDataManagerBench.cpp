@@ -1,7 +1,9 @@
 // A reading of the battery manager on a device laid out like the default one, the history merge into
-// ten years of records, and a reading whose history write is throttled.
+// ten years of records, and a reading whose history write is throttled; next to them, in the same run,
+// one read of that history file and libplist's own parse and write of the same file.
 
 #include <Engine/BatteryDataManager.h>
+#include <HistoryFile.h>
 
 #include <Foundation/Clock.h>
 #include <Foundation/FileSystem.h>
@@ -12,6 +14,7 @@
 #include <Foundation/RunLoop.h>
 
 #include <benchmark/benchmark.h>
+#include <plist/plist.h>
 #include <cstdlib>
 #include <filesystem>
 
@@ -144,6 +147,58 @@ void BM_HistoryMerge3650DaysAfterAnotherWriter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HistoryMerge3650DaysAfterAnotherWriter)->Unit(benchmark::kMillisecond);
+
+
+// One read of the 3650-day file as the app's pages read it: the bytes and our parse.
+void BM_HistoryRead3650Days(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    for (auto _ : state) {
+        auto history = readHistoryFile();
+        if (!history)
+            state.SkipWithError("the history file did not read");
+        benchmark::DoNotOptimize(history);
+    }
+}
+BENCHMARK(BM_HistoryRead3650Days)->Unit(benchmark::kMillisecond);
+
+// The baseline: libplist reads the same bytes into its tree.
+void BM_LibplistParse3650Days(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    for (auto _ : state) {
+        auto bytes = platform::readFile(kHistoryFilePath);
+        plist_t root = nullptr;
+        plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+        if (!root)
+            state.SkipWithError("libplist did not parse the history file");
+        plist_free(root);
+    }
+}
+BENCHMARK(BM_LibplistParse3650Days)->Unit(benchmark::kMillisecond);
+
+// The baseline of a merge: libplist parses the file and writes it back through the same atomic write
+// (with its flush) that the merge uses.
+void BM_LibplistParseAndWrite3650Days(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    for (auto _ : state) {
+        auto bytes = platform::readFile(kHistoryFilePath);
+        plist_t root = nullptr;
+        plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        if (!xml || !platform::writeFileAtomically(kHistoryFilePath, std::string_view(xml, length)))
+            state.SkipWithError("libplist did not write the history file");
+        plist_to_xml_free(xml);
+        plist_free(root);
+    }
+}
+BENCHMARK(BM_LibplistParseAndWrite3650Days)->Unit(benchmark::kMillisecond);
 
 }
 
