@@ -73,6 +73,41 @@ namespace {
         }
     })";
 
+    // The maker's FAQ for the help screen: one page of questions and a few answer pages, linked both
+    // ways.
+    WebServiceAnswer htmlPage(const char* title, const char* body)
+    {
+        return WebServiceAnswer { 200, "text/html; charset=utf-8",
+            std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + title
+                + "</title><style>body{font-family:sans-serif}</style></head>\n<body>\n" + body
+                + "\n</body></html>\n" };
+    }
+
+    constexpr const char* kFAQBody = R"(<h1>Tamsio FAQ</h1>
+<p>Answers to the questions we are asked most. Tap a question to read its answer.</p>
+<ul>
+<li><a href="faq/health.html">What does the battery health mean?</a></li>
+<li><a href="faq/runtimes.html">How are the remaining times worked out?</a></li>
+<li><a href="faq/statusbar.html">How do I choose what the status bar shows?</a></li>
+</ul>
+<p>Still stuck? Write to us from the app's Feedback screen.</p>)";
+
+    constexpr const char* kHealthBody = R"(<h1>What does the battery health mean?</h1>
+<p>The health is the battery's full-charge capacity in percent of the capacity it was designed with.
+A new battery shows close to 100&nbsp;%; every charge cycle wears it a little.</p>
+<p>Below 80&nbsp;% most phones feel the difference: consider a new battery.</p>
+<p><a href="../faq.html">Back to the FAQ</a></p>)";
+
+    constexpr const char* kRuntimesBody = R"(<h1>How are the remaining times worked out?</h1>
+<p>Tamsio takes the maker's rated hours for your model, scales them by the battery's health and by the
+charge that is left.</p>
+<p><a href="../faq.html">Back to the FAQ</a></p>)";
+
+    constexpr const char* kStatusBarBody = R"(<h1>How do I choose what the status bar shows?</h1>
+<p>Open the Settings app, then Tamsio, and pick up to two items: percentage, charge, temperature, time
+left or current.</p>
+<p><a href="../faq.html">Back to the FAQ</a></p>)";
+
     std::string timestamp()
     {
         time_t seconds = time_t(platform::now());
@@ -149,6 +184,14 @@ const std::vector<WebServiceEndpoint>& webServiceEndpoints()
         { "/statistics/V2/updateBatteryData.php", "battery statistics", [](auto&) { return jsonAnswer(""); } },
         { "/duvivodaraz/V1/updateBuildingTable.php", "the tweak's power-source upload",
             [](auto&) { return jsonAnswer(""); } },
+        { "/tamsio/faq.html", "the help screen's FAQ page", [](auto&) { return htmlPage("Tamsio FAQ", kFAQBody); },
+            "GET" },
+        { "/tamsio/faq/health.html", "an FAQ answer: battery health",
+            [](auto&) { return htmlPage("Battery health", kHealthBody); }, "GET" },
+        { "/tamsio/faq/runtimes.html", "an FAQ answer: remaining times",
+            [](auto&) { return htmlPage("Remaining times", kRuntimesBody); }, "GET" },
+        { "/tamsio/faq/statusbar.html", "an FAQ answer: the status bar",
+            [](auto&) { return htmlPage("The status bar", kStatusBarBody); }, "GET" },
     };
     return s_endpoints;
 }

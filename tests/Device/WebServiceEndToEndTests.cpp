@@ -120,7 +120,9 @@ TEST_F(WebServiceEndToEndTest, InitMakesTheDevicesAuthorityOnceAndPinsItInTheApp
     ASSERT_TRUE(server);
     EXPECT_TRUE(device::certificateStillServes(server->certificatePEM,
         { *authority, *platform::readFile(device::kDeviceAuthorityKeyPath) },
-        { "api.tamsio.example", "localhost", "127.0.0.1" }, 0));
+        { "api.tamsio.example", "www.tamsio.example", "localhost", "127.0.0.1" }, 0))
+        << "the maker's web site, where the help screen finds its FAQ, is served too";
+    EXPECT_EQ(platform::DeviceHosts::addressOf("www.tamsio.example"), "127.0.0.1:8443");
 
     auto again = runDevice(root(), { "init", "--quiet" });
     ASSERT_EQ(again.status, 0) << again.err;

@@ -1,0 +1,174 @@
+#include "WKWebView.h"
+
+#include <Foundation/BackgroundWork.h>
+#include <Foundation/Dispatch.h>
+#include <Foundation/HTTPTransfer.h>
+#include <UIKit/UITextView.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Web text is drawn at 17 pt, a line 1.2 times that.
+constexpr double kFontSize = 17;
+// Bigger answers are cut here: a page for reading, not a download.
+constexpr size_t kMaximumPageBytes = 8 * 1024 * 1024;
+
+bool isWebAddress(const std::string& address)
+{
+    return address.starts_with("https://") || address.starts_with("http://");
+}
+
+}
+
+WKWebView::WKWebView(CGRect frame, WKWebViewConfiguration)
+    : UIView(frame)
+    , m_scrollView(std::make_shared<UIScrollView>(CGRect { {}, frame.size }))
+{
+    addSubview(m_scrollView);
+}
+
+std::optional<std::string> WKWebView::URL() const
+{
+    if (m_currentIndex < 0)
+        return std::nullopt;
+    return m_backForwardList[size_t(m_currentIndex)];
+}
+
+void WKWebView::loadRequest(const NSURLRequest& request) { load(request.URL(), Navigation::New, -1); }
+
+void WKWebView::reload()
+{
+    if (auto address = URL())
+        load(*address, Navigation::Reload, m_currentIndex);
+}
+
+void WKWebView::goBack()
+{
+    if (canGoBack())
+        load(m_backForwardList[size_t(m_currentIndex - 1)], Navigation::Back, m_currentIndex - 1);
+}
+
+void WKWebView::goForward()
+{
+    if (canGoForward())
+        load(m_backForwardList[size_t(m_currentIndex + 1)], Navigation::Forward, m_currentIndex + 1);
+}
+
+bool WKWebView::followLink(size_t number)
+{
+    if (number == 0 || number > m_page.links.size())
+        return false;
+    const std::string& address = m_page.links[number - 1].address;
+    if (!isWebAddress(address))
+        return false;
+    load(address, Navigation::New, -1);
+    return true;
+}
+
+void WKWebView::load(std::string address, Navigation navigation, long targetIndex)
+{
+    unsigned long loadNumber = ++m_loadNumber;
+    m_loading = true;
+    setEstimatedProgress(0.1);
+    if (!isWebAddress(address)) {
+        finishLoad(loadNumber, std::move(address), navigation, targetIndex, false, {});
+        return;
+    }
+    platform::HTTPTransferRequest request;
+    request.url = address;
+    request.headers.emplace_back("Accept", "text/html,application/xhtml+xml,*/*;q=0.8");
+    // The answer counts as background work until the main thread has shown it.
+    auto token = platform::BackgroundWork::begin();
+    std::weak_ptr<UIView> weakSelf = weak_from_this();
+    platform::startHTTPTransfer(std::move(request),
+        [weakSelf, loadNumber, address, navigation, targetIndex, token](platform::HTTPTransferResult result) {
+            bool succeeded = result.completed();
+            std::string body = succeeded ? std::move(result.body) : std::string();
+            if (body.size() > kMaximumPageBytes)
+                body.resize(kMaximumPageBytes);
+            dispatch_async(dispatch_get_main_queue(),
+                [weakSelf, loadNumber, address, navigation, targetIndex, succeeded, body = std::move(body), token] {
+                    auto self = std::static_pointer_cast<WKWebView>(weakSelf.lock());
+                    if (!self || loadNumber != self->m_loadNumber)
+                        return;
+                    self->setEstimatedProgress(0.5);
+                    self->finishLoad(loadNumber, address, navigation, targetIndex, succeeded, body);
+                });
+        });
+}
+
+void WKWebView::finishLoad(unsigned long loadNumber, std::string address, Navigation navigation, long targetIndex,
+    bool succeeded, const std::string& body)
+{
+    if (loadNumber != m_loadNumber)
+        return;
+    if (succeeded) {
+        bool couldGoBack = canGoBack();
+        bool couldGoForward = canGoForward();
+        switch (navigation) {
+        case Navigation::New:
+            // A new page drops whatever lay ahead of the current one.
+            m_backForwardList.resize(size_t(m_currentIndex + 1));
+            m_backForwardList.push_back(address);
+            m_currentIndex = long(m_backForwardList.size()) - 1;
+            break;
+        case Navigation::Back:
+        case Navigation::Forward:
+        case Navigation::Reload:
+            if (targetIndex >= 0 && size_t(targetIndex) < m_backForwardList.size())
+                m_currentIndex = targetIndex;
+            break;
+        }
+        m_page = platform::readWebPage(body, address);
+        m_scrollView->setContentOffset({});
+        setNeedsLayout();
+        announceHistoryChanges(couldGoBack, couldGoForward);
+    }
+    m_loading = false;
+    setEstimatedProgress(1.0);
+}
+
+void WKWebView::setEstimatedProgress(double progress)
+{
+    if (progress == m_estimatedProgress)
+        return;
+    m_estimatedProgress = progress;
+    didChangeValueForKey("estimatedProgress", platform::Value(progress));
+}
+
+void WKWebView::announceHistoryChanges(bool couldGoBack, bool couldGoForward)
+{
+    if (canGoBack() != couldGoBack)
+        didChangeValueForKey("canGoBack", platform::Value(canGoBack()));
+    if (canGoForward() != couldGoForward)
+        didChangeValueForKey("canGoForward", platform::Value(canGoForward()));
+}
+
+double WKWebView::lineHeight() const { return kFontSize * 1.2; }
+
+void WKWebView::layoutSubviews()
+{
+    m_scrollView->setFrame(bounds());
+    size_t columns = std::max<size_t>(1, size_t(bounds().width() / (kFontSize / 2)));
+    size_t lines = m_page.text.empty() ? 0 : platform::wrapText(m_page.text, columns).size();
+    m_scrollView->setContentSize({ bounds().width(), double(lines) * lineHeight() });
+    m_scrollView->setScrollLineHeight(lineHeight());
+}
+
+std::vector<std::string> WKWebView::snapshotLines(size_t lineWidth) const
+{
+    std::vector<std::string> lines;
+    if (!m_page.title.empty())
+        lines.push_back("== " + m_page.title + " ==");
+    if (m_page.text.empty()) {
+        // An empty page still takes its place on the screen.
+        lines.push_back("(blank page)");
+        return lines;
+    }
+    auto shown
+        = platform::visibleSnapshotLines(platform::wrapText(m_page.text, lineWidth), *m_scrollView, lineHeight());
+    lines.insert(lines.end(), shown.begin(), shown.end());
+    return lines;
+}

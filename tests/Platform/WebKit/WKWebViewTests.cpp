@@ -1,0 +1,211 @@
+// The web view against the device's web service: what a load reports, the back-forward list, what a
+// failed load leaves, and how the page shows in a snapshot.
+
+#include "Support/DeviceFixture.h"
+
+#include <CertificateAuthority.h>
+#include <WebService.h>
+
+#include <Foundation/BackgroundWork.h>
+#include <Foundation/Format.h>
+#include <Foundation/HTTPTransfer.h>
+#include <WebKit/WKWebView.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kHost = "www.faq.example";
+constexpr const char* kFAQ = "https://www.faq.example/tamsio/faq.html";
+
+struct Certificates {
+    device::CertificateAndKey authority;
+    device::CertificateAndKey server;
+    device::CertificateAndKey foreign;
+};
+
+const Certificates& certificates()
+{
+    static const Certificates s_certificates = [] {
+        auto authority = *device::makeCertificateAuthority("Test CA");
+        auto other = *device::makeCertificateAuthority("Other CA");
+        return Certificates { authority, *device::makeServerCertificate(authority, { kHost }),
+            *device::makeServerCertificate(other, { kHost }) };
+    }();
+    return s_certificates;
+}
+
+class WebViewTest : public testing_support::DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        writeFile("/.device/test-ca.pem", certificates().authority.certificatePEM);
+        setDeviceSettings(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" } });
+        m_webView = std::make_shared<WKWebView>(CGRectMake(0, 0, 375, 500), WKWebViewConfiguration {});
+        for (const char* key : { "estimatedProgress", "canGoBack", "canGoForward" }) {
+            m_webView->addObserver(this, key, [this](const std::string& keyPath, const platform::Value& value) {
+                m_changes.push_back(keyPath + "="
+                    + (value.isBool() ? (value.boolValue() ? "true" : "false")
+                                      : platform::stringWithFormat("%g", value.doubleValue())));
+            });
+        }
+    }
+    void TearDown() override
+    {
+        m_webView.reset();
+        m_service.reset();
+        DeviceFixture::TearDown();
+    }
+
+    void serve(const device::CertificateAndKey& certificate)
+    {
+        m_service = std::make_unique<device::WebService>(certificate);
+        std::string error;
+        ASSERT_TRUE(m_service->start("127.0.0.1", 0, error)) << error;
+        writePlist(std::string(platform::DeviceHosts::path),
+            platform::Dictionary { { kHost, "127.0.0.1:" + std::to_string(m_service->port()) } });
+    }
+    void load(const std::string& address)
+    {
+        m_webView->loadRequest(NSURLRequest(address));
+        settle();
+    }
+    void settle() { ASSERT_TRUE(platform::BackgroundWork::waitUntilIdle(20)); }
+    // The changes observed since the last call.
+    std::vector<std::string> changes() { return std::exchange(m_changes, {}); }
+
+    std::shared_ptr<WKWebView> m_webView;
+    std::unique_ptr<device::WebService> m_service;
+    std::vector<std::string> m_changes;
+};
+
+TEST_F(WebViewTest, ALoadReportsItsProgressAndShowsThePageWithItsLinks)
+{
+    serve(certificates().server);
+    EXPECT_FALSE(m_webView->URL());
+    load(kFAQ);
+    EXPECT_EQ(changes(),
+        (std::vector<std::string> { "estimatedProgress=0.1", "estimatedProgress=0.5", "estimatedProgress=1" }))
+        << "the first page enables neither back nor forward";
+    EXPECT_EQ(m_webView->URL(), kFAQ);
+    EXPECT_EQ(m_webView->title(), "Tamsio FAQ");
+    ASSERT_EQ(m_webView->page().links.size(), 3u);
+    EXPECT_EQ(m_webView->page().links[0].address, "https://www.faq.example/tamsio/faq/health.html");
+    EXPECT_NE(m_webView->page().text.find("What does the battery health mean? [1]"), std::string::npos);
+    EXPECT_FALSE(m_webView->isLoading());
+}
+
+TEST_F(WebViewTest, FollowingLinksAndGoingBackAndForthMovesThroughTheList)
+{
+    serve(certificates().server);
+    load(kFAQ);
+    ASSERT_TRUE(m_webView->followLink(1));
+    settle();
+    EXPECT_EQ(m_webView->title(), "Battery health");
+    EXPECT_TRUE(m_webView->canGoBack());
+    EXPECT_FALSE(m_webView->canGoForward());
+    auto seen = changes();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "canGoBack=true"), seen.end());
+
+    m_webView->goBack();
+    settle();
+    EXPECT_EQ(m_webView->URL(), kFAQ);
+    EXPECT_FALSE(m_webView->canGoBack());
+    EXPECT_TRUE(m_webView->canGoForward());
+    seen = changes();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "canGoBack=false"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "canGoForward=true"), seen.end());
+
+    m_webView->goForward();
+    settle();
+    EXPECT_EQ(m_webView->title(), "Battery health");
+    m_webView->goBack();
+    settle();
+    // A new link from the middle of the list drops the pages ahead.
+    ASSERT_TRUE(m_webView->followLink(2));
+    settle();
+    EXPECT_EQ(m_webView->backForwardList(),
+        (std::vector<std::string> { kFAQ, "https://www.faq.example/tamsio/faq/runtimes.html" }));
+    EXPECT_FALSE(m_webView->canGoForward());
+    EXPECT_FALSE(m_webView->followLink(9)) << "no ninth link";
+}
+
+TEST_F(WebViewTest, ALinkThatIsNoWebAddressOpensNothing)
+{
+    serve(certificates().server);
+    writePlist(std::string(device::kWebServiceAnswersPath),
+        platform::Dictionary { { "/tamsio/faq.html",
+            platform::Dictionary { { "body", "<a href='mailto:help@example.com'>Mail</a>" } } } });
+    load(kFAQ);
+    EXPECT_FALSE(m_webView->followLink(1));
+    EXPECT_FALSE(m_webView->isLoading());
+}
+
+struct FailureCase {
+    const char* name;
+    bool serves;
+    bool foreignCertificate;
+    bool networkOff;
+};
+
+class WebViewFailure : public WebViewTest, public testing::WithParamInterface<FailureCase> { };
+
+TEST_P(WebViewFailure, AFailedLoadFinishesTheProgressAndLeavesThePageAsItWas)
+{
+    if (GetParam().serves)
+        serve(GetParam().foreignCertificate ? certificates().foreign : certificates().server);
+    if (GetParam().networkOff)
+        setDeviceSettings(platform::Dictionary { { "network", false } });
+    load(kFAQ);
+    EXPECT_EQ(changes(),
+        (std::vector<std::string> { "estimatedProgress=0.1", "estimatedProgress=0.5", "estimatedProgress=1" }));
+    EXPECT_FALSE(m_webView->URL());
+    EXPECT_TRUE(m_webView->page().text.empty());
+    EXPECT_FALSE(m_webView->canGoBack());
+    EXPECT_EQ(m_webView->snapshotLines(40), std::vector<std::string> { "(blank page)" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, WebViewFailure,
+    testing::Values(FailureCase { "NoService", false, false, false },
+        FailureCase { "UntrustedCertificate", true, true, false }, FailureCase { "NetworkOff", true, false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebViewTest, AFailedLoadKeepsThePageShownAndANewerLoadWinsOverAnOlderOne)
+{
+    serve(certificates().server);
+    load(kFAQ);
+    m_service->stop();
+    m_webView->reload();
+    settle();
+    EXPECT_EQ(m_webView->title(), "Tamsio FAQ");
+    EXPECT_EQ(m_webView->estimatedProgress(), 1.0);
+
+    serve(certificates().server);
+    m_webView->loadRequest(NSURLRequest("https://www.faq.example/tamsio/faq/statusbar.html"));
+    m_webView->loadRequest(NSURLRequest("https://www.faq.example/tamsio/faq/health.html"));
+    settle();
+    EXPECT_EQ(m_webView->title(), "Battery health");
+    EXPECT_EQ(m_webView->backForwardList().size(), 2u) << "the overridden load committed nothing";
+}
+
+TEST_F(WebViewTest, TheSnapshotShowsTheTitleAndTheTextScrolledAsTheViewIs)
+{
+    serve(certificates().server);
+    std::string body = "<title>Long</title>";
+    for (int line = 1; line <= 60; ++line)
+        body += "<p>Paragraph " + std::to_string(line) + "</p>";
+    writePlist(std::string(device::kWebServiceAnswersPath),
+        platform::Dictionary { { "/tamsio/faq.html", platform::Dictionary { { "body", body } } } });
+    load(kFAQ);
+    m_webView->layoutIfNeeded();
+    auto lines = m_webView->snapshotLines(40);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "== Long ==");
+    EXPECT_EQ(lines[1], "Paragraph 1");
+    EXPECT_TRUE(lines.back().starts_with("  (lines 1-")) << lines.back();
+    ASSERT_TRUE(m_webView->scrollView()->scrollByPages(1));
+    EXPECT_NE(m_webView->snapshotLines(40)[1], "Paragraph 1");
+}
+
+}
