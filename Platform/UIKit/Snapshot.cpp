@@ -348,8 +348,51 @@ namespace {
 
     void renderView(const UIView&, Lines&, size_t lineWidth);
 
+    Lines splitLines(const std::string& text)
+    {
+        Lines split;
+        for (size_t start = 0; start <= text.size();) {
+            size_t end = std::min(text.find('\n', start), text.size());
+            split.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return split;
+    }
+
+    // A cell of more than a title and a value, or with texts of several lines: each label on lines of
+    // its own, except that a right-aligned label's lines go beside the lines of the label before it.
+    bool renderStackedCell(const UITableViewCell& cell, Lines& lines, size_t lineWidth)
+    {
+        std::vector<const UILabel*> labels;
+        bool severalLines = false;
+        for (auto& subview : cell.contentView()->subviews()) {
+            auto* label = dynamic_cast<const UILabel*>(subview.get());
+            if (!label || !isShown(*label) || label->text().empty())
+                continue;
+            labels.push_back(label);
+            severalLines = severalLines || label->text().find('\n') != std::string::npos;
+        }
+        if (labels.size() <= 2 && !severalLines)
+            return false;
+        std::string prefix = cell.isSelected() ? "> " : "  ";
+        for (size_t i = 0; i < labels.size(); ++i) {
+            Lines left = splitLines(labels[i]->text());
+            Lines right;
+            if (labels[i]->textAlignment() != NSTextAlignment::Right && i + 1 < labels.size()
+                && labels[i + 1]->textAlignment() == NSTextAlignment::Right)
+                right = splitLines(labels[++i]->text());
+            for (size_t line = 0; line < std::max(left.size(), right.size()); ++line) {
+                lines.push_back(spread(prefix + (line < left.size() ? left[line] : std::string()),
+                    line < right.size() ? right[line] : std::string(), lineWidth));
+            }
+        }
+        return true;
+    }
+
     void renderCell(const UITableViewCell& cell, Lines& lines, size_t lineWidth)
     {
+        if (renderStackedCell(cell, lines, lineWidth))
+            return;
         std::string left;
         std::vector<std::string> right;
         Lines below;
@@ -465,11 +508,8 @@ namespace {
         renderSublayers(view, lines);
         // A kit's panel may take several lines (a plot, a sheet).
         if (auto text = view.snapshotText(); !text.empty()) {
-            for (size_t start = 0; start <= text.size();) {
-                size_t end = std::min(text.find('\n', start), text.size());
-                lines.push_back(terminalText(text.substr(start, end - start)));
-                start = end + 1;
-            }
+            for (auto& line : splitLines(text))
+                lines.push_back(terminalText(line));
         }
         for (auto& subview : view.subviews())
             renderView(*subview, lines, lineWidth);

@@ -35,6 +35,8 @@ public:
     static UIColor grayColor() { return { 0.5, 0.5, 0.5, 1 }; }
     static UIColor lightGrayColor() { return { 2.0 / 3, 2.0 / 3, 2.0 / 3, 1 }; }
     static UIColor darkGrayColor() { return { 1.0 / 3, 1.0 / 3, 1.0 / 3, 1 }; }
+    // The background behind grouped tables (#efeff4).
+    static UIColor groupTableViewBackgroundColor() { return { 239.0 / 255, 239.0 / 255, 244.0 / 255, 1 }; }
 
     double red() const { return m_red; }
     double green() const { return m_green; }

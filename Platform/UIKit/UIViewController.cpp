@@ -120,7 +120,12 @@ void UIViewController::presentViewController(
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion)
 {
-    UIViewController* presenter = m_presented ? this : m_presenting;
+    // A child's presentations are made by its topmost ancestor, so a child asks the ancestor that
+    // presents on its behalf, as on the platform.
+    UIViewController* source = this;
+    while (!source->m_presented && !source->m_presenting && source->m_parent)
+        source = source->m_parent;
+    UIViewController* presenter = source->m_presented ? source : source->m_presenting;
     if (!presenter || !presenter->m_presented) {
         if (completion)
             completion();

@@ -62,7 +62,8 @@ public:
     // ancestor (or by the controller already presented there). The completion runs at once.
     void presentViewController(
         const std::shared_ptr<UIViewController>&, bool animated, std::function<void()> completion = nullptr);
-    // Dismisses what this controller presents, or this controller when it is itself presented.
+    // Dismisses what this controller presents, or this controller when it is itself presented; a child
+    // asks the ancestor that presents for it.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
     const std::shared_ptr<UIViewController>& presentedViewController() const { return m_presented; }
     UIViewController* presentingViewController() const { return m_presenting; }
