@@ -1,0 +1,441 @@
+// The history page on the app's window: the list of days, its titles and figures, the actions menu,
+// the deletion and the export by mail.
+
+#include "App/Shell/ShellFixture.h"
+
+#include "Screens/HistoryCell.h"
+#include "Screens/HistoryViewController.h"
+
+#include <BannerNotification/BannerNotificationView.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/Format.h>
+#include <Foundation/NSBundle.h>
+#include <MessageUI/MFMailComposeViewController.h>
+#include <NavigationBarProgress/NavigationBarProgress.h>
+#include <UIKit/ScreenCommands.h>
+#include <UIKit/UIAlertController.h>
+#include <UIKit/UIBarButtonItem.h>
+#include <UIKit/UINavigationController.h>
+#include <UIKit/UINavigationItem.h>
+#include <UIKit/UIRefreshControl.h>
+
+#include <future>
+#include <thread>
+
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+// The test clock starts on 14 November 2023, 22:13:20 UTC.
+constexpr char kToday[] = "14.11.2023";
+
+Value record(const char* mC, const char* dC, const char* cy, const char* count)
+{
+    return Value(Dictionary { { "mC", mC }, { "dC", dC }, { "cy", cy }, { "count", count } });
+}
+
+class HistoryPage : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        std::filesystem::copy_file(
+            TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/3dots.png", root() / "Applications/Tamsio_Ruzuz.app/3dots.png");
+        setDeviceSettings(Value(Dictionary { { "mailAccount", true } }));
+    }
+
+    void TearDown() override
+    {
+        runUntilIdle();
+        ShellFixture::TearDown();
+    }
+
+    static void writeHistory(Dictionary days)
+    {
+        platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(days)));
+    }
+
+    // The app's writer has just merged, so the page's own readings leave the file as the test wrote it.
+    void holdTheAppsHistoryWrites() { defaults()->setDouble(clock().sinceReferenceDate(), LastHistoryUpdateKey); }
+
+    std::shared_ptr<HistoryViewController> show()
+    {
+        if (!m_launched) {
+            launchWindow();
+            m_launched = true;
+        }
+        container()->goToPage(BatteryPageHistory, false);
+        EXPECT_TRUE(runUntilIdle());
+        return std::dynamic_pointer_cast<HistoryViewController>(
+            container()->viewControllerAtIndex(BatteryPageHistory)->topViewController());
+    }
+
+    // Each day in view as "TITLE | captions | figures", a line break shown as " / ".
+    static std::vector<std::string> days(const HistoryViewController& page)
+    {
+        auto flat = [](std::string text) {
+            for (size_t at; (at = text.find('\n')) != std::string::npos;)
+                text.replace(at, 1, " / ");
+            return text;
+        };
+        std::vector<std::string> shown;
+        auto& table = *page.myTableView();
+        for (long section = 0; section < table.numberOfSections(); ++section) {
+            auto cell = std::dynamic_pointer_cast<HistoryCell>(table.cellForRowAtIndexPath({ section, 0 }));
+            if (cell)
+                shown.push_back(cell->headerLabel()->text() + " | " + flat(cell->leftLabel()->text()) + " | "
+                    + flat(cell->rightLabel()->text()));
+        }
+        return shown;
+    }
+
+    std::shared_ptr<UIAlertController> shownAlert() const
+    {
+        return std::dynamic_pointer_cast<UIAlertController>(m_delegate->window()->topmostViewController());
+    }
+
+    std::vector<std::string> alertActions() const
+    {
+        std::vector<std::string> titles;
+        if (auto alert = shownAlert()) {
+            for (auto& action : alert->actions())
+                titles.push_back(action->title());
+        }
+        return titles;
+    }
+
+    void choose(size_t action)
+    {
+        auto alert = shownAlert();
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(alert->chooseActionAtIndex(action));
+        ASSERT_TRUE(runUntilIdle());
+    }
+
+    static void tapActions(HistoryViewController& page)
+    {
+        ASSERT_TRUE(page.navigationItem()->rightBarButtonItem()->tap());
+    }
+
+    static size_t eventsNamed(const std::string& itemName)
+    {
+        size_t count = 0;
+        for (auto& event : AnalyticsKit::recordedEvents()) {
+            auto it = event.parameters.find("item_name");
+            count += event.name == "view_item" && it != event.parameters.end() && it->second == itemName;
+        }
+        return count;
+    }
+
+private:
+    bool m_launched { false };
+};
+
+TEST_F(HistoryPage, ListsTheDaysNewestFirstWithTitlesCapacitiesAndCycles)
+{
+    holdTheAppsHistoryWrites();
+    writeHistory({
+        { "12.11.2023", record("2712.64", "1751", "312", "1") },
+        { kToday, record("2700.00", "2716", "0", "2") },
+        { "13.11.2023", record("1500", "2000", "7", "0") },
+    });
+    auto page = show();
+    EXPECT_EQ(days(*page),
+        (std::vector<std::string> {
+            "TUE, NOV 14, 2023 (2 MEASUREMENTS) | CAPACITY | 2700/2716 mAh (99%)",
+            "MON, NOV 13, 2023 (0 MEASUREMENTS) | CAPACITY / CYCLE COUNT | 1500/2000 mAh (75%) / 7",
+            "SUN, NOV 12, 2023 | CAPACITY / CYCLE COUNT | 2713/1751 mAh (100%) / 312",
+        }));
+    EXPECT_EQ(page->sortedKeys(), (std::vector<std::string> { "721612800", "721526400", "721440000" }));
+    EXPECT_EQ(page->title(), "History");
+
+    // The cell as it is laid out: the band behind the title, the figures right-aligned in two lines.
+    auto cell = std::dynamic_pointer_cast<HistoryCell>(page->myTableView()->cellForRowAtIndexPath({ 0, 0 }));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->reuseIdentifier(), "HistoryCell");
+    EXPECT_EQ(cell->headerBackgroundView()->backgroundColor()->hexString(), "#efeff4");
+    EXPECT_EQ(cell->rightLabel()->textAlignment(), NSTextAlignment::Right);
+    EXPECT_EQ(cell->rightLabel()->numberOfLines(), 2);
+    EXPECT_EQ(cell->leftLabel()->contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis::Horizontal),
+        UILayoutPriorityRequired);
+    EXPECT_TRUE(cell->didSetupConstraints());
+    EXPECT_EQ(cell->contentView()->constraints().size(), 13u);
+}
+
+// What the right label says for records that are odd in one way or another.
+struct FiguresCase {
+    const char* name;
+    Value record;
+    const char* figures;
+};
+
+class HistoryFigures : public HistoryPage, public testing::WithParamInterface<FiguresCase> { };
+
+TEST_P(HistoryFigures, RightLabel)
+{
+    holdTheAppsHistoryWrites();
+    writeHistory({ { kToday, GetParam().record } });
+    auto page = show();
+    auto cell = std::dynamic_pointer_cast<HistoryCell>(page->myTableView()->cellForRowAtIndexPath({ 0, 0 }));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->rightLabel()->text(), GetParam().figures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HistoryFigures,
+    testing::Values(
+        FiguresCase { "FullAboveDesignIsCappedAt100", record("1800", "1751", "0", "1"), "1800/1751 mAh (100%)" },
+        FiguresCase { "DesignOfZeroShowsFull", record("1800", "0", "0", "1"), "1800/0 mAh (100%)" },
+        FiguresCase { "DesignAsStored", record("2000.5", "01751", "0", "1"), "2000/01751 mAh (100%)" },
+        FiguresCase { "RecordOfZerosHasNoHealth", record("0.00", "0", "0", "1"), "0/0 mAh (–)" },
+        FiguresCase {
+            "WithoutDesignCapacity", Value(Dictionary { { "mC", "2600" }, { "count", "1" } }), "2600/– mAh (100%)" },
+        FiguresCase {
+            "WithoutFullCapacity", Value(Dictionary { { "dC", "2716" }, { "count", "1" } }), "0/2716 mAh (0%)" },
+        FiguresCase { "FullRoundsHalfToEven", record("2712.50", "2716", "0", "1"), "2712/2716 mAh (100%)" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HistoryPage, KeysOrderAsTextsAndUnreadableKeysLandOnTheReferenceDate)
+{
+    holdTheAppsHistoryWrites();
+    writeHistory({
+        { kToday, record("2700", "2716", "0", "1") },
+        { "13.11.2023", record("2700", "2716", "0", "1") },
+        // 2 June 2003 is 76 204 800 s after the reference date, one digit fewer than 2023's days: as a
+        // text it sorts after them.
+        { "02.06.2003", record("2600", "2716", "0", "1") },
+        { "31.02.2019", record("1", "2716", "0", "1") },
+        { "yesterday", record("2", "2716", "0", "1") },
+    });
+    auto page = show();
+    EXPECT_EQ(page->sortedKeys(), (std::vector<std::string> { "76204800", "721612800", "721526400", "0" }));
+    auto shown = days(*page);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].substr(0, 16), "MON, JUN 2, 2003");
+    // Of the two keys that do not parse one stays, on 1 January 2001.
+    EXPECT_EQ(shown[3], "MON, JAN 1, 2001 | CAPACITY | 2/2716 mAh (0%)");
+}
+
+TEST_F(HistoryPage, TheReloadTakesAReadingThatMergesTodayFirst)
+{
+    writeHistory({ { "13.11.2023", record("2700", "2716", "411", "3") } });
+    auto page = show();
+    auto shown = days(*page);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "TUE, NOV 14, 2023 | CAPACITY / CYCLE COUNT | 2700/2716 mAh (99%) / 412");
+}
+
+TEST_F(HistoryPage, WithoutAFileThePageSaysSoAndTheActionsButtonWarns)
+{
+    holdTheAppsHistoryWrites();
+    auto page = show();
+    EXPECT_EQ(page->historyData(), Value(Dictionary { { "nodata", "nodata" } }));
+    EXPECT_EQ(page->sectionTitles(), std::vector<std::string> { "No history yet" });
+    EXPECT_EQ(page->myTableView()->numberOfSections(), 1);
+    EXPECT_EQ(page->myTableView()->numberOfRowsInSection(0), 0);
+
+    tapActions(*page);
+    EXPECT_FALSE(shownAlert());
+    auto banner = platform::firstVisibleView<BannerNotificationView>(page->view());
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->type(), BannerNotificationType::Warning);
+    EXPECT_EQ(banner->title(), "No history yet");
+    EXPECT_EQ(banner->duration(), 5.0);
+    EXPECT_TRUE(banner->canBeDismissedByUser());
+    runFor(5);
+    EXPECT_FALSE(platform::firstVisibleView<BannerNotificationView>(page->view()));
+
+    // The export has nothing to send either.
+    page->exportData();
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->alertTitle(), "No history yet");
+    EXPECT_EQ(alertActions(), std::vector<std::string> { "Back" });
+}
+
+TEST_F(HistoryPage, APullWithoutAFileEndsItsRefreshWithTheProgressLine)
+{
+    holdTheAppsHistoryWrites();
+    auto page = show();
+    ASSERT_TRUE(page->refreshControl()->pull());
+    auto progress = NavigationBarProgress::of(*page->navigationController());
+    EXPECT_TRUE(progress->isShown());
+    EXPECT_FALSE(progress->isIndeterminate());
+    runFor(0.25);
+    EXPECT_TRUE(page->refreshControl()->isRefreshing());
+    EXPECT_GT(progress->progress(), 0.3f);
+    EXPECT_LT(progress->progress(), 0.7f);
+    runFor(0.3);
+    EXPECT_FALSE(page->refreshControl()->isRefreshing());
+    EXPECT_FALSE(progress->isShown());
+    EXPECT_EQ(page->sectionTitles(), std::vector<std::string> { "No history yet" });
+}
+
+TEST_F(HistoryPage, AnUnreadableFileListsNothingButKeepsTheMenuAndTheFile)
+{
+    holdTheAppsHistoryWrites();
+    writeFile(kHistoryFilePath, "<?xml version=\"1.0\"?><plist><array>");
+    auto page = show();
+    EXPECT_EQ(page->myTableView()->numberOfSections(), 0);
+    tapActions(*page);
+    EXPECT_EQ(alertActions(), (std::vector<std::string> { "Export history", "Delete history", "Cancel" }));
+    // The export attaches the header alone.
+    choose(0);
+    auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(m_delegate->window()->topmostViewController());
+    ASSERT_TRUE(mail);
+    ASSERT_EQ(mail->attachments().size(), 1u);
+    EXPECT_EQ(std::string(mail->attachments()[0].data.begin(), mail->attachments()[0].data.end()),
+        "Date;Measurements;Cycle count;Wear Level;Capacity;Actual Capacity\n");
+    mail->finishWithResult(MFMailComposeResult::Cancelled);
+    EXPECT_EQ(platform::readFile(kHistoryFilePath), "<?xml version=\"1.0\"?><plist><array>");
+}
+
+TEST_F(HistoryPage, YesDeletesTheHistoryAndTheNextReadingStartsTodayAfresh)
+{
+    writeHistory({
+        { "12.11.2023", record("2712.64", "1751", "312", "4") },
+        { "13.11.2023", record("2700", "2716", "0", "2") },
+    });
+    auto page = show();
+    ASSERT_EQ(days(*page).size(), 3u);
+    AnalyticsKit::clearRecordedEvents();
+
+    tapActions(*page);
+    choose(1);
+    EXPECT_EQ(shownAlert()->alertTitle(), "Delete the history?");
+    EXPECT_EQ(alertActions(), (std::vector<std::string> { "Yes", "No" }));
+    // "No" only closes.
+    choose(1);
+    EXPECT_TRUE(platform::fileExists(kHistoryFilePath));
+    EXPECT_EQ(days(*page).size(), 3u);
+
+    tapActions(*page);
+    choose(1);
+    choose(0);
+    EXPECT_EQ(days(*page),
+        std::vector<std::string> { "TUE, NOV 14, 2023 | CAPACITY / CYCLE COUNT | 2700/2716 mAh (99%) / 412" });
+    auto history = readHistoryFile();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->count(), 1u);
+    EXPECT_EQ((*history)[kToday]["count"], Value("1"));
+    EXPECT_EQ(eventsNamed("Delete Raw Data"), 1u);
+}
+
+TEST_F(HistoryPage, AFailedDeletionSaysSoAndChangesNothing)
+{
+    writeHistory({ { "13.11.2023", record("2700", "2716", "0", "2") } });
+    auto page = show();
+    auto before = days(*page);
+    double stamp = defaults()->doubleForKey(LastHistoryUpdateKey);
+    tapActions(*page);
+    choose(1);
+    // The file goes before the owner says yes, so there is nothing left to remove.
+    platform::removeItem(kHistoryFilePath);
+    choose(0);
+    EXPECT_EQ(shownAlert()->alertTitle(), "Error");
+    EXPECT_EQ(shownAlert()->message(), "The history could not be deleted.");
+    EXPECT_EQ(alertActions(), std::vector<std::string> { "Back" });
+    EXPECT_EQ(days(*page), before);
+    EXPECT_EQ(defaults()->doubleForKey(LastHistoryUpdateKey), stamp);
+    EXPECT_EQ(eventsNamed("Delete Raw Data"), 0u);
+}
+
+TEST_F(HistoryPage, TheDeletionWaitsForAMergeInProgress)
+{
+    holdTheAppsHistoryWrites();
+    writeHistory({ { "13.11.2023", record("2700", "2716", "0", "2") } });
+    auto page = show();
+    // Another writer between its read and its rename holds the lock; its merge lands first and the
+    // deletion removes it, rather than the merge writing the deleted history back afterwards.
+    std::promise<void> locked;
+    std::thread writer([&] {
+        HistoryFileLock lock;
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writeHistory(
+            { { "13.11.2023", record("2700", "2716", "0", "2") }, { kToday, record("2690", "2716", "0", "1") } });
+    });
+    locked.get_future().wait();
+    page->deleteData();
+    writer.join();
+    EXPECT_FALSE(platform::fileExists(kHistoryFilePath));
+}
+
+TEST_F(HistoryPage, ExportAttachesTheDaysOldestFirstToAnEnglishMail)
+{
+    holdTheAppsHistoryWrites();
+    writeHistory({
+        { kToday, record("1800", "1751", "0", "3") },
+        { "13.11.2023", Value(Dictionary { { "mC", "2712.64" }, { "dC", "2716" }, { "cy", "411" } }) },
+    });
+    auto page = show();
+    AnalyticsKit::clearRecordedEvents();
+    tapActions(*page);
+    choose(0);
+    auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(m_delegate->window()->topmostViewController());
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->mailComposeDelegate(), page.get());
+    EXPECT_EQ(mail->subject(), "Tamsio Data Export");
+    EXPECT_EQ(mail->messageBody(),
+        "Thank you for using Tamsio (https://tamsio.kelvanoria.com) to export your historical battery data.");
+    EXPECT_FALSE(mail->isBodyHTML());
+    EXPECT_TRUE(mail->toRecipients().empty());
+    EXPECT_EQ(mail->navigationBar()->titleTextAttributes().foregroundColor, UIColor::blackColor());
+    ASSERT_EQ(mail->attachments().size(), 1u);
+    auto& attachment = mail->attachments()[0];
+    EXPECT_EQ(attachment.fileName, "Tamsio.csv");
+    EXPECT_EQ(attachment.mimeType, "text/csv");
+    EXPECT_EQ(std::string(attachment.data.begin(), attachment.data.end()),
+        "Date;Measurements;Cycle count;Wear Level;Capacity;Actual Capacity\n"
+        "11/13/23;0;411;0.15 %;2716;2712\n"
+        "11/14/23;3;0;-2.8 %;1751;1800\n");
+    EXPECT_EQ(eventsNamed("Export Raw Data"), 1u);
+
+    // Sending or not, the sheet goes away and nothing else happens.
+    mail->finishWithResult(MFMailComposeResult::Failed);
+    EXPECT_FALSE(m_delegate->window()->rootViewController()->presentedViewController());
+    EXPECT_FALSE(shownAlert());
+}
+
+TEST_F(HistoryPage, WithoutAMailAccountTheExportSaysSoAndLogsNothing)
+{
+    holdTheAppsHistoryWrites();
+    setDeviceSettings(Value(Dictionary { { "mailAccount", false } }));
+    writeHistory({ { kToday, record("1800", "1751", "0", "3") } });
+    auto page = show();
+    AnalyticsKit::clearRecordedEvents();
+    page->exportData();
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->alertTitle(), "No mail account");
+    ASSERT_EQ(shownAlert()->actions().size(), 1u);
+    EXPECT_EQ(shownAlert()->actions()[0]->title(), "Back");
+    EXPECT_EQ(shownAlert()->actions()[0]->style(), UIAlertActionStyle::Cancel);
+    EXPECT_EQ(eventsNamed("Export Raw Data"), 0u);
+}
+
+TEST_F(HistoryPage, TheSnapshotShowsTheDaysInViewAndFollowsTheScrolling)
+{
+    holdTheAppsHistoryWrites();
+    Dictionary history;
+    // A month: more days than the screen holds.
+    for (int day = 16; day <= 31; ++day)
+        history[platform::stringWithFormat("%02d.10.2023", day)] = record("2650.6", "2716", "410", "5");
+    for (int day = 1; day <= 14; ++day)
+        history[platform::stringWithFormat("%02d.11.2023", day)] = record("2650.6", "2716", "410", "5");
+    writeHistory(std::move(history));
+    auto page = show();
+    std::string screen = snapshot();
+    EXPECT_NE(screen.find("| [menuButton]            History                  [3dots] |\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("|   TUE, NOV 14, 2023 (5 MEASUREMENTS)                     |\n"
+                          "|   CAPACITY                           2651/2716 mAh (98%) |\n"
+                          "|   CYCLE COUNT                                        410 |\n"
+                          "|   MON, NOV 13, 2023 (5 MEASUREMENTS)                     |\n"),
+        std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("OCT 16, 2023"), std::string::npos) << screen;
+    page->myTableView()->scrollToRowAtIndexPath({ 29, 0 }, UITableViewScrollPosition::Bottom, false);
+    screen = snapshot();
+    EXPECT_NE(screen.find("MON, OCT 16, 2023 (5 MEASUREMENTS)"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("TUE, NOV 14, 2023"), std::string::npos) << screen;
+}
+
+}
