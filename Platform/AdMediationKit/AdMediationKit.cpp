@@ -1,5 +1,7 @@
 #include "AdMediationKit.h"
 
+#include "AdCommands.h"
+
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/ProcessState.h>
@@ -61,6 +63,7 @@ void AdConsentViewController::answer(bool)
 void AdMediationKit::startWithConfiguration(
     const AdMediationConfiguration& configuration, std::function<void()> completion)
 {
+    platform::installAdCommands();
     {
         std::lock_guard guard(state().lock);
         state().configuration = configuration;

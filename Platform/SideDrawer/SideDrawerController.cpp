@@ -48,12 +48,6 @@ std::shared_ptr<SideDrawerController> shownDrawer()
     return window ? std::dynamic_pointer_cast<SideDrawerController>(window->rootViewController()) : nullptr;
 }
 
-bool alertIsOpen()
-{
-    auto window = UIApplication::sharedApplication().keyWindow();
-    return window && std::dynamic_pointer_cast<UIAlertController>(window->topmostViewController());
-}
-
 // Titles compare without case, blanks or dashes, so "RawData" finds "RAW DATA".
 std::string normalized(const std::string& text)
 {
@@ -83,10 +77,10 @@ void choose(const std::vector<std::string>& arguments)
     auto& commands = platform::HostCommands::shared();
     if (arguments.empty())
         return commands.failUsage("choose");
+    if (platform::blockedByCover("choose"))
+        return;
     if (!drawer || !drawer->isLeftOpen())
         return commands.fail("choose: the menu is closed; open it with \"menu\"");
-    if (alertIsOpen())
-        return commands.fail("choose: an alert is open; answer it with \"alert N\"");
     auto table = platform::firstVisibleView<UITableView>(drawer->leftViewController()->view());
     if (!table)
         return commands.fail("choose: the menu has no rows");
@@ -131,8 +125,9 @@ void installDrawerCommands()
         auto& commands = platform::HostCommands::shared();
         commands.add("menu", "menu: open the side menu",
             [](const std::vector<std::string>&) {
-                if (alertIsOpen())
-                    return platform::HostCommands::shared().fail("menu: an alert is open; answer it with \"alert N\"");
+                // The menu lies beneath whatever is presented over the page.
+                if (platform::blockedByCover("menu"))
+                    return;
                 if (auto drawer = shownDrawer())
                     drawer->openLeftSide(true);
                 else
@@ -141,6 +136,8 @@ void installDrawerCommands()
             { 0, 0 });
         commands.add("close", "close: close the side menu",
             [](const std::vector<std::string>&) {
+                if (platform::blockedByCover("close"))
+                    return;
                 if (auto drawer = shownDrawer())
                     drawer->close(true);
             },

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -194,6 +195,42 @@ namespace {
             fail("alert: no such action: " + error);
     }
 
+    std::vector<CoverHint>& coverHints()
+    {
+        static std::vector<CoverHint> s_hints;
+        return s_hints;
+    }
+
+}
+
+std::shared_ptr<UIViewController> controllerOverPage()
+{
+    auto window = UIApplication::sharedApplication().keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    auto top = window ? window->topmostViewController() : nullptr;
+    return top != root ? top : nullptr;
+}
+
+void addCoverHint(CoverHint hint) { coverHints().push_back(std::move(hint)); }
+
+bool blockedByCover(const std::string& command)
+{
+    auto cover = controllerOverPage();
+    if (!cover)
+        return false;
+    std::string what = "a screen is shown over the page; close it first";
+    if (dynamic_cast<const UIAlertController*>(cover.get())) {
+        what = "an alert is open; answer it with \"alert N\"";
+    } else {
+        for (auto& hint : coverHints()) {
+            if (auto text = hint(*cover)) {
+                what = *text;
+                break;
+            }
+        }
+    }
+    HostCommands::shared().fail(command + ": " + what);
+    return true;
 }
 
 std::shared_ptr<UIView> firstVisibleViewMatching(const std::shared_ptr<UIView>& root, bool (*matches)(const UIView&))

@@ -4,9 +4,13 @@
 // (and memorywarning, textsize). The key window puts them in place when it becomes visible; in a
 // terminal the screen is drawn again after every command.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class UIView;
+class UIViewController;
 
 namespace platform {
 
@@ -16,6 +20,17 @@ void installScreenCommands();
 template <typename T> std::shared_ptr<T> firstVisibleView(const std::shared_ptr<UIView>& root);
 
 std::shared_ptr<UIView> firstVisibleViewMatching(const std::shared_ptr<UIView>& root, bool (*matches)(const UIView&));
+
+// What is presented over the key window's page (an alert, a full-screen advertisement, a dialog, a
+// sheet): the topmost presented controller, or null when the page is uncovered.
+std::shared_ptr<UIViewController> controllerOverPage();
+// A kit whose presented screen has commands of its own says how to close it ("close it with \"advert
+// close\""); nullopt for a screen that is not its own.
+using CoverHint = std::function<std::optional<std::string>(const UIViewController&)>;
+void addCoverHint(CoverHint);
+// For commands that act on the page beneath (the side menu): when something covers the page, fails
+// `command` with what covers it and how to close it, and gives true.
+bool blockedByCover(const std::string& command);
 
 }
 

@@ -106,8 +106,11 @@ void UIViewController::presentViewController(
     UIViewController* presenter = this;
     while (presenter->m_parent)
         presenter = presenter->m_parent;
-    while (presenter->m_presented)
-        presenter = presenter->m_presented.get();
+    // A controller presents one at a time: asked for a second while the first is shown, the platform
+    // refuses (with a warning in the log) and nothing is shown; the completion does not run. What the
+    // presented controller itself presents shows over it.
+    if (presenter->m_presented)
+        return;
     presenter->m_presented = controller;
     controller->m_presenting = presenter;
     if (presenter->isAppearing()) {

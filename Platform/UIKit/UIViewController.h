@@ -59,7 +59,8 @@ public:
     virtual void didMoveToParentViewController(UIViewController*) { }
 
     // Presentation happens over the whole screen: the controller is presented by the topmost
-    // ancestor (or by the controller already presented there). The completion runs at once.
+    // ancestor, unless that already presents one (then nothing is shown and the completion does not
+    // run); a presented controller presents over itself. The completion runs at once.
     void presentViewController(
         const std::shared_ptr<UIViewController>&, bool animated, std::function<void()> completion = nullptr);
     // Dismisses what this controller presents, or this controller when it is itself presented; a child

@@ -356,7 +356,28 @@ TEST_F(SocialMediaHelperTests, ABusyPresenterIsWaitedForAtMostTenTimesTwoSeconds
     runFor(9 * 2.0);
     EXPECT_FALSE(presented()) << "still waiting after nine waits";
     runFor(2.0);
-    EXPECT_TRUE(presented()) << "shown after the tenth wait";
+    // After the tenth wait the question is presented without another check, on a presenter that is
+    // still busy: the platform refuses it, and what is shown stays as it was.
+    EXPECT_FALSE(presented());
+    EXPECT_EQ(first->presentedViewController(), second);
+    EXPECT_EQ(m_window->rootViewController()->presentedViewController(), first);
+}
+
+TEST_F(SocialMediaHelperTests, APresenterFreedDuringTheWaitsShowsTheQuestionAtTheNextCheck)
+{
+    auto first = std::make_shared<UIViewController>();
+    auto second = std::make_shared<UIViewController>();
+    m_window->rootViewController()->presentViewController(first, false);
+    first->presentViewController(second, false);
+    for (int event = 0; event < 5; ++event)
+        m_helper->userDidEvent();
+    auto question = [&] { return std::dynamic_pointer_cast<UIAlertController>(first->presentedViewController()); };
+    runFor(3 * 2.0);
+    EXPECT_EQ(first->presentedViewController(), second);
+    second->dismissViewControllerAnimated(false);
+    EXPECT_FALSE(question());
+    runFor(2.0);
+    EXPECT_TRUE(question()) << "shown over the freed presenter at the next check";
 }
 
 TEST_F(SocialMediaHelperTests, WithNoAccountAnsweredEventsOnlyCount)

@@ -52,6 +52,27 @@ TEST_F(AdvertisingScriptedRun, TheStripShowsBelowThePageWithItsCloseButton)
     EXPECT_NE(text.find("[CloseAdIcon-25]", strip), std::string::npos) << text;
 }
 
+// The consent dialog covers the page: the side menu beneath cannot be reached until a command answers
+// the dialog; then the page and its menu are back.
+TEST_F(AdvertisingScriptedRun, TheConsentDialogCoversThePageUntilItIsAnswered)
+{
+    ASSERT_EQ(std::system((m_tool + "device set adConsentRequired=true").c_str()), 0);
+    std::string text = runApp("snapshot\\nmenu\\nconsent maybe\\nconsent yes\\nconsent yes\\nmenu\\nsnapshot\\n");
+    auto answered = text.find("error: line 5");
+    ASSERT_NE(answered, std::string::npos) << "the second answer finds no dialog:\n" << text;
+    auto dialog = text.find("advertising consent");
+    ASSERT_NE(dialog, std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Runtime", dialog), std::string::npos) << "the page is covered:\n" << text;
+    EXPECT_NE(
+        text.find("error: line 2: menu: the advertising consent dialog is open; answer it with \"consent yes|no\""),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("error: line 3: usage: consent yes|no"), std::string::npos) << text;
+    EXPECT_NE(text.find("error: line 5: consent: no consent dialog on screen"), std::string::npos) << text;
+    EXPECT_EQ(text.find("error: line 6"), std::string::npos) << "the menu opens once answered:\n" << text;
+    EXPECT_NE(text.find("side menu", answered), std::string::npos) << text;
+}
+
 TEST_F(AdvertisingScriptedRun, TheSettingsFilesSwitchKeepsTheScreenFreeOfAdvertising)
 {
     auto preferences = m_root / "var/mobile/Library/Preferences";

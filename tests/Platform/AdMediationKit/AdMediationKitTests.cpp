@@ -3,8 +3,11 @@
 #include <AdMediationKit/AdBannerView.h>
 #include <AdMediationKit/AdInterstitialController.h>
 #include <AdMediationKit/AdMediationKit.h>
+#include <CommandLoop/HostCommands.h>
 #include <Foundation/RunLoop.h>
 #include <Reachability/Reachability.h>
+#include <UIKit/ScreenCommands.h>
+#include <UIKit/UIWindow.h>
 
 #include <Support/TestNames.h>
 #include <gtest/gtest.h>
@@ -74,6 +77,38 @@ TEST_F(AdMediationKitTests, ConsentIsAskedUntilAnswered)
     EXPECT_TRUE(AdMediationKit::shouldShowConsentDialog());
     AdMediationKit::recordConsentAnswer();
     EXPECT_FALSE(AdMediationKit::shouldShowConsentDialog());
+}
+
+// The full-screen advertisement covers the page: the side menu's commands do not reach beneath it, and
+// "advert close" ends it.
+TEST_F(AdMediationKitTests, AShownAdvertisementIsClosedByItsCommandAndKeepsCommandsOffThePageBeneath)
+{
+    start();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+    auto page = std::make_shared<UIViewController>();
+    window->setRootViewController(page);
+    window->makeKeyAndVisible();
+    auto advert = AdInterstitialController::interstitialControllerForAdUnitId("unit");
+    advert->loadAd();
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(advert->ready());
+    advert->showFromViewController(page);
+    ASSERT_TRUE(std::dynamic_pointer_cast<AdInterstitialViewController>(page->presentedViewController()));
+
+    auto& commands = platform::HostCommands::shared();
+    size_t failures = commands.failureCount();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(platform::blockedByCover("menu"));
+    std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(commands.failureCount(), failures + 1);
+    EXPECT_NE(
+        error.find("menu: a full-screen advertisement is shown; close it with \"advert close\""), std::string::npos)
+        << error;
+    EXPECT_TRUE(commands.run("advert close"));
+    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_FALSE(platform::blockedByCover("menu"));
+    commands.run("advert close");
+    EXPECT_EQ(commands.failureCount(), failures + 2) << "nothing left to close";
 }
 
 TEST_F(AdMediationKitTests, TheReachabilityMonitorReportsEachChangeOfTheNetwork)

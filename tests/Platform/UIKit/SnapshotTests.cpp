@@ -86,21 +86,26 @@ TEST_F(SnapshotTest, APresentedScreenCoversThePageAndAnAlertShowsOverIt)
 {
     auto page = pageSaying("the page beneath");
     show(page);
-    page->presentViewController(pageSaying("a full-screen advert"), false);
+    auto advert = pageSaying("a full-screen advert");
+    page->presentViewController(advert, false);
+    bool completed = false;
+    page->presentViewController(pageSaying("a second screen"), false, [&] { completed = true; });
+    EXPECT_EQ(page->presentedViewController(), advert) << "a controller presents one at a time";
+    EXPECT_FALSE(completed);
     std::string covered = screenText(plain());
     EXPECT_NE(covered.find("a full-screen advert"), std::string::npos) << covered;
     EXPECT_EQ(covered.find("the page beneath"), std::string::npos) << covered;
 
     auto alert = UIAlertController::alertControllerWithTitle("Consent", "May we?", UIAlertControllerStyle::Alert);
     alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::Default, nullptr));
-    page->presentViewController(alert, false);
+    advert->presentViewController(alert, false);
     std::string withAlert = screenText(plain());
     EXPECT_NE(withAlert.find("a full-screen advert"), std::string::npos) << "an alert leaves what it is over";
     EXPECT_NE(withAlert.find("  | [1] Yes "), std::string::npos) << withAlert;
     EXPECT_EQ(withAlert.find("the page beneath"), std::string::npos) << withAlert;
 
     alert->dismissViewControllerAnimated(false);
-    page->dismissViewControllerAnimated(false);
+    advert->dismissViewControllerAnimated(false);
     EXPECT_NE(screenText(plain()).find("the page beneath"), std::string::npos);
 }
 
