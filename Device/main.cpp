@@ -3,6 +3,7 @@
 //     tamsio-device [--root DIR] COMMAND [ARGS...]
 
 #include "DeviceCommands.h"
+#include "HistoryCommand.h"
 #include "SettingsHost.h"
 #include "SpringBoardHost.h"
 #include "Subcommands.h"
@@ -15,6 +16,7 @@ namespace {
 void registerAllSubcommands()
 {
     device::registerDeviceCommands();
+    device::registerHistoryCommand();
     device::registerSpringBoardHost();
     device::registerSettingsHost();
     device::registerWebServiceCommand();

@@ -424,7 +424,8 @@ TEST_F(HistoryPage, TheSnapshotShowsTheDaysInViewAndFollowsTheScrolling)
     writeHistory(std::move(history));
     auto page = show();
     std::string screen = snapshot();
-    EXPECT_NE(screen.find("| [menuButton]            History                  [3dots] |\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| [menuButton]            History                  [3dots] |\n"), std::string::npos)
+        << screen;
     EXPECT_NE(screen.find("|   TUE, NOV 14, 2023 (5 MEASUREMENTS)                     |\n"
                           "|   CAPACITY                           2651/2716 mAh (98%) |\n"
                           "|   CYCLE COUNT                                        410 |\n"
@@ -437,5 +438,88 @@ TEST_F(HistoryPage, TheSnapshotShowsTheDaysInViewAndFollowsTheScrolling)
     EXPECT_NE(screen.find("MON, OCT 16, 2023 (5 MEASUREMENTS)"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("TUE, NOV 14, 2023"), std::string::npos) << screen;
 }
+
+}
+
+namespace {
+
+// The mail and the day line of an export in the locales that change them.
+struct ExportLocaleCase {
+    const char* name;
+    const char* locale;
+    const char* subject;
+    const char* bodyStart;
+    const char* dayLine;
+};
+
+class HistoryExportLocale : public HistoryPage, public testing::WithParamInterface<ExportLocaleCase> { };
+
+TEST_P(HistoryExportLocale, SubjectBodyAndNumbersFollowTheLocale)
+{
+    holdTheAppsHistoryWrites();
+    setDeviceSettings(Value(Dictionary { { "mailAccount", true }, { "locale", GetParam().locale } }));
+    writeHistory({ { kToday, record("1750.9", "2000", "412", "3") } });
+    auto page = show();
+    page->exportData();
+    auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(m_delegate->window()->topmostViewController());
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->subject(), GetParam().subject);
+    EXPECT_TRUE(mail->messageBody().starts_with(GetParam().bodyStart)) << mail->messageBody();
+    ASSERT_EQ(mail->attachments().size(), 1u);
+    std::string text(mail->attachments()[0].data.begin(), mail->attachments()[0].data.end());
+    // The header and exactly one day.
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_EQ(text.substr(text.find('\n') + 1), std::string(GetParam().dayLine) + "\n");
+    mail->finishWithResult(MFMailComposeResult::Cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, HistoryExportLocale,
+    testing::Values(ExportLocaleCase { "English", "en_US", "Tamsio Data Export", "Thank you for using Tamsio (",
+                        "11/14/23;3;412;12.5 %;2000;1750" },
+        ExportLocaleCase { "GermanKeepsEnglishMail", "de_DE", "Tamsio Data Export", "Thank you for using Tamsio (",
+            "14.11.23;3;412;12,5 %;2000;1750" },
+        ExportLocaleCase { "Vietnamese", "vi_VN", "Xuất dữ liệu Tamsio", "Cám ơn bạn đã sử dụng Tamsio (",
+            "14/11/2023;3;412;12,5 %;2000;1750" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}
+
+namespace {
+
+// How the fields of a day's line are read from its record (English locale).
+struct ExportFieldsCase {
+    const char* name;
+    Value record;
+    const char* dayLine;
+};
+
+class HistoryExportFields : public HistoryPage, public testing::WithParamInterface<ExportFieldsCase> { };
+
+TEST_P(HistoryExportFields, DayLine)
+{
+    holdTheAppsHistoryWrites();
+    writeHistory({ { kToday, GetParam().record } });
+    auto page = show();
+    page->exportData();
+    auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(m_delegate->window()->topmostViewController());
+    ASSERT_TRUE(mail);
+    ASSERT_EQ(mail->attachments().size(), 1u);
+    std::string text(mail->attachments()[0].data.begin(), mail->attachments()[0].data.end());
+    EXPECT_EQ(text.substr(text.find('\n') + 1), std::string(GetParam().dayLine) + "\n");
+    mail->finishWithResult(MFMailComposeResult::Cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HistoryExportFields,
+    testing::Values(
+        ExportFieldsCase { "LongKeysWinOverShortOnes",
+            Value(Dictionary { { "mC", "1000" }, { "dC", "2000" }, { "cy", "5" }, { "count", "2" },
+                { "cycleCount", "7" }, { "designCapacity", "2716.6" }, { "currentMaxCapacity", "2600.4" } }),
+            "11/14/23;2;7;4.28 %;2717;2600" },
+        ExportFieldsCase { "EachLongKeyOnItsOwn",
+            Value(Dictionary { { "mC", "2000" }, { "dC", "2716" }, { "cy", "5" }, { "designCapacity", "2500" } }),
+            "11/14/23;0;5;20 %;2500;2000" },
+        ExportFieldsCase { "DesignOfZeroLeavesTheWearEmpty", record("1800", "0", "0", "1"), "11/14/23;1;0;;0;1800" },
+        ExportFieldsCase { "RecordOfZerosLeavesTheWearEmpty", record("0", "0", "0", "1"), "11/14/23;1;0;;0;0" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }
