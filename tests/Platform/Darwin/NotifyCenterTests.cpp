@@ -24,6 +24,19 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NOTIFY_TESTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOTIFY_TESTS_UNDER_ASAN 1
+#endif
+#endif
+#ifdef NOTIFY_TESTS_UNDER_ASAN
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 namespace {
 
 constexpr const char* kName = "com.example.device.changed";
@@ -365,7 +378,11 @@ TEST_F(NotifyCenterTest, APosterThatNeverRunsItsLoopStaysBounded)
         notify_post(index % 2 ? "com.example.second" : "com.example.first");
         notify_post(("com.example.unobserved." + std::to_string(index)).c_str());
     }
-    EXPECT_LT(residentKilobytes() - before, 4 * 1024) << "kilobytes grown over 100000 posts";
+    // AddressSanitizer keeps freed memory in quarantine (256 MB by default), so under it the resident
+    // size grows with every allocation however bounded the queue is, and says nothing here.
+    if (!kUnderAddressSanitizer) {
+        EXPECT_LT(residentKilobytes() - before, 4 * 1024) << "kilobytes grown over 100000 posts";
+    }
 
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(received.names, (std::vector<std::string> { "com.example.first", "com.example.second" }));
