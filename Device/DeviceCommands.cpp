@@ -11,6 +11,7 @@
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/TrustedPath.h>
 
 #include <CLI/CLI.hpp>
 
@@ -146,6 +147,13 @@ namespace {
                       << platform::hostPath(kAppBundle).string() << " and " << BuildPaths::current().binDir.string()
                       << "); build the target " << kAppExecutable << " and run init\n";
             return 1;
+        }
+        if (std::string devicePath = std::string(kAppBundle) + "/" + kAppExecutable;
+            executable == platform::hostPath(devicePath).string()) {
+            if (auto problem = platform::untrustedPathProblem(devicePath)) {
+                std::cerr << "error: refusing to run the app of this device: " << *problem << "\n";
+                return 1;
+            }
         }
         if (!platform::isDirectory(kAppBundle))
             std::cerr << "warning: " << platform::hostPath(kAppBundle).string() << " is missing; run init first\n";

@@ -6,6 +6,7 @@
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/TrustedPath.h>
 
 #include <ostream>
 #include <sys/stat.h>
@@ -118,6 +119,18 @@ platform::Value defaultPowerSourceEntry()
 
 bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& errors)
 {
+    // Nothing init writes may go through a link planted in the root, nor into a folder another user
+    // controls: such a root is refused before anything is written.
+    for (const char* folder : kFolders) {
+        auto problem = platform::untrustedPathProblem(folder, true);
+        struct stat info;
+        if (!problem && ::lstat(platform::hostPath(folder).c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            problem = platform::hostPath(folder).string() + " is a symbolic link";
+        if (problem) {
+            errors << "error: " << *problem << "; init writes only into folders of this user, through no link\n";
+            return false;
+        }
+    }
     bool ok = true;
     for (const char* folder : kFolders) {
         if (!platform::createDirectories(folder)) {

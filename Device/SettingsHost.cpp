@@ -10,6 +10,7 @@
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
+#include <Foundation/TrustedPath.h>
 #include <Foundation/Value.h>
 #include <MessageUI/MFMailComposeViewController.h>
 #include <Preferences/PSListController.h>
@@ -194,7 +195,13 @@ namespace {
         }
         std::string executable = bundle->objectForInfoDictionaryKey("CFBundleExecutable").stringValue();
         std::string principal = bundle->objectForInfoDictionaryKey("NSPrincipalClass").stringValue();
-        // Only a plain file name inside the bundle is loaded.
+        // Only a plain file name inside the bundle is loaded, and only from folders no other user controls.
+        if (!executable.empty() && executable.find('/') == std::string::npos) {
+            if (auto problem = platform::untrustedPathProblem(*path + "/" + executable)) {
+                std::fprintf(stderr, "Settings: refusing to load %s: %s\n", path->c_str(), problem->c_str());
+                return nullptr;
+            }
+        }
         if (executable.empty() || executable.find('/') != std::string::npos
             || !::dlopen(platform::hostPath(*path + "/" + executable).c_str(), RTLD_NOW | RTLD_GLOBAL)) {
             std::fprintf(stderr, "Settings: cannot load %s\n", path->c_str());

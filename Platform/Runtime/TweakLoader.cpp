@@ -2,6 +2,7 @@
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/TrustedPath.h>
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -37,6 +38,11 @@ std::vector<std::string> loadTweaks(const std::string& bundleIdentifier, bool us
         auto filter = readDictionary(folder + "/" + base + ".plist");
         if (!filter || !tweakFilterMatches(*filter, bundleIdentifier, usesUIKit))
             continue;
+        // Code that another user could have put or changed there would run as us.
+        if (auto problem = untrustedPathProblem(folder + "/" + entry)) {
+            std::fprintf(stderr, "tweak loader: refusing %s: %s\n", entry.c_str(), problem->c_str());
+            continue;
+        }
         std::string path = hostPath(folder + "/" + entry).string();
         if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
             const char* error = ::dlerror();

@@ -381,4 +381,38 @@ TEST_F(DeviceCommandTest, EveryCommandHasHelpAndTheProgramItsVersion)
     EXPECT_NE(unknown.err.find("unknown command \"bogus\""), std::string::npos) << unknown.err;
 }
 
+// A link planted in a root is never written through: the file it points to keeps its bytes and its
+// privacy, and a folder of the root linked elsewhere makes init refuse the root before writing there.
+TEST_F(DeviceCommandTest, InitWritesNothingThroughALinkPlantedInTheRoot)
+{
+    auto secret = root().parent_path() / (root().filename().string() + "-secret");
+    std::filesystem::create_directories(secret);
+    auto privateFile = secret / "private";
+    std::ofstream(privateFile) << "secret";
+    auto privateMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(privateFile, privateMode);
+    auto planted = root() / "Library/MobileSubstrate/DynamicLibraries/tamsio.plist";
+    std::filesystem::create_directories(planted.parent_path());
+    std::filesystem::create_symlink(privateFile, planted);
+
+    auto outcome = runDevice(root(), { "init", "--quiet" });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(contents(privateFile), "secret");
+    EXPECT_EQ(std::filesystem::status(privateFile).permissions(), privateMode);
+    EXPECT_FALSE(std::filesystem::is_symlink(planted)) << "replaced by the package's own file";
+
+    std::filesystem::remove_all(root() / "Library/PreferenceBundles");
+    std::filesystem::create_directory_symlink(secret, root() / "Library/PreferenceBundles");
+    outcome = runDevice(root(), { "init", "--quiet" });
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_NE(outcome.err.find("PreferenceBundles is a symbolic link"), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(secret), std::filesystem::directory_iterator()), 1)
+        << "nothing written beside the private file";
+    std::filesystem::remove_all(secret);
+}
+
 }
