@@ -1,6 +1,8 @@
 #include "Runtime.h"
 
 #include <Foundation/ProcessState.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -89,8 +91,10 @@ Class objc_allocateClassPair(Class superclass, const char* name, size_t)
     cls->name = name;
     cls->superclass = superclass;
     cls->metaclass = meta.get();
-    if (superclass)
+    if (superclass) {
         cls->ivars = superclass->ivars;
+        cls->ownIvarsFrom = cls->ivars.size();
+    }
     cls->classObject = std::make_shared<objc_object>(meta.get());
     Class result = cls.get();
     // Not yet registered: the pair waits under a marked name until objc_registerClassPair.
@@ -149,6 +153,14 @@ bool class_hasIvar(Class cls, const char* name)
             return true;
     }
     return false;
+}
+
+std::vector<std::string> class_copyIvarList(Class cls)
+{
+    if (!cls)
+        return {};
+    std::lock_guard guard(registryLock());
+    return { cls->ivars.begin() + long(std::min(cls->ownIvarsFrom, cls->ivars.size())), cls->ivars.end() };
 }
 
 bool class_addMethod(Class cls, SEL selector, IMP implementation, const char* types)

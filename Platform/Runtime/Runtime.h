@@ -87,7 +87,9 @@ struct objc_class {
     Class superclass { nullptr };
     Class metaclass { nullptr };
     bool isMeta { false };
+    // Every instance variable, the superclass's first; the class's own start at ownIvarsFrom.
     std::vector<std::string> ivars;
+    size_t ownIvarsFrom { 0 };
     std::map<SEL, objc_method> methods;
     // The object a class message is sent to.
     id classObject;
@@ -108,6 +110,9 @@ Class class_getSuperclass(Class);
 // Adds an instance variable name (before or after registration; this runtime does not lay out memory).
 bool class_addIvar(Class, const char* name);
 bool class_hasIvar(Class, const char* name);
+// The names of the instance variables the class itself declares (not its superclasses'), in the
+// order they were added; empty for a null class.
+std::vector<std::string> class_copyIvarList(Class);
 // Adds a method the class itself does not have yet (an inherited one may be overridden); false when
 // it already has one of that name.
 bool class_addMethod(Class, SEL, IMP, const char* types);

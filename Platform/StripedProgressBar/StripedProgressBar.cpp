@@ -16,8 +16,11 @@ std::string StripedProgressBar::snapshotText() const
 {
     double shown = std::isnan(m_progress) ? 0.0 : std::clamp(double(m_progress), 0.0, 1.0);
     size_t filled = size_t(std::lround(shown * kSnapshotCells));
-    std::string text = "[" + std::string(filled, '#') + std::string(kSnapshotCells - filled, '-') + "] ";
-    text += std::to_string(int(std::lround(shown * 100))) + "%";
+    std::string text;
+    for (size_t cell = 0; cell < kSnapshotCells; ++cell)
+        text += cell < filled ? "\u2588" : "\u2591";
+    std::string percent = std::to_string(int(std::lround(shown * 100))) + "%";
+    text += std::string(percent.size() < 4 ? 5 - percent.size() : 1, ' ') + percent;
     if (!m_progressTintColors.empty())
         text += " " + m_progressTintColors.front().hexString();
     return text;

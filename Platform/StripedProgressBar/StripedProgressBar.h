@@ -50,7 +50,8 @@ public:
     bool hideGloss() const { return m_hideGloss; }
     void setHideGloss(bool hide) { m_hideGloss = hide; }
 
-    // "[#####-----] 50% #rrggbb": twenty cells, the percentage and the first fill colour.
+    // "██████████░░░░░░░░░░  50% #rrggbb": twenty cells of full and light shade blocks, the
+    // percentage (at least three wide, so bars line up) and the first fill colour.
     std::string snapshotText() const override;
 
     static constexpr size_t kSnapshotCells = 20;

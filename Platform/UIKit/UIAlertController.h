@@ -27,6 +27,10 @@ public:
     const std::shared_ptr<UIAlertAction>& preferredAction() const { return m_preferredAction; }
     void setPreferredAction(std::shared_ptr<UIAlertAction> action) { m_preferredAction = std::move(action); }
 
+    // Where the alert points from when it shows as a popover (on a tablet).
+    std::shared_ptr<UIView> popoverSourceView() const { return m_popoverSourceView.lock(); }
+    void setPopoverSourceView(const std::shared_ptr<UIView>& view) { m_popoverSourceView = view; }
+
     // The user chooses the action at an index; false when there is none there or it is disabled.
     bool chooseActionAtIndex(size_t index);
 
@@ -36,4 +40,5 @@ private:
     UIAlertControllerStyle m_style { UIAlertControllerStyle::Alert };
     std::vector<std::shared_ptr<UIAlertAction>> m_actions;
     std::shared_ptr<UIAlertAction> m_preferredAction;
+    std::weak_ptr<UIView> m_popoverSourceView;
 };

@@ -176,3 +176,10 @@ std::vector<std::string> UILabel::wrappedLines(double width) const
     }
     return texts;
 }
+
+CGSize UILabel::intrinsicContentSize() const
+{
+    double width = preferredMaxLayoutWidth() > 0 ? preferredMaxLayoutWidth() : frame().width();
+    // A label of one line takes its whole text's width.
+    return sizeThatFits({ numberOfLines() == 1 ? 0 : width, 0 });
+}

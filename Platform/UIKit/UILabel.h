@@ -82,6 +82,9 @@ public:
     CGSize sizeThatFits(CGSize size) const;
     // The text's lines as they wrap at `width` (no limit when it is 0 or less), without the line breaks.
     std::vector<std::string> wrappedLines(double width) const;
+    // The text's size by the same measure, wrapped at the preferred maximum width or else the label's
+    // width; what a layout takes as the label's own size.
+    CGSize intrinsicContentSize() const override;
 
 private:
     std::string m_text;

@@ -72,8 +72,8 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
     auto it = m_reusePool.find(identifier);
     if (it == m_reusePool.end() || it->second.empty())
         return nullptr;
-    auto cell = it->second.back();
-    it->second.pop_back();
+    auto cell = it->second.front();
+    it->second.pop_front();
     cell->prepareForReuse();
     return cell;
 }
@@ -86,6 +86,8 @@ double UITableView::heightOfRow(const NSIndexPath& indexPath)
     }
     if (m_rowHeight >= 0)
         return m_rowHeight;
+    if (auto measured = m_measuredHeights.find(indexPath); measured != m_measuredHeights.end())
+        return measured->second;
     return m_estimatedRowHeight > 0 ? m_estimatedRowHeight : 44;
 }
 
@@ -129,6 +131,15 @@ void UITableView::computeLayout()
 
 void UITableView::showRowsInView()
 {
+    // A measured row moves the rows below it; a few passes settle any table (heights only change
+    // once per newly shown cell).
+    for (int pass = 0; showRowsInViewOnce() && pass < 4; ++pass)
+        computeLayout();
+}
+
+bool UITableView::showRowsInViewOnce()
+{
+    bool remeasured = false;
     auto delegate = this->delegate();
     auto dataSource = this->dataSource();
     m_laidOutSize = bounds().size;
@@ -171,19 +182,41 @@ void UITableView::showRowsInView()
                 }
                 continue;
             }
-            if (shown != m_shownCells.end() || !dataSource)
+            CGRect frame = CGRectMake(0, layout.rowY[size_t(row)], bounds().width(), layout.rowHeight[size_t(row)]);
+            if (shown != m_shownCells.end()) {
+                shown->second->setFrame(frame);
+                continue;
+            }
+            if (!dataSource)
                 continue;
             auto cell = dataSource->cellForRowAtIndexPath(*this, indexPath);
             if (!cell)
                 continue;
-            cell->setFrame(CGRectMake(0, layout.rowY[size_t(row)], bounds().width(), layout.rowHeight[size_t(row)]));
+            cell->setFrame(frame);
             addSubview(cell);
             m_shownCells[indexPath] = cell;
             cell->setSelected(m_selectedRow == indexPath);
             if (delegate)
                 delegate->willDisplayCell(*this, *cell, indexPath);
+            if (isAutomaticHeight(indexPath)) {
+                double fitting = cell->contentView()->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize).height;
+                if (fitting > 0 && fitting != layout.rowHeight[size_t(row)]) {
+                    m_measuredHeights[indexPath] = fitting;
+                    remeasured = true;
+                }
+            }
         }
     }
+    return remeasured;
+}
+
+bool UITableView::isAutomaticHeight(const NSIndexPath& indexPath)
+{
+    if (m_rowHeight >= 0)
+        return false;
+    auto delegate = this->delegate();
+    auto height = delegate ? delegate->heightForRowAtIndexPath(*this, indexPath) : std::nullopt;
+    return !height || *height < 0;
 }
 
 void UITableView::layoutSubviews()

@@ -3,7 +3,12 @@
 // A table of sections and rows fed by a data source and a delegate (both weak). The table asks for
 // the cells of the rows it shows, computed by a simple top-to-bottom layout of its headers and rows
 // against its bounds. reloadData puts every shown cell back into the reuse pool first, so that
-// dequeueReusableCellWithIdentifier hands out the cells that showed before, as on the platform.
+// dequeueReusableCellWithIdentifier hands out the cells that showed before, as on the platform; the
+// pool gives them out in the order they went in, so after a reload each row gets back the cell it
+// showed (the rows that compare a cell's old and new value rely on that).
+//
+// With the automatic row height a row is as high as its cell's content view fits (measured when the
+// cell is shown; the estimate stands in until then).
 //
 // The data source and delegate methods that share the selector's first part "tableView:" are named
 // after their second part here (cellForRowAtIndexPath, numberOfRowsInSection, ...).
@@ -12,6 +17,7 @@
 #include "UIScrollView.h"
 #include "UITableViewCell.h"
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -116,8 +122,12 @@ private:
     };
 
     void computeLayout();
+    // Shows the rows in view; with automatic heights, measures the cells it shows and lays the rows
+    // out again when a measured height differs from the one used.
     void showRowsInView();
+    bool showRowsInViewOnce();
     double heightOfRow(const NSIndexPath&);
+    bool isAutomaticHeight(const NSIndexPath&);
     void enqueue(const std::shared_ptr<UITableViewCell>&);
 
     UITableViewStyle m_style;
@@ -139,6 +149,7 @@ private:
     std::vector<Section> m_sections;
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> m_shownCells;
     std::map<long, std::shared_ptr<UIView>> m_shownHeaders;
-    std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> m_reusePool;
+    std::map<std::string, std::deque<std::shared_ptr<UITableViewCell>>> m_reusePool;
+    std::map<NSIndexPath, double> m_measuredHeights;
     std::optional<NSIndexPath> m_selectedRow;
 };

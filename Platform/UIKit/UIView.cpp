@@ -9,6 +9,7 @@
 #include <Foundation/ProcessState.h>
 
 #include <algorithm>
+#include <map>
 
 namespace platform {
 
@@ -57,15 +58,25 @@ void AnimationRecorder::clear()
 
 UIView::UIView(CGRect frame)
     : m_frame(frame)
+    , m_safeAreaLayoutGuide("safeArea", [this] { return bounds(); })
+    , m_layoutMarginsGuide("layoutMargins",
+          [this] {
+              auto margins = m_layoutMargins;
+              return CGRectMake(margins.left, margins.top,
+                  std::max(0.0, m_frame.width() - margins.left - margins.right),
+                  std::max(0.0, m_frame.height() - margins.top - margins.bottom));
+          })
     , m_readableContentGuide("readableContent", [this] {
         constexpr double kReadableWidthAtDefaultSize = 672;
         double readableWidth = kReadableWidthAtDefaultSize
             * UIFont::preferredFontForTextStyle(UIFontTextStyleBody).pointSize()
             / UIFont::systemFontOfSize(17).pointSize();
-        double marginsWidth = std::max(0.0, m_frame.width() - m_layoutMargins.left - m_layoutMargins.right);
-        double width = std::min(marginsWidth, readableWidth);
-        double height = std::max(0.0, m_frame.height() - m_layoutMargins.top - m_layoutMargins.bottom);
-        return CGRectMake(m_layoutMargins.left + (marginsWidth - width) / 2, m_layoutMargins.top, width, height);
+        CGRect frame = m_layoutMarginsGuide.layoutFrame();
+        if (frame.width() > readableWidth) {
+            frame.origin.x += (frame.width() - readableWidth) / 2;
+            frame.size.width = readableWidth;
+        }
+        return frame;
     })
 {
 }
@@ -252,6 +263,151 @@ void UIView::layoutIfNeeded()
     }
     for (auto subview : std::vector(m_subviews))
         subview->layoutIfNeeded();
+}
+
+namespace {
+
+struct VerticalExtent {
+    std::optional<double> top;
+    std::optional<double> bottom;
+    std::optional<double> height;
+
+    // Fills the third of top, bottom and height from the other two; true when something was learnt.
+    bool complete()
+    {
+        if (top && height && !bottom)
+            return bottom = *top + *height, true;
+        if (bottom && height && !top)
+            return top = *bottom - *height, true;
+        if (top && bottom && !height)
+            return height = *bottom - *top, true;
+        return false;
+    }
+};
+
+bool isVertical(NSLayoutAttribute attribute)
+{
+    switch (attribute) {
+    case NSLayoutAttribute::Top:
+    case NSLayoutAttribute::Bottom:
+    case NSLayoutAttribute::Height:
+    case NSLayoutAttribute::TopMargin:
+    case NSLayoutAttribute::BottomMargin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
+
+CGSize UIView::systemLayoutSizeFittingSize(CGSize) const
+{
+    std::map<const void*, VerticalExtent> extents;
+    std::map<const void*, const UIView*> views { { this, this } };
+    for (auto& subview : m_subviews)
+        views[subview.get()] = subview.get();
+    extents[this].top = 0;
+    for (auto& subview : m_subviews) {
+        double intrinsic = subview->intrinsicContentSize().height;
+        if (intrinsic >= 0 && !subview->isHidden())
+            extents[subview.get()].height = intrinsic;
+    }
+
+    auto marginOf = [&](const void* item, NSLayoutAttribute attribute) {
+        auto view = views.find(item);
+        if (view == views.end())
+            return 0.0;
+        if (attribute == NSLayoutAttribute::TopMargin)
+            return view->second->layoutMargins().top;
+        if (attribute == NSLayoutAttribute::BottomMargin)
+            return -view->second->layoutMargins().bottom;
+        return 0.0;
+    };
+    auto valueOf = [&](const void* item, NSLayoutAttribute attribute) -> std::optional<double> {
+        auto& extent = extents[item];
+        switch (attribute) {
+        case NSLayoutAttribute::Top:
+        case NSLayoutAttribute::TopMargin:
+            return extent.top ? std::optional(*extent.top + marginOf(item, attribute)) : std::nullopt;
+        case NSLayoutAttribute::Bottom:
+        case NSLayoutAttribute::BottomMargin:
+            return extent.bottom ? std::optional(*extent.bottom + marginOf(item, attribute)) : std::nullopt;
+        case NSLayoutAttribute::Height:
+            return extent.height;
+        default:
+            return std::nullopt;
+        }
+    };
+    // Learns an edge of an item other than this view's bottom, which is what the fitting looks for.
+    auto learn = [&](const void* item, NSLayoutAttribute attribute, double value) {
+        if (item == this && (attribute == NSLayoutAttribute::Bottom || attribute == NSLayoutAttribute::BottomMargin))
+            return false;
+        auto& extent = extents[item];
+        auto& slot = attribute == NSLayoutAttribute::Height                                    ? extent.height
+            : attribute == NSLayoutAttribute::Top || attribute == NSLayoutAttribute::TopMargin ? extent.top
+                                                                                               : extent.bottom;
+        if (slot)
+            return false;
+        slot = value - marginOf(item, attribute);
+        return true;
+    };
+
+    std::vector<const NSLayoutConstraint*> vertical;
+    for (auto& constraint : m_constraints) {
+        if (constraint->isActive() && isVertical(constraint->firstAttribute())
+            && (!constraint->secondItem() || isVertical(constraint->secondAttribute())))
+            vertical.push_back(constraint.get());
+    }
+    for (bool learnt = true; learnt;) {
+        learnt = false;
+        for (auto* constraint : vertical) {
+            if (constraint->relation() != NSLayoutRelation::Equal)
+                continue;
+            auto first = constraint->firstItem();
+            auto second = constraint->secondItem();
+            if (!second) {
+                learnt |= learn(first, constraint->firstAttribute(), constraint->constant());
+                continue;
+            }
+            auto firstValue = valueOf(first, constraint->firstAttribute());
+            auto secondValue = valueOf(second, constraint->secondAttribute());
+            if (secondValue && !firstValue)
+                learnt |= learn(first, constraint->firstAttribute(),
+                    *secondValue * constraint->multiplier() + constraint->constant());
+            else if (firstValue && !secondValue && constraint->multiplier() != 0)
+                learnt |= learn(second, constraint->secondAttribute(),
+                    (*firstValue - constraint->constant()) / constraint->multiplier());
+        }
+        for (auto& [item, extent] : extents) {
+            if (item != this)
+                learnt |= extent.complete();
+        }
+    }
+
+    // This view's bottom: the lowest edge that a constraint holds inside it.
+    std::optional<double> height;
+    auto atLeast = [&](double value) { height = std::max(height.value_or(value), value); };
+    for (auto* constraint : vertical) {
+        auto first = constraint->firstItem();
+        auto second = constraint->secondItem();
+        auto isOwnBottom = [&](const void* item, NSLayoutAttribute attribute) {
+            return item == this
+                && (attribute == NSLayoutAttribute::Bottom || attribute == NSLayoutAttribute::BottomMargin);
+        };
+        if (second && isOwnBottom(second, constraint->secondAttribute())
+            && constraint->relation() != NSLayoutRelation::GreaterThanOrEqual) {
+            // other = bottom + margin + c, other <= bottom + margin + c
+            if (auto other = valueOf(first, constraint->firstAttribute()))
+                atLeast(*other - constraint->constant() - marginOf(second, constraint->secondAttribute()));
+        } else if (isOwnBottom(first, constraint->firstAttribute()) && second
+            && constraint->relation() != NSLayoutRelation::LessThanOrEqual) {
+            if (auto other = valueOf(second, constraint->secondAttribute()))
+                atLeast(*other * constraint->multiplier() + constraint->constant()
+                    - marginOf(first, constraint->firstAttribute()));
+        }
+    }
+    return { m_frame.width(), height ? std::max(0.0, *height) : m_frame.height() };
 }
 
 void UIView::animateWithDuration(

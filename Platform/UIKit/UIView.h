@@ -23,6 +23,9 @@
 class UIViewController;
 class UIWindow;
 
+constexpr double UIViewNoIntrinsicMetric = -1;
+inline constexpr CGSize UILayoutFittingCompressedSize {};
+
 enum class UIViewTintAdjustmentMode { Automatic = 0, Normal = 1, Dimmed = 2 };
 
 enum UIViewAnimationOptions : unsigned {
@@ -133,6 +136,14 @@ public:
     // Subclasses that override it call UIView::updateConstraints last.
     virtual void updateConstraints() { m_needsUpdateConstraints = false; }
     virtual void sizeToFit() { }
+    // The size the view's content asks for at the view's width; -1 (no intrinsic metric) where it has none.
+    virtual CGSize intrinsicContentSize() const { return { UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric }; }
+    // The platform's compressed fitting size: the view's present width and the least height its
+    // constraints (those installed on the view, between it and its subviews) allow. There is no
+    // general solver: the vertical chains the screens build (edges and margins, fixed heights,
+    // labels' text heights, spacing) are followed from the top; a view whose constraints do not
+    // reach its bottom keeps its present height.
+    CGSize systemLayoutSizeFittingSize(CGSize targetSize) const;
 
     // A short text that shows the view in a snapshot of the screen; views of outside kits override it.
     virtual std::string snapshotText() const { return {}; }
@@ -170,9 +181,9 @@ private:
     bool m_translatesAutoresizingMask { true };
     float m_compressionResistance[2] { UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh };
     float m_hugging[2] { UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow };
-    UILayoutGuide m_safeAreaLayoutGuide { "safeArea" };
+    UILayoutGuide m_safeAreaLayoutGuide;
     UIEdgeInsets m_safeAreaInsets;
-    UILayoutGuide m_layoutMarginsGuide { "layoutMargins" };
+    UILayoutGuide m_layoutMarginsGuide;
     UILayoutGuide m_readableContentGuide;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
     bool m_needsLayout { true };
