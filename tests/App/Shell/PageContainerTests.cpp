@@ -1,8 +1,11 @@
 #include "ShellFixture.h"
 
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/RunLoop.h>
 
 #include <Support/TestNames.h>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +112,8 @@ TEST_F(PageContainerTests, TheShownPageDoesItsDutiesOnEveryAppearance)
 {
     launchWindow();
     container()->goToPage(3, false);
+    // The raw-data page colours its bar in its refresh, which it hands to the main queue.
+    platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 3);
     EXPECT_EQ(menu()->selectedIndexPath(), (NSIndexPath { 0, 2 }));
     auto bar = std::static_pointer_cast<UINavigationController>(container()->viewControllerAtIndex(3))->navigationBar();
@@ -117,9 +122,10 @@ TEST_F(PageContainerTests, TheShownPageDoesItsDutiesOnEveryAppearance)
     EXPECT_EQ(bar->topItem()->title(), "Raw Data");
     EXPECT_EQ(m_delegate->window()->backgroundColor(), manager()->ratioColorDark());
     auto events = AnalyticsKit::recordedEvents();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().name, "select_content");
-    EXPECT_EQ(events.back().parameters,
+    auto selected = std::find_if(
+        events.rbegin(), events.rend(), [](const auto& event) { return event.name == "select_content"; });
+    ASSERT_NE(selected, events.rend());
+    EXPECT_EQ(selected->parameters,
         (std::map<std::string, std::string> { { "item_id", "id-SelectContent-Raw Data" }, { "item_name", "Raw Data" },
             { "content_type", "ViewController" } }));
 
