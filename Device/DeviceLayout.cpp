@@ -3,6 +3,7 @@
 #include "DeviceNetwork.h"
 #include "PackageInstall.h"
 
+#include <BatteryCenter/AccessoryStore.h>
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
@@ -117,6 +118,15 @@ platform::Value defaultPowerSourceEntry()
     };
 }
 
+platform::Value defaultAccessories()
+{
+    // The accessory framework lists the phone's own battery too; nothing else is paired yet.
+    platform::AccessoryStore::Accessory phone {
+        .name = "iPhone", .group = "Internal", .percentCharge = 57, .internal = true, .charging = false
+    };
+    return platform::Dictionary { { "devices", platform::Array { platform::AccessoryStore::toValue(phone) } } };
+}
+
 bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& errors)
 {
     // Nothing init writes may go through a link planted in the root, nor into a folder another user
@@ -141,6 +151,7 @@ bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& erro
     ok = layOutRunFolder(errors) && ok;
     ok = layOutPropertyList(platform::DeviceSettings::path, defaultDeviceSettings(), log, errors) && ok;
     ok = layOutPropertyList(platform::DeviceSettings::registryPath, defaultPowerSourceEntry(), log, errors) && ok;
+    ok = layOutPropertyList(platform::AccessoryStore::path, defaultAccessories(), log, errors) && ok;
 
     for (const auto& action : packageInstallActions()) {
         auto result = action.install(build);

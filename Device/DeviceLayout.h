@@ -17,6 +17,8 @@ namespace device {
 platform::Value defaultDeviceSettings();
 // The registry entry of a fresh device's battery: a worn battery, discharging at 57 %.
 platform::Value defaultPowerSourceEntry();
+// The accessory list of a new device: the phone's own battery, which the framework lists too.
+platform::Value defaultAccessories();
 
 // Lays out the current device root. Progress and warnings (a build product that is not built yet)
 // go to `log`, errors to `errors`; false when something could not be laid out.

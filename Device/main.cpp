@@ -2,6 +2,7 @@
 //
 //     tamsio-device [--root DIR] COMMAND [ARGS...]
 
+#include "AccessoriesCommand.h"
 #include "DeviceCommands.h"
 #include "HistoryCommand.h"
 #include "SettingsHost.h"
@@ -17,6 +18,7 @@ void registerAllSubcommands()
 {
     device::registerDeviceCommands();
     device::registerHistoryCommand();
+    device::registerAccessoriesCommand();
     device::registerSpringBoardHost();
     device::registerSettingsHost();
     device::registerWebServiceCommand();

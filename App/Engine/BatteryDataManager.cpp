@@ -331,15 +331,6 @@ void BatteryDataManager::updateBatteryHistoryManually(bool manually)
     m_defaults->synchronize();
 }
 
-// MARK: - Accessories
-
-void BatteryDataManager::refreshAccessories()
-{
-    // The connected accessories come from the accessory framework; until that reader is in place
-    // the list stays empty.
-    m_accessories.clear();
-}
-
 // MARK: - Runtimes
 
 const std::vector<std::string>& BatteryDataManager::runtimeUseKeys()

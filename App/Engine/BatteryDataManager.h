@@ -25,7 +25,15 @@
 class NSTimer;
 class UINavigationBar;
 class NSUserDefaults;
-struct AccessoryInfo;
+
+// One connected accessory as the accessory framework reports it, each figure as its "%@" text.
+struct AccessoryInfo {
+    std::string name;
+    std::string group;
+    // The charge in percent.
+    std::string charge;
+    bool operator==(const AccessoryInfo&) const = default;
+};
 
 // Posted on the main thread after each timer-driven reading; object nil, no user information.
 inline constexpr char BatteryDataRefreshedNotification[] = "addaa09d6e8a85a52998991bd96fa80b";
@@ -66,6 +74,8 @@ public:
     void countdownTick();
     // Merges the current figures into today's history record; `manually` skips the 19.5 s throttle.
     void updateBatteryHistoryManually(bool manually);
+    // Lists the connected accessories again from the accessory framework, loaded at run time; where
+    // the framework, its controller or its listing is missing the list stays as it was.
     void refreshAccessories();
     void calculateRuntimes();
     void updateRatioColors();
@@ -114,7 +124,9 @@ public:
     // Use key -> remaining minutes as text ("%.2f", a point as decimal separator).
     const platform::Value& remainingRuntimes() const { return m_remainingRuntimes; }
 
-    const std::vector<std::shared_ptr<AccessoryInfo>>& accessories() const { return m_accessories; }
+    // The accessories in the framework's order, the device's own battery left out; nullopt until
+    // the first listing succeeded.
+    const std::optional<std::vector<AccessoryInfo>>& accessories() const { return m_accessories; }
     const std::optional<UIColor>& ratioColor() const { return m_ratioColor; }
     const std::optional<UIColor>& ratioColorDark() const { return m_ratioColorDark; }
     const std::string& healthStatusText() const { return m_healthStatusText; }
@@ -155,7 +167,7 @@ private:
     double m_ratedAudio { 0 };
     double m_ratedStandby { 0 };
     platform::Value m_remainingRuntimes;
-    std::vector<std::shared_ptr<AccessoryInfo>> m_accessories;
+    std::optional<std::vector<AccessoryInfo>> m_accessories;
     std::optional<UIColor> m_ratioColor;
     std::optional<UIColor> m_ratioColorDark;
     std::string m_healthStatusText;

@@ -189,7 +189,7 @@ TEST_F(BatteryReading, ReadsEveryFigureOfTheEntry)
     EXPECT_EQ(text(RawDataCurrentRowID), "-345 mA");
     EXPECT_EQ(text(RawDataChargerCurrentRowID), "-250 mA");
     EXPECT_EQ(manager->healthStatusText(), "Very good");
-    EXPECT_TRUE(manager->accessories().empty());
+    EXPECT_FALSE(manager->accessories()) << "no accessory framework on this device";
 }
 
 struct ChargerCase {

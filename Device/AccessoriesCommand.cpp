@@ -1,0 +1,257 @@
+#include "AccessoriesCommand.h"
+
+#include "Subcommands.h"
+
+#include <BatteryCenter/AccessoryStore.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/PropertyList.h>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+
+namespace device {
+
+namespace {
+
+    namespace Store = platform::AccessoryStore;
+
+    constexpr const char* kUsage
+        = "usage: tamsio-device accessories [list]\n"
+          "       tamsio-device accessories add NAME [FIELD=VALUE...]\n"
+          "       tamsio-device accessories set NAME FIELD=VALUE...\n"
+          "       tamsio-device accessories remove NAME...\n"
+          "fields: group (text, the name if not given), percentCharge (0 to 100, 100 if not given),\n"
+          "        internal and charging (yes or no, no if not given); set can also change the name\n";
+
+    // The file's entries as they stand, so that an edit keeps entries it does not touch exactly as
+    // they are, hand-made ones included. nullopt (with `error`) for a file that is not an accessory list.
+    std::optional<platform::Array> readEntries(std::string& error)
+    {
+        if (!platform::fileExists(Store::path))
+            return platform::Array {};
+        auto root = platform::readDictionary(Store::path);
+        const platform::Value* devices = root ? root->find("devices") : nullptr;
+        if (!devices || !devices->isArray()) {
+            error = platform::hostPath(Store::path).string()
+                + " is not an accessory list (a dictionary with a \"devices\" array); it is left as it is";
+            return std::nullopt;
+        }
+        return *devices->array();
+    }
+
+    bool writeEntries(platform::Array entries, std::string& error)
+    {
+        if (platform::writePropertyListAtomically(
+                Store::path, platform::Dictionary { { "devices", std::move(entries) } }))
+            return true;
+        error = "cannot write " + platform::hostPath(Store::path).string();
+        return false;
+    }
+
+    platform::Array::iterator findNamed(platform::Array& entries, const std::string& name)
+    {
+        return std::find_if(
+            entries.begin(), entries.end(), [&](const platform::Value& entry) { return entry["name"] == name; });
+    }
+
+    // FIELD=VALUE words applied in order; the first bad one stops with its reason.
+    bool applyFields(Store::Accessory& accessory, const std::vector<std::string>& words, std::string& error)
+    {
+        for (const auto& word : words) {
+            auto equals = word.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "\"" + word + "\" is not FIELD=VALUE";
+                return false;
+            }
+            if (!Store::setField(accessory, std::string_view(word).substr(0, equals),
+                    std::string_view(word).substr(equals + 1), error))
+                return false;
+        }
+        return true;
+    }
+
+    std::string flags(const Store::Accessory& accessory)
+    {
+        std::string text;
+        if (accessory.internal)
+            text += "internal";
+        if (accessory.charging)
+            text += std::string(text.empty() ? "" : ", ") + "charging";
+        return text;
+    }
+
+    size_t displayWidth(const std::string& text)
+    {
+        return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    }
+
+    std::string padded(const std::string& text, size_t width)
+    {
+        size_t shown = displayWidth(text);
+        return text + std::string(width > shown ? width - shown : 0, ' ');
+    }
+
+    int list(std::ostream& out, std::ostream& err)
+    {
+        if (platform::fileExists(Store::path) && !platform::readDictionary(Store::path)) {
+            err << "error: " << platform::hostPath(Store::path).string() << " is not a property list\n";
+            return 1;
+        }
+        auto listing = Store::read();
+        if (listing.unreadable) {
+            err << "error: " << platform::hostPath(Store::path).string()
+                << " is not an accessory list (a dictionary with a \"devices\" array)\n";
+            return 1;
+        }
+        for (const auto& problem : listing.problems)
+            err << "warning: left out, as the framework leaves it out: " << problem << "\n";
+        if (listing.devices.empty()) {
+            out << "no accessories connected\n";
+            return 0;
+        }
+        size_t nameWidth = 4;
+        size_t groupWidth = 5;
+        for (const auto& accessory : listing.devices) {
+            nameWidth = std::max(nameWidth, displayWidth(accessory.name));
+            groupWidth = std::max(groupWidth, displayWidth(accessory.group));
+        }
+        out << padded("NAME", nameWidth) << "  " << padded("GROUP", groupWidth) << "  CHARGE\n";
+        for (const auto& accessory : listing.devices) {
+            std::string charge = std::to_string(accessory.percentCharge) + "%";
+            out << padded(accessory.name, nameWidth) << "  " << padded(accessory.group, groupWidth) << "  "
+                << std::string(charge.size() < 6 ? 6 - charge.size() : 0, ' ') << charge;
+            if (auto extra = flags(accessory); !extra.empty())
+                out << "  (" << extra << ")";
+            out << "\n";
+        }
+        return 0;
+    }
+
+    int add(const std::vector<std::string>& arguments, std::ostream& err)
+    {
+        if (arguments.empty()) {
+            err << kUsage;
+            return 2;
+        }
+        std::string error;
+        auto entries = readEntries(error);
+        if (!entries) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        Store::Accessory accessory;
+        if (!Store::setField(accessory, "name", arguments[0], error)) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        accessory.group = accessory.name;
+        if (!applyFields(accessory, { arguments.begin() + 1, arguments.end() }, error)) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        if (findNamed(*entries, accessory.name) != entries->end()) {
+            err << "error: an accessory named \"" << accessory.name << "\" is already connected; change it with set\n";
+            return 1;
+        }
+        entries->push_back(Store::toValue(accessory));
+        if (!writeEntries(std::move(*entries), error)) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    int set(const std::vector<std::string>& arguments, std::ostream& err)
+    {
+        if (arguments.size() < 2) {
+            err << kUsage;
+            return 2;
+        }
+        std::string error;
+        auto entries = readEntries(error);
+        if (!entries) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        auto entry = findNamed(*entries, arguments[0]);
+        if (entry == entries->end()) {
+            err << "error: no accessory named \"" << arguments[0] << "\"\n";
+            return 1;
+        }
+        auto accessory = Store::fromValue(*entry, error);
+        if (!accessory) {
+            err << "error: the entry of \"" << arguments[0] << "\" is broken (" << error
+                << "); remove it and add it again\n";
+            return 1;
+        }
+        if (!applyFields(*accessory, { arguments.begin() + 1, arguments.end() }, error)) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        if (auto other = findNamed(*entries, accessory->name); other != entries->end() && other != entry) {
+            err << "error: an accessory named \"" << accessory->name << "\" is already connected\n";
+            return 1;
+        }
+        *entry = Store::toValue(*accessory);
+        if (!writeEntries(std::move(*entries), error)) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    int remove(const std::vector<std::string>& arguments, std::ostream& err)
+    {
+        if (arguments.empty()) {
+            err << kUsage;
+            return 2;
+        }
+        std::string error;
+        auto entries = readEntries(error);
+        if (!entries) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        // All names must be there, or nothing is removed.
+        for (const auto& name : arguments) {
+            auto entry = findNamed(*entries, name);
+            if (entry == entries->end()) {
+                err << "error: no accessory named \"" << name << "\"\n";
+                return 1;
+            }
+            entries->erase(entry);
+        }
+        if (!writeEntries(std::move(*entries), error)) {
+            err << "error: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
+}
+
+int accessoriesCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    if (arguments.empty() || (arguments[0] == "list" && arguments.size() == 1))
+        return list(out, err);
+    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (arguments[0] == "add")
+        return add(rest, err);
+    if (arguments[0] == "set")
+        return set(rest, err);
+    if (arguments[0] == "remove")
+        return remove(rest, err);
+    err << kUsage;
+    return 2;
+}
+
+void registerAccessoriesCommand()
+{
+    registerSubcommand("accessories",
+        "accessories [list] | add NAME [FIELD=VALUE...] | set NAME FIELD=VALUE... | remove NAME...: the "
+        "connected accessories (fields: group, percentCharge, internal, charging)",
+        [](std::vector<std::string> arguments) { return accessoriesCommand(arguments, std::cout, std::cerr); });
+}
+
+}

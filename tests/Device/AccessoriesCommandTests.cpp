@@ -1,0 +1,130 @@
+#include "AccessoriesCommand.h"
+#include "DeviceProcess.h"
+
+#include <BatteryCenter/AccessoryStore.h>
+#include <Foundation/FileSystem.h>
+#include <Foundation/PropertyList.h>
+#include <Support/DeviceFixture.h>
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using platform::Value;
+namespace Store = platform::AccessoryStore;
+
+class AccessoriesCommandTest : public testing_support::DeviceFixture {
+protected:
+    struct Outcome {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    Outcome accessories(const std::vector<std::string>& arguments)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        int status = device::accessoriesCommand(arguments, out, err);
+        return { status, out.str(), err.str() };
+    }
+
+    static std::vector<Store::Accessory> stored() { return Store::read().devices; }
+};
+
+TEST_F(AccessoriesCommandTest, AddsChangesListsAndRemovesInTheFrameworksOrder)
+{
+    EXPECT_EQ(accessories({}).out, "no accessories connected\n");
+    EXPECT_EQ(accessories({ "add", "Apple Watch", "group=Watch", "percentCharge=80", "charging=yes" }).status, 0);
+    EXPECT_EQ(accessories({ "add", "AirPods" }).status, 0);
+    EXPECT_EQ(stored(),
+        (std::vector<Store::Accessory> {
+            { "Apple Watch", "Watch", 80, false, true }, { "AirPods", "AirPods", 100, false, false } }));
+
+    EXPECT_EQ(accessories({ "set", "AirPods", "percentCharge=35", "name=AirPods Pro" }).status, 0);
+    EXPECT_EQ(accessories({ "list" }).out,
+        "NAME         GROUP    CHARGE\n"
+        "Apple Watch  Watch       80%  (charging)\n"
+        "AirPods Pro  AirPods     35%\n");
+
+    EXPECT_EQ(accessories({ "remove", "Apple Watch" }).status, 0);
+    EXPECT_EQ(stored(), (std::vector<Store::Accessory> { { "AirPods Pro", "AirPods", 35, false, false } }));
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* error;
+};
+
+class AccessoriesCommandErrorTest : public AccessoriesCommandTest, public testing::WithParamInterface<BadCase> { };
+
+TEST_P(AccessoriesCommandErrorTest, SaysWhatIsWrongAndChangesNothing)
+{
+    ASSERT_EQ(accessories({ "add", "Apple Watch", "percentCharge=80" }).status, 0);
+    ASSERT_EQ(accessories({ "add", "AirPods", "percentCharge=35" }).status, 0);
+    auto before = platform::readFile(Store::path);
+    auto outcome = accessories(GetParam().arguments);
+    EXPECT_EQ(outcome.status, GetParam().status);
+    EXPECT_NE(outcome.err.find(GetParam().error), std::string::npos) << outcome.err;
+    EXPECT_EQ(platform::readFile(Store::path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AccessoriesCommandErrorTest,
+    testing::Values(BadCase { "percentNotANumber", { "add", "Pencil", "percentCharge=lots" }, 1,
+                        "percentCharge: \"lots\" is not a whole number from 0 to 100" },
+        BadCase { "percentOutOfRange", { "set", "Apple Watch", "percentCharge=120" }, 1, "from 0 to 100" },
+        BadCase {
+            "notABoolean", { "add", "Pencil", "charging=sometimes" }, 1, "charging: \"sometimes\" is not yes or no" },
+        BadCase { "unknownField", { "set", "Apple Watch", "colour=red" }, 1, "unknown field \"colour\"" },
+        BadCase { "notAnAssignment", { "add", "Pencil", "80" }, 1, "\"80\" is not FIELD=VALUE" },
+        BadCase { "emptyName", { "add", "" }, 1, "needs a name" },
+        BadCase { "nameTaken", { "add", "Apple Watch" }, 1, "already connected" },
+        BadCase { "renameOntoAnother", { "set", "AirPods", "name=Apple Watch" }, 1, "already connected" },
+        BadCase { "unknownAccessory", { "set", "Pencil", "percentCharge=5" }, 1, "no accessory named \"Pencil\"" },
+        BadCase { "removeOneUnknown", { "remove", "Apple Watch", "Pencil" }, 1, "no accessory named \"Pencil\"" },
+        BadCase { "setWithoutFields", { "set", "Apple Watch" }, 2, "usage:" },
+        BadCase { "unknownAction", { "plug", "Apple Watch" }, 2, "usage:" }),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccessoriesCommandTest, EditsKeepHandMadeEntriesAndNeverOverwriteABrokenList)
+{
+    writePlist(std::string(Store::path),
+        Value(platform::Dictionary { { "devices",
+            platform::Array { Value(platform::Dictionary { { "name", "Pencil" }, { "percentCharge", "lots" } }) } } }));
+    auto listed = accessories({});
+    EXPECT_EQ(listed.out, "no accessories connected\n");
+    EXPECT_NE(listed.err.find("warning: left out"), std::string::npos);
+    ASSERT_EQ(accessories({ "add", "Apple Watch" }).status, 0);
+    auto root = platform::readDictionary(Store::path);
+    ASSERT_TRUE(root);
+    EXPECT_EQ((*root)["devices"][0]["percentCharge"], Value("lots")) << "the hand-made entry is kept as it was";
+    EXPECT_NE(accessories({ "set", "Pencil", "percentCharge=5" }).err.find("is broken"), std::string::npos);
+
+    writeFile(std::string(Store::path), "not a property list");
+    EXPECT_EQ(accessories({}).status, 1);
+    auto refused = accessories({ "add", "AirPods" });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("is not an accessory list"), std::string::npos) << refused.err;
+    EXPECT_EQ(platform::readFile(Store::path), "not a property list");
+}
+
+TEST_F(AccessoriesCommandTest, TheDeviceCommandOffersItAndANewDeviceListsOnlyThePhonesOwnBattery)
+{
+    std::filesystem::remove_all(root() / ".device");
+    ASSERT_EQ(device_tests::runDevice(root(), { "init", "--quiet" }).status, 0);
+    EXPECT_TRUE(
+        std::filesystem::exists(root() / "System/Library/PrivateFrameworks/BatteryCenter.framework/BatteryCenter"));
+    auto listed = device_tests::runDevice(root(), { "accessories" });
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "NAME    GROUP     CHARGE\niPhone  Internal     57%  (internal)\n");
+    auto help = device_tests::runDevice(root(), { "help" });
+    EXPECT_NE(help.out.find("accessories [list] | add NAME"), std::string::npos) << help.out;
+    auto bad = device_tests::runDevice(root(), { "accessories", "add", "Watch", "percentCharge=x" });
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("error: percentCharge"), std::string::npos) << bad.err;
+}
+
+}
