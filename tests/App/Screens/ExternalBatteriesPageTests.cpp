@@ -19,7 +19,8 @@ protected:
         PageFixture::SetUp();
         auto framework = platform::hostPath("/System/Library/PrivateFrameworks/BatteryCenter.framework/BatteryCenter");
         std::filesystem::create_directories(framework.parent_path());
-        std::filesystem::create_symlink(TAMSIO_BATTERY_CENTER, framework);
+        // A copy of its own: loading it runs its registration in this test's fresh runtime.
+        std::filesystem::copy_file(TAMSIO_BATTERY_CENTER, framework);
         connect({ { "iPhone", "Internal", 57, true, false } });
     }
 

@@ -26,7 +26,7 @@ class PageFixture : public ShellFixture {
 protected:
     void TearDown() override
     {
-        platform::RunLoop::main().runUntilIdle();
+        runUntilIdle();
         ShellFixture::TearDown();
     }
 
@@ -47,8 +47,8 @@ protected:
         return container()->viewControllerAtIndex(number);
     }
 
-    // Runs what the main queue holds, and what that queues, without moving the clock.
-    static void settle() { platform::RunLoop::main().runUntilIdle(); }
+    // Runs what the main queue and the global queue hold, and what they queue, without moving the clock.
+    void settle() { ASSERT_TRUE(runUntilIdle()); }
 
     // An automatic reading, as the manager's countdown takes it.
     void automaticReading()

@@ -325,16 +325,16 @@ TEST_F(RawDataPageTest, APullFillsTheBarProgressInSixtyStepsAndRefreshesHalfASec
     EXPECT_TRUE(progress->isShown());
     EXPECT_EQ(progress->progress(), 0.0f);
     for (int step = 1; step <= BatteryTablePageViewController::kPullProgressSteps; ++step) {
-        ASSERT_TRUE(clock().waitForSleepers(1, 10)) << "step " << step;
         settle();
         EXPECT_FLOAT_EQ(progress->progress(), float(step) / 60) << "step " << step;
         EXPECT_TRUE(page->refreshControl()->isRefreshing()) << "step " << step;
         EXPECT_EQ(cellFor<Statistics2Cell>(*page, RawDataVoltageRowID)->topRightLabel()->text(), "3.87 V");
-        clock().advance(1.0 / 120);
+        if (step < BatteryTablePageViewController::kPullProgressSteps)
+            runFor(1.0 / 120);
     }
-    // The last step's sleep ends with the refresh's time: the bar finishes and the refresh comes.
-    platform::waitForGlobalQueue();
-    platform::RunLoop::main().runFor(0.001);
+    // The last step's sleep ends with the refresh's time (a microsecond more absorbs the sum of the
+    // steps' rounding): the bar finishes and the refresh comes.
+    runFor(1.0 / 120 + 1e-6);
     EXPECT_FALSE(progress->isShown());
     EXPECT_FALSE(page->refreshControl()->isRefreshing());
     EXPECT_EQ(cellFor<Statistics2Cell>(*page, RawDataVoltageRowID)->topRightLabel()->text(), "3.90 V");

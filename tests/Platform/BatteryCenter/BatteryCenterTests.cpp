@@ -21,7 +21,8 @@ protected:
         EngineFixture::SetUp();
         auto installed = platform::hostPath(kFrameworkPath);
         std::filesystem::create_directories(installed.parent_path());
-        std::filesystem::create_symlink(TAMSIO_BATTERY_CENTER, installed);
+        // A copy of its own: loading it runs its registration in this test's fresh runtime.
+        std::filesystem::copy_file(TAMSIO_BATTERY_CENTER, installed);
     }
 
     static void writeAccessories(std::vector<Store::Accessory> accessories) { ASSERT_TRUE(Store::write(accessories)); }
