@@ -6,6 +6,8 @@
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -16,13 +18,13 @@ namespace {
 
     namespace Store = platform::AccessoryStore;
 
-    constexpr const char* kUsage
-        = "usage: tamsio-device accessories [list]\n"
-          "       tamsio-device accessories add NAME [FIELD=VALUE...]\n"
-          "       tamsio-device accessories set NAME FIELD=VALUE...\n"
-          "       tamsio-device accessories remove NAME...\n"
-          "fields: group (text, the name if not given), percentCharge (0 to 100, 100 if not given),\n"
-          "        internal and charging (yes or no, no if not given); set can also change the name\n";
+    constexpr const char* kFields
+        = "Fields:\n"
+          "  name           the accessory's name (set renames it)\n"
+          "  group          the kind of device, such as Watch (the name if not given)\n"
+          "  percentCharge  a whole number from 0 to 100 (100 if not given)\n"
+          "  internal       yes or no: the device's own battery, which the app never shows (no if not given)\n"
+          "  charging       yes or no (no if not given)\n";
 
     // The file's entries as they stand, so that an edit keeps entries it does not touch exactly as
     // they are, hand-made ones included. nullopt (with `error`) for a file that is not an accessory list.
@@ -92,166 +94,161 @@ namespace {
         return text + std::string(width > shown ? width - shown : 0, ' ');
     }
 
-    int list(std::ostream& out, std::ostream& err)
-    {
-        if (platform::fileExists(Store::path) && !platform::readDictionary(Store::path)) {
-            err << "error: " << platform::hostPath(Store::path).string() << " is not a property list\n";
-            return 1;
-        }
-        auto listing = Store::read();
-        if (listing.unreadable) {
-            err << "error: " << platform::hostPath(Store::path).string()
-                << " is not an accessory list (a dictionary with a \"devices\" array)\n";
-            return 1;
-        }
-        for (const auto& problem : listing.problems)
-            err << "warning: left out, as the framework leaves it out: " << problem << "\n";
-        if (listing.devices.empty()) {
-            out << "no accessories connected\n";
-            return 0;
-        }
-        size_t nameWidth = 4;
-        size_t groupWidth = 5;
-        for (const auto& accessory : listing.devices) {
-            nameWidth = std::max(nameWidth, displayWidth(accessory.name));
-            groupWidth = std::max(groupWidth, displayWidth(accessory.group));
-        }
-        out << padded("NAME", nameWidth) << "  " << padded("GROUP", groupWidth) << "  CHARGE\n";
-        for (const auto& accessory : listing.devices) {
-            std::string charge = std::to_string(accessory.percentCharge) + "%";
-            out << padded(accessory.name, nameWidth) << "  " << padded(accessory.group, groupWidth) << "  "
-                << std::string(charge.size() < 6 ? 6 - charge.size() : 0, ' ') << charge;
-            if (auto extra = flags(accessory); !extra.empty())
-                out << "  (" << extra << ")";
-            out << "\n";
-        }
-        return 0;
-    }
-
-    int add(const std::vector<std::string>& arguments, std::ostream& err)
-    {
-        if (arguments.empty()) {
-            err << kUsage;
-            return 2;
-        }
-        std::string error;
-        auto entries = readEntries(error);
-        if (!entries) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        Store::Accessory accessory;
-        if (!Store::setField(accessory, "name", arguments[0], error)) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        accessory.group = accessory.name;
-        if (!applyFields(accessory, { arguments.begin() + 1, arguments.end() }, error)) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        if (findNamed(*entries, accessory.name) != entries->end()) {
-            err << "error: an accessory named \"" << accessory.name << "\" is already connected; change it with set\n";
-            return 1;
-        }
-        entries->push_back(Store::toValue(accessory));
-        if (!writeEntries(std::move(*entries), error)) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        return 0;
-    }
-
-    int set(const std::vector<std::string>& arguments, std::ostream& err)
-    {
-        if (arguments.size() < 2) {
-            err << kUsage;
-            return 2;
-        }
-        std::string error;
-        auto entries = readEntries(error);
-        if (!entries) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        auto entry = findNamed(*entries, arguments[0]);
-        if (entry == entries->end()) {
-            err << "error: no accessory named \"" << arguments[0] << "\"\n";
-            return 1;
-        }
-        auto accessory = Store::fromValue(*entry, error);
-        if (!accessory) {
-            err << "error: the entry of \"" << arguments[0] << "\" is broken (" << error
-                << "); remove it and add it again\n";
-            return 1;
-        }
-        if (!applyFields(*accessory, { arguments.begin() + 1, arguments.end() }, error)) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        if (auto other = findNamed(*entries, accessory->name); other != entries->end() && other != entry) {
-            err << "error: an accessory named \"" << accessory->name << "\" is already connected\n";
-            return 1;
-        }
-        *entry = Store::toValue(*accessory);
-        if (!writeEntries(std::move(*entries), error)) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        return 0;
-    }
-
-    int remove(const std::vector<std::string>& arguments, std::ostream& err)
-    {
-        if (arguments.empty()) {
-            err << kUsage;
-            return 2;
-        }
-        std::string error;
-        auto entries = readEntries(error);
-        if (!entries) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        // All names must be there, or nothing is removed.
-        for (const auto& name : arguments) {
-            auto entry = findNamed(*entries, name);
-            if (entry == entries->end()) {
-                err << "error: no accessory named \"" << name << "\"\n";
-                return 1;
-            }
-            entries->erase(entry);
-        }
-        if (!writeEntries(std::move(*entries), error)) {
-            err << "error: " << error << "\n";
-            return 1;
-        }
-        return 0;
-    }
-
 }
 
-int accessoriesCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int listAccessories(std::ostream& out, std::ostream& err)
 {
-    if (arguments.empty() || (arguments[0] == "list" && arguments.size() == 1))
-        return list(out, err);
-    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    if (arguments[0] == "add")
-        return add(rest, err);
-    if (arguments[0] == "set")
-        return set(rest, err);
-    if (arguments[0] == "remove")
-        return remove(rest, err);
-    err << kUsage;
-    return 2;
+    if (platform::fileExists(Store::path) && !platform::readDictionary(Store::path)) {
+        err << "error: " << platform::hostPath(Store::path).string() << " is not a property list\n";
+        return 1;
+    }
+    auto listing = Store::read();
+    if (listing.unreadable) {
+        err << "error: " << platform::hostPath(Store::path).string()
+            << " is not an accessory list (a dictionary with a \"devices\" array)\n";
+        return 1;
+    }
+    for (const auto& problem : listing.problems)
+        err << "warning: left out, as the framework leaves it out: " << problem << "\n";
+    if (listing.devices.empty()) {
+        out << "no accessories connected\n";
+        return 0;
+    }
+    size_t nameWidth = 4;
+    size_t groupWidth = 5;
+    for (const auto& accessory : listing.devices) {
+        nameWidth = std::max(nameWidth, displayWidth(accessory.name));
+        groupWidth = std::max(groupWidth, displayWidth(accessory.group));
+    }
+    out << padded("NAME", nameWidth) << "  " << padded("GROUP", groupWidth) << "  CHARGE\n";
+    for (const auto& accessory : listing.devices) {
+        std::string charge = std::to_string(accessory.percentCharge) + "%";
+        out << padded(accessory.name, nameWidth) << "  " << padded(accessory.group, groupWidth) << "  "
+            << std::string(charge.size() < 6 ? 6 - charge.size() : 0, ' ') << charge;
+        if (auto extra = flags(accessory); !extra.empty())
+            out << "  (" << extra << ")";
+        out << "\n";
+    }
+    return 0;
+}
+
+int addAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err)
+{
+    std::string error;
+    auto entries = readEntries(error);
+    if (!entries) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    Store::Accessory accessory;
+    if (!Store::setField(accessory, "name", name, error)) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    accessory.group = accessory.name;
+    if (!applyFields(accessory, fields, error)) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    if (findNamed(*entries, accessory.name) != entries->end()) {
+        err << "error: an accessory named \"" << accessory.name << "\" is already connected; change it with set\n";
+        return 1;
+    }
+    entries->push_back(Store::toValue(accessory));
+    if (!writeEntries(std::move(*entries), error)) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int changeAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err)
+{
+    std::string error;
+    auto entries = readEntries(error);
+    if (!entries) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    auto entry = findNamed(*entries, name);
+    if (entry == entries->end()) {
+        err << "error: no accessory named \"" << name << "\"\n";
+        return 1;
+    }
+    auto accessory = Store::fromValue(*entry, error);
+    if (!accessory) {
+        err << "error: the entry of \"" << name << "\" is broken (" << error << "); remove it and add it again\n";
+        return 1;
+    }
+    if (!applyFields(*accessory, fields, error)) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    if (auto other = findNamed(*entries, accessory->name); other != entries->end() && other != entry) {
+        err << "error: an accessory named \"" << accessory->name << "\" is already connected\n";
+        return 1;
+    }
+    *entry = Store::toValue(*accessory);
+    if (!writeEntries(std::move(*entries), error)) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int removeAccessories(const std::vector<std::string>& names, std::ostream& err)
+{
+    std::string error;
+    auto entries = readEntries(error);
+    if (!entries) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    for (const auto& name : names) {
+        auto entry = findNamed(*entries, name);
+        if (entry == entries->end()) {
+            err << "error: no accessory named \"" << name << "\"\n";
+            return 1;
+        }
+        entries->erase(entry);
+    }
+    if (!writeEntries(std::move(*entries), error)) {
+        err << "error: " << error << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 void registerAccessoriesCommand()
 {
     registerSubcommand("accessories",
-        "accessories [list] | add NAME [FIELD=VALUE...] | set NAME FIELD=VALUE... | remove NAME...: the "
-        "connected accessories (fields: group, percentCharge, internal, charging)",
-        [](std::vector<std::string> arguments) { return accessoriesCommand(arguments, std::cout, std::cerr); });
+        "list, connect, change or disconnect accessory batteries (list without a subcommand)",
+        [](CLI::App& command) -> SubcommandRunner {
+            command.require_subcommand(0, 1);
+            command.footer(kFields);
+            command.add_subcommand("list", "list the connected accessories");
+            auto name = std::make_shared<std::string>();
+            auto names = std::make_shared<std::vector<std::string>>();
+            auto fields = std::make_shared<std::vector<std::string>>();
+            auto* add = command.add_subcommand("add", "connect an accessory");
+            add->add_option("NAME", *name, "its name, unique on the device")->required();
+            add->add_option("FIELD=VALUE", *fields, "its other fields");
+            add->footer(kFields);
+            auto* set = command.add_subcommand("set", "change a connected accessory");
+            set->add_option("NAME", *name, "its name")->required();
+            set->add_option("FIELD=VALUE", *fields, "the fields to change")->required();
+            set->footer(kFields);
+            auto* remove = command.add_subcommand("remove", "disconnect accessories");
+            remove->add_option("NAME", *names, "their names")->required();
+            return [add, set, remove, name, names, fields] {
+                if (add->parsed())
+                    return addAccessory(*name, *fields, std::cerr);
+                if (set->parsed())
+                    return changeAccessory(*name, *fields, std::cerr);
+                if (remove->parsed())
+                    return removeAccessories(*names, std::cerr);
+                return listAccessories(std::cout, std::cerr);
+            };
+        });
 }
-
 }

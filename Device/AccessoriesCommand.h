@@ -16,8 +16,12 @@ namespace device {
 
 void registerAccessoriesCommand();
 
-// The command itself, writing to the streams given; returns the exit status (0, 1 for an error, 2
-// for a usage error).
-int accessoriesCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// What the subcommands do, writing to the streams given; each returns the exit status, 0 or 1 for an
+// error (which `err` explains and after which the list is unchanged). `fields` are FIELD=VALUE words.
+int listAccessories(std::ostream& out, std::ostream& err);
+int addAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err);
+int changeAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err);
+// All names must be connected, or nothing is removed.
+int removeAccessories(const std::vector<std::string>& names, std::ostream& err);
 
 }

@@ -22,11 +22,19 @@ protected:
         std::string err;
     };
 
-    Outcome accessories(const std::vector<std::string>& arguments)
+    // The subcommand's words as the command line gives them: list, add NAME FIELDS..., set NAME
+    // FIELDS..., remove NAMES...
+    Outcome accessories(const std::vector<std::string>& words)
     {
         std::ostringstream out;
         std::ostringstream err;
-        int status = device::accessoriesCommand(arguments, out, err);
+        std::vector<std::string> rest(words.size() > 1 ? words.begin() + 2 : words.end(), words.end());
+        std::string action = words.empty() ? "list" : words[0];
+        std::string name = words.size() > 1 ? words[1] : std::string();
+        int status = action == "add" ? device::addAccessory(name, rest, err)
+            : action == "set"        ? device::changeAccessory(name, rest, err)
+            : action == "remove"     ? device::removeAccessories({ words.begin() + 1, words.end() }, err)
+                                     : device::listAccessories(out, err);
         return { status, out.str(), err.str() };
     }
 
@@ -84,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, AccessoriesCommandErrorTest,
         BadCase { "nameTaken", { "add", "Apple Watch" }, 1, "already connected" },
         BadCase { "renameOntoAnother", { "set", "AirPods", "name=Apple Watch" }, 1, "already connected" },
         BadCase { "unknownAccessory", { "set", "Pencil", "percentCharge=5" }, 1, "no accessory named \"Pencil\"" },
-        BadCase { "removeOneUnknown", { "remove", "Apple Watch", "Pencil" }, 1, "no accessory named \"Pencil\"" },
-        BadCase { "setWithoutFields", { "set", "Apple Watch" }, 2, "usage:" },
-        BadCase { "unknownAction", { "plug", "Apple Watch" }, 2, "usage:" }),
+        BadCase { "removeOneUnknown", { "remove", "Apple Watch", "Pencil" }, 1, "no accessory named \"Pencil\"" }),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AccessoriesCommandTest, EditsKeepHandMadeEntriesAndNeverOverwriteABrokenList)
@@ -125,6 +131,14 @@ TEST_F(AccessoriesCommandTest, TheDeviceCommandOffersItAndANewDeviceListsOnlyThe
     auto bad = device_tests::runDevice(root(), { "accessories", "add", "Watch", "percentCharge=x" });
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("error: percentCharge"), std::string::npos) << bad.err;
+    // The command line itself: a change names at least one field, and there is no other action.
+    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "set", "iPhone" }).status, 2);
+    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "plug", "iPhone" }).status, 2);
+    auto fields = device_tests::runDevice(root(), { "accessories", "add", "--help" });
+    EXPECT_NE(fields.out.find("percentCharge  a whole number from 0 to 100"), std::string::npos) << fields.out;
+    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "add", "AirPods", "percentCharge=35" }).status, 0);
+    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "remove", "AirPods", "iPhone" }).status, 0);
+    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "list" }).out, "no accessories connected\n");
 }
 
 }
