@@ -30,9 +30,9 @@ namespace {
     // they are, hand-made ones included. nullopt (with `error`) for a file that is not an accessory list.
     std::optional<platform::Array> readEntries(std::string& error)
     {
-        if (!platform::fileExists(Store::path))
-            return platform::Array {};
         auto root = platform::readDictionary(Store::path);
+        if (root.isMissing())
+            return platform::Array {};
         const platform::Value* devices = root ? root->find("devices") : nullptr;
         if (!devices || !devices->isArray()) {
             error = platform::hostPath(Store::path).string()
@@ -98,7 +98,7 @@ namespace {
 
 int listAccessories(std::ostream& out, std::ostream& err)
 {
-    if (platform::fileExists(Store::path) && !platform::readDictionary(Store::path)) {
+    if (platform::readDictionary(Store::path).isUnreadable()) {
         err << "error: " << platform::hostPath(Store::path).string() << " is not a property list\n";
         return 1;
     }

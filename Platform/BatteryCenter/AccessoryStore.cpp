@@ -124,9 +124,9 @@ std::optional<Accessory> fromValue(const Value& entry, std::string& error)
 Listing read()
 {
     Listing listing;
-    if (!fileExists(path))
-        return listing;
     auto root = readDictionary(path);
+    if (root.isMissing())
+        return listing;
     const Value* devices = root ? root->find("devices") : nullptr;
     if (!devices || !devices->isArray()) {
         listing.unreadable = true;

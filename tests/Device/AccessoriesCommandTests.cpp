@@ -74,10 +74,11 @@ TEST_P(AccessoriesCommandErrorTest, SaysWhatIsWrongAndChangesNothing)
     ASSERT_EQ(accessories({ "add", "Apple Watch", "percentCharge=80" }).status, 0);
     ASSERT_EQ(accessories({ "add", "AirPods", "percentCharge=35" }).status, 0);
     auto before = platform::readFile(Store::path);
+    ASSERT_TRUE(before);
     auto outcome = accessories(GetParam().arguments);
     EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_NE(outcome.err.find(GetParam().error), std::string::npos) << outcome.err;
-    EXPECT_EQ(platform::readFile(Store::path), before);
+    EXPECT_EQ(platform::readFile(Store::path), *before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, AccessoriesCommandErrorTest,
@@ -127,7 +128,8 @@ TEST_F(AccessoriesCommandTest, TheDeviceCommandOffersItAndANewDeviceListsOnlyThe
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "NAME    GROUP     CHARGE\niPhone  Internal     57%  (internal)\n");
     auto help = device_tests::runDevice(root(), { "help" });
-    EXPECT_NE(help.out.find("accessories [list] | add NAME"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("accessories                 list, connect, change or disconnect"), std::string::npos)
+        << help.out;
     auto bad = device_tests::runDevice(root(), { "accessories", "add", "Watch", "percentCharge=x" });
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("error: percentCharge"), std::string::npos) << bad.err;
