@@ -51,14 +51,22 @@ protected:
         return result;
     }
 
-    // Every screen of the output from its navigation bar down to the advertising strip.
+    // Every screen of the output from its navigation bar down to the advertising strip, without the
+    // box's right edge (and the padding before it), so that a screen reads as its left-aligned lines.
     static std::vector<std::string> pages(const std::string& output)
     {
         std::vector<std::string> found;
         for (auto start = output.find("| [menuButton]"); start != std::string::npos;
              start = output.find("| [menuButton]", start + 1)) {
             auto end = output.find("| [advertisement", start);
-            found.push_back(output.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            std::istringstream lines(output.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            std::string page;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.size() > 2 && line.ends_with(" |"))
+                    line.erase(line.find_last_not_of(' ', line.size() - 2) + 1);
+                page += line + "\n";
+            }
+            found.push_back(page);
         }
         return found;
     }
