@@ -290,32 +290,43 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
     if (indexPath.section < 0 || indexPath.section >= long(m_sections.size()) || indexPath.row < 0
         || indexPath.row >= long(m_sections[size_t(indexPath.section)].rowY.size()))
         return;
-    auto& layout = m_sections[size_t(indexPath.section)];
-    double rowTop = layout.rowY[size_t(indexPath.row)];
-    double rowBottom = rowTop + layout.rowHeight[size_t(indexPath.row)];
-    // The same visible height as the rows in view are measured against.
-    double visible = std::max(0.0, bounds().height() - contentInset().top);
-    double offset = contentOffset().y;
-    switch (position) {
-    case UITableViewScrollPosition::Top:
-        offset = rowTop;
-        break;
-    case UITableViewScrollPosition::Middle:
-        offset = (rowTop + rowBottom - visible) / 2;
-        break;
-    case UITableViewScrollPosition::Bottom:
-        offset = rowBottom - visible;
-        break;
-    case UITableViewScrollPosition::None:
-        if (rowTop < offset)
+    // Rows measured on coming into view move the target; scroll again until it stays (each pass
+    // measures only rows not measured before).
+    for (int pass = 0; pass < 4; ++pass) {
+        auto place = [&] {
+            auto& section = m_sections[size_t(indexPath.section)];
+            return std::pair { section.rowY[size_t(indexPath.row)], section.rowHeight[size_t(indexPath.row)] };
+        };
+        auto before = place();
+        auto& layout = m_sections[size_t(indexPath.section)];
+        double rowTop = layout.rowY[size_t(indexPath.row)];
+        double rowBottom = rowTop + layout.rowHeight[size_t(indexPath.row)];
+        // The same visible height as the rows in view are measured against.
+        double visible = std::max(0.0, bounds().height() - contentInset().top);
+        double offset = contentOffset().y;
+        switch (position) {
+        case UITableViewScrollPosition::Top:
             offset = rowTop;
-        else if (rowBottom > offset + visible)
+            break;
+        case UITableViewScrollPosition::Middle:
+            offset = (rowTop + rowBottom - visible) / 2;
+            break;
+        case UITableViewScrollPosition::Bottom:
             offset = rowBottom - visible;
-        break;
+            break;
+        case UITableViewScrollPosition::None:
+            if (rowTop < offset)
+                offset = rowTop;
+            else if (rowBottom > offset + visible)
+                offset = rowBottom - visible;
+            break;
+        }
+        offset = std::max(0.0, std::min(offset, contentSize().height - visible));
+        setContentOffset({ contentOffset().x, offset });
+        showRowsInView();
+        if (place() == before)
+            break;
     }
-    offset = std::max(0.0, std::min(offset, contentSize().height - visible));
-    setContentOffset({ contentOffset().x, offset });
-    showRowsInView();
 }
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool)
