@@ -184,6 +184,7 @@ void WearLevelViewController::setUpRingLabel()
     m_ringLabel->setNumberOfLines(1);
     m_ringLabel->setTextColor(UIColor::whiteColor());
     m_ringLabel->setAdjustsFontSizeToFitWidth(true);
+    m_ringLabel->setBaselineAdjustment(UIBaselineAdjustment::AlignCenters);
     updateRingLabel();
     m_progressView->addSubview(m_ringLabel);
 }

@@ -13,6 +13,8 @@
 
 enum class NSTextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
 
+enum class UIBaselineAdjustment { AlignBaselines = 0, AlignCenters = 1, None = 2 };
+
 enum class NSLineBreakMode {
     ByWordWrapping = 0,
     ByCharWrapping = 1,
@@ -70,6 +72,9 @@ public:
     void setNumberOfLines(long lines) { m_numberOfLines = lines; }
     bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
     void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSizeToFitWidth = adjusts; }
+    // Where a text that shrinks to fit sits: on its baseline, or centred where the full size was.
+    UIBaselineAdjustment baselineAdjustment() const { return m_baselineAdjustment; }
+    void setBaselineAdjustment(UIBaselineAdjustment adjustment) { m_baselineAdjustment = adjustment; }
     double minimumScaleFactor() const { return m_minimumScaleFactor; }
     void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
     NSLineBreakMode lineBreakMode() const { return m_lineBreakMode; }
@@ -95,6 +100,7 @@ private:
     long m_numberOfLines { 1 };
     bool m_adjustsFontSizeToFitWidth { false };
     double m_minimumScaleFactor { 0 };
+    UIBaselineAdjustment m_baselineAdjustment { UIBaselineAdjustment::AlignBaselines };
     NSLineBreakMode m_lineBreakMode { NSLineBreakMode::ByTruncatingTail };
     double m_preferredMaxLayoutWidth { 0 };
 };

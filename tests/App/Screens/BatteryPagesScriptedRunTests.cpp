@@ -163,4 +163,36 @@ TEST_F(BatteryPagesScriptedRun, AnAccessoryAddedWhileTheAppRunsShowsAfterTheNext
         << screens[2];
 }
 
+TEST_F(BatteryPagesScriptedRun, TheWearAndRuntimePagesAreReachedBySwipingTheTapAndTheMenu)
+{
+    auto result = run("app",
+        "snapshot\\nswipe right\\nsnapshot\\npress tap here\\nsnapshot\\nmenu\\nchoose Wear Level\\n"
+        "snapshot\\nmenu\\nchoose Runtime\\nsnapshot\\nswipe right\\nswipe left\\nsnapshot\\nquit\\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output.find("reading at launch"), std::string::npos) << "start-up prints no reading";
+    auto shown = pages(result.output);
+    ASSERT_EQ(shown.size(), 6u) << result.output;
+
+    // The sample battery: 2444 of 2716 mAh design with 1393 mAh left, in an iPhone10,3.
+    auto isWearPage = [](const std::string& screen) {
+        return screen.find("Wear Level") != std::string::npos
+            && screen.find("YOUR BATTERY SHOWS NOTICEABLE WEAR.") != std::string::npos
+            && screen.find("10% Wear Level") != std::string::npos && screen.find(") 90%") != std::string::npos
+            && screen.find("Tap here") != std::string::npos;
+    };
+    // Video: 13 h × 1393 / 2716 = 6 h 40 min.
+    auto isRuntimePage = [](const std::string& screen) {
+        auto video = screen.find("\u25b6 VIDEO PLAYBACK");
+        return screen.find("Runtime") != std::string::npos && video != std::string::npos
+            && screen.substr(video, screen.find('\n', video) - video).find("6h 40m") != std::string::npos
+            && screen.find("\u23fb STANDBY") != std::string::npos;
+    };
+    EXPECT_TRUE(isRuntimePage(shown[0])) << shown[0];
+    EXPECT_TRUE(isWearPage(shown[1])) << "swiped to\n" << shown[1];
+    EXPECT_TRUE(isRuntimePage(shown[2])) << "the description's tap leads to\n" << shown[2];
+    EXPECT_TRUE(isWearPage(shown[3])) << "chosen from the menu\n" << shown[3];
+    EXPECT_TRUE(isRuntimePage(shown[4])) << "chosen from the menu\n" << shown[4];
+    EXPECT_TRUE(isRuntimePage(shown[5])) << "swiped away and back\n" << shown[5];
+}
+
 }

@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 #include "Support/ScreenText.h"
 
+#include <SettingsFile.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,20 +13,30 @@ using testing_support::ShellFixture;
 
 class AppScreenTests : public ShellFixture { };
 
-TEST_F(AppScreenTests, TheFirstScreenIsTheRuntimePageWithItsBarAndMenuButton)
+TEST_F(AppScreenTests, TheFirstScreenIsTheRuntimePageWithTheRemainingTimesOfItsModel)
 {
+    writePlist(kSettingsFilePath, platform::Value(platform::Dictionary { { "adDisabled", true } }));
     launchWindow();
+    runUntilIdle();
     ASSERT_TRUE(manager()->ratioColorDark());
+    // An iPhone10,3 with 1350 of 2716 mAh: each use's rated hours × 1350 / 2716.
     std::string border = "+" + std::string(platform::Snapshot::width + 2, '=') + "+\n";
-    auto boxed = [](const std::string& line) {
-        return "| " + line + std::string(platform::Snapshot::width - line.size(), ' ') + " |\n";
-    };
     // The countdown that has not started takes no room on the bar.
-    std::string expected = border + boxed("22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%")
-        + boxed("[menuButton]            Runtime")
-        + boxed("  (bar " + manager()->ratioColorDark()->hexString() + ", buttons #ffffff, title #ffffff)")
-        + boxed(std::string(platform::Snapshot::width, '-')) + border;
-    EXPECT_EQ(snapshot(), expected);
+    std::string expected = "22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%\n"
+        + "[menuButton]            Runtime\n" + "  (bar " + manager()->ratioColorDark()->hexString()
+        + ", buttons #ffffff, title #ffffff)\n" + std::string(platform::Snapshot::width, '-') + "\n"
+        + "HOW LONG THE PRESENT CHARGE LASTS FOR TYPICAL USES,\n"
+          "MEASURED AGAINST THE BATTERY AS IT WAS NEW.\n"
+          "  \u260e TALK TIME (3G)                               10h 26m\n"
+          "  [3gBrowsing] INTERNET (3G)                      5h 57m\n"
+          "  [4gBrowsing] INTERNET (LTE)                     5h 57m\n"
+          "  \u224b INTERNET (WI-FI)                              5h 57m\n"
+          "  \u25b6 VIDEO PLAYBACK                                6h 27m\n"
+          "  \u266b AUDIO PLAYBACK                             1d 5h 49m\n"
+          "  \u23fb STANDBY                                   4d 23h 17m\n";
+    std::string shown = snapshot();
+    EXPECT_TRUE(shown.starts_with(border) && shown.ends_with(border)) << shown;
+    EXPECT_EQ(testing_support::screenText(shown), expected);
 }
 
 TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)

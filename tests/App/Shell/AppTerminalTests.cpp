@@ -33,12 +33,12 @@ protected:
 constexpr const char* kAlternateScreen = "\033[?1049h";
 constexpr const char* kMainScreen = "\033[?1049l";
 
-TEST_F(AppTerminal, ShowsTheScreenAndTheReadingAndFollowsKeysAndTypedCommands)
+TEST_F(AppTerminal, ShowsTheScreenWithItsFiguresAndFollowsKeysAndTypedCommands)
 {
     PseudoTerminal terminal(app());
     ASSERT_TRUE(terminal.waitFor(kAlternateScreen)) << "the scrollback keeps what was there\n" << terminal.output();
     ASSERT_TRUE(terminal.waitFor("Runtime")) << terminal.output();
-    ASSERT_TRUE(terminal.waitFor("29.5 °C")) << terminal.output();
+    ASSERT_TRUE(terminal.waitFor("STANDBY")) << terminal.output();
     ASSERT_TRUE(terminal.waitFor("Tamsio_Ruzuz> ")) << terminal.output();
 
     terminal.type("\t");

@@ -40,10 +40,12 @@ protected:
                 { "CFBundleShortVersionString", "2.4.1" },
             }),
             text.str());
-        std::filesystem::copy_file(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/menuButton.png",
-            root() / "Applications/Tamsio_Ruzuz.app/menuButton.png");
-        std::filesystem::copy_file(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/CloseAdIcon-25.png",
-            root() / "Applications/Tamsio_Ruzuz.app/CloseAdIcon-25.png");
+        // The bundle's pictures (the menu button, the close-ad icon, the browsing rows' icons).
+        for (auto& entry : std::filesystem::directory_iterator(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app")) {
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(
+                    entry.path(), root() / "Applications/Tamsio_Ruzuz.app" / entry.path().filename());
+        }
         m_delegate = std::make_shared<AppDelegate>();
         UIApplication::sharedApplication().setDelegate(m_delegate);
     }
