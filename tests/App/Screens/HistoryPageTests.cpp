@@ -39,9 +39,7 @@ class HistoryPage : public testing_support::ShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        std::filesystem::copy_file(
-            TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/3dots.png", root() / "Applications/Tamsio_Ruzuz.app/3dots.png");
+        ShellFixture::SetUp(); // installs the bundle's pictures, the actions button's 3dots.png among them
         setDeviceSettings(Value(Dictionary { { "mailAccount", true } }));
     }
 

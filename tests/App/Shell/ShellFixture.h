@@ -43,8 +43,9 @@ protected:
         // The bundle's pictures (the menu button, the close-ad icon, the browsing rows' icons).
         for (auto& entry : std::filesystem::directory_iterator(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app")) {
             if (entry.path().extension() == ".png")
-                std::filesystem::copy_file(
-                    entry.path(), root() / "Applications/Tamsio_Ruzuz.app" / entry.path().filename());
+                std::filesystem::copy_file(entry.path(),
+                    root() / "Applications/Tamsio_Ruzuz.app" / entry.path().filename(),
+                    std::filesystem::copy_options::overwrite_existing);
         }
         m_delegate = std::make_shared<AppDelegate>();
         UIApplication::sharedApplication().setDelegate(m_delegate);
