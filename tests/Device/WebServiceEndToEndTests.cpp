@@ -145,6 +145,19 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunFetchesTheSettingsAndTablesAndUplo
     auto run = runDevice(root(), { "app" }, {}, "wait 3\nquit\n");
     ASSERT_EQ(run.status, 0) << run.err;
 
+    // The next start times the runtime page by the table the service served: 25 h of video x 1393 of
+    // 2716 mAh left, and no row for the served 0 h of 2G talk. (No advertising: a full-screen one
+    // comes at random and would cover the page the script opens.)
+    writePlist("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "adDisabled", true } });
+    auto again = runDevice(root(), { "app" }, {}, "menu\nchoose Runtime\nsnapshot\nquit\n");
+    ASSERT_EQ(again.status, 0) << again.err;
+    auto page = again.out.substr(std::min(again.out.rfind("Runtime"), again.out.size()));
+    auto video = page.find("VIDEO PLAYBACK");
+    ASSERT_NE(video, std::string::npos) << again.out;
+    EXPECT_NE(page.substr(video, page.find('\n', video) - video).find("12h 49m"), std::string::npos) << again.out;
+    EXPECT_EQ(page.find("TALK TIME (2G)"), std::string::npos) << again.out;
+
     auto settings = requestsTo("/tamsio/V1/getSettings.php");
     ASSERT_EQ(settings.size(), 1u);
     EXPECT_EQ(settings[0].host, "api.tamsio.example");
