@@ -27,8 +27,8 @@ constexpr const char* kPinnedCertificatePath = "/Applications/Tamsio_Ruzuz.app/c
 constexpr int kDefaultWebServicePort = 8443;
 
 // The host names the web service answers for: the API hosts that the installed app and tweak are
-// configured with (their defaults where the configuration has none), and the maker's web site that
-// the app's help screen loads its FAQ from (the app's "FAQHost").
+// configured with, the app's feedback host (their defaults where the configuration has none), and the
+// maker's web site that the app's help screen loads its FAQ from (the app's "FAQHost").
 std::vector<std::string> webServiceHostNames();
 
 // Makes what is missing or no longer serves (authority, server certificate), installs the pinned

@@ -2,7 +2,9 @@
 
 #include <Foundation/Clock.h>
 #include <Foundation/FileSystem.h>
+#include <Foundation/Format.h>
 #include <Foundation/Json.h>
+#include <Foundation/NSDataBase64.h>
 #include <Foundation/PropertyList.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <httplib.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <thread>
 #include <unistd.h>
 
@@ -108,6 +111,78 @@ charge that is left.</p>
 left or current.</p>
 <p><a href="../faq.html">Back to the FAQ</a></p>)";
 
+    // The remote messages: none, until the answers file serves some.
+    constexpr const char* kRemoteMessages = R"({"releae": []})";
+
+    constexpr const char* kAppInfoPath = "/Applications/Tamsio_Ruzuz.app/Info.plist";
+
+    // A value of the installed app's "WebService" configuration, else the app's own default: the
+    // service and the app must agree on field names and the signature's constant.
+    std::string appWebServiceSetting(const char* name, const char* defaultValue)
+    {
+        auto info = platform::readDictionary(kAppInfoPath);
+        const platform::Value* value = info ? (*info)["WebService"].find(name) : nullptr;
+        return value && value->isString() && !value->stringValue().empty() ? value->stringValue() : defaultValue;
+    }
+
+    std::string md5Hex(const std::string& text)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned length = 0;
+        EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+        std::string hex;
+        for (unsigned i = 0; i < length; ++i)
+            hex += platform::stringWithFormat("%02x", digest[i]);
+        return hex;
+    }
+
+    const std::string* field(const platform::FormFields& fields, const std::string& name)
+    {
+        for (const auto& [key, value] : fields) {
+            if (key == name)
+                return &value;
+        }
+        return nullptr;
+    }
+
+    // A feedback is taken when all thirteen fields came and the signature matches the one made from
+    // the system version, the e-mail address, the time stamp and the constant the app is built with.
+    WebServiceAnswer feedbackAnswer(const platform::FormFields& fields)
+    {
+        static constexpr std::pair<const char*, const char*> kFields[] = {
+            { "FeedbackAppNameParameter", "f2db820a9bbcaf203a039892bd08db94" },
+            { "FeedbackAppVersionParameter", "ef1d3b0e01f819e8ecd23cbbb1963eba" },
+            { "FeedbackSystemVersionParameter", "b91fa789963f8a5e82ec0b4e976a4acf" },
+            { "FeedbackSerialHashParameter", "ee93bf2fbe96d9b778d9c363ef134a5c" },
+            { "FeedbackLocaleParameter", "b537bf58a8a6474b508e9bddcf34226e" },
+            { "FeedbackModelParameter", "b0208a0718eb72fc304d0e940c9e7e9e" },
+            { "FeedbackEmailParameter", "b2da5963390935dc6b5871c74e0691f4" },
+            { "FeedbackMessageParameter", "e36874f7f793748b822f56e0f64be8a8" },
+            { "FeedbackNameParameter", "ce7fd2eb5a63826a48c0d0b5d7e1252d" },
+            { "FeedbackSendCopyParameter", "d95c4a2fdbca4a813bc87d0129f18df3" },
+            { "FeedbackScreenshotParameter", "ca7eabda727c7d18883173e9578c5b8b" },
+            { "FeedbackTimestampParameter", "e48f3a19b268dc29188693e237d9d132" },
+            { "FeedbackSignatureParameter", "ce572697acfc3fee6e83e31b4b40e849" },
+        };
+        std::vector<std::string> values;
+        for (const auto& [name, defaultName] : kFields) {
+            const std::string* value = field(fields, appWebServiceSetting(name, defaultName));
+            if (!value)
+                return WebServiceAnswer { 200, "text/html", std::string("missing field ") + name };
+            values.push_back(*value);
+        }
+        const std::string& systemVersion = values[2];
+        const std::string& email = values[6];
+        const std::string& timestamp = values[11];
+        const std::string& signature = values[12];
+        std::string constant = appWebServiceSetting("FeedbackSignatureKey", "5f3c8a1e9b2d4f60a7c1e3b5d9f28a4c");
+        std::string expected = md5Hex(platform::base64EncodedString(systemVersion) + constant
+            + platform::base64EncodedString(md5Hex(email)) + platform::base64EncodedString(md5Hex(timestamp)));
+        if (signature != expected)
+            return WebServiceAnswer { 200, "text/html", "signature mismatch" };
+        return WebServiceAnswer { 200, "text/html", "success" };
+    }
+
     std::string timestamp()
     {
         time_t seconds = time_t(platform::now());
@@ -177,7 +252,7 @@ left or current.</p>
 
 const std::vector<WebServiceEndpoint>& webServiceEndpoints()
 {
-    // ---- The endpoints, one entry each. Remote messages and feedback join here. ----
+    // ---- The endpoints, one entry each. ----
     static const std::vector<WebServiceEndpoint> s_endpoints {
         { "/tamsio/V1/getSettings.php", "remote settings", [](auto&) { return jsonAnswer(kRemoteSettings); } },
         { "/tamsio/V1/getDevices.php", "device tables", [](auto&) { return jsonAnswer(kDeviceTables); } },
@@ -192,6 +267,9 @@ const std::vector<WebServiceEndpoint>& webServiceEndpoints()
             [](auto&) { return htmlPage("Remaining times", kRuntimesBody); }, "GET" },
         { "/tamsio/faq/statusbar.html", "an FAQ answer: the status bar",
             [](auto&) { return htmlPage("The status bar", kStatusBarBody); }, "GET" },
+
+        { "/tamsio/V1/getNotifications.php", "remote messages", [](auto&) { return jsonAnswer(kRemoteMessages); } },
+        { "/tamsio/V1/sendSupportMail.php", "feedback (the signature checked)", feedbackAnswer },
     };
     return s_endpoints;
 }

@@ -26,7 +26,8 @@ std::string webServiceSetting(const WebServiceSetting& setting)
         return setting.defaultValue;
     std::string text = value.stringValue();
     // A base address that could send the requests anywhere but to a host of the web service is no setting.
-    if (std::string_view(setting.name) == EncodedBaseAddress.name && !isWebServiceBaseAddress(text))
+    std::string_view name = setting.name;
+    if ((name == EncodedBaseAddress.name || name == EncodedFeedbackBaseAddress.name) && !isWebServiceBaseAddress(text))
         return setting.defaultValue;
     return text;
 }

@@ -3,6 +3,7 @@
 #include "AdManager.h"
 #include "BatteryPageViewController.h"
 #include "Engine/BatteryDataManager.h"
+#include "Engine/Messages.h"
 #include "Engine/StringUtilities.h"
 #include "Engine/SystemVersion.h"
 #include "Engine/WebServiceClient.h"
@@ -82,7 +83,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
     loadSettings();
     setUpSocialHelper();
     NSThread::detachNewThreadWithBlock([self = shared_from_this()] { self->fetchRemoteSettings(); });
-    // NOTE: the remote messages start here.
+    GlobalMessageHelper::retrieveMessages();
     setUpWindow();
     NSTimer::scheduledTimerWithTimeInterval(
         BatteryStatisticsDelay, false, [self = shared_from_this()](NSTimer&) { self->uploadBatteryStatistics(); });

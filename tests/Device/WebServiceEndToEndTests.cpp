@@ -113,6 +113,7 @@ TEST_F(WebServiceEndToEndTest, InitMakesTheDevicesAuthorityOnceAndPinsItInTheApp
     ASSERT_EQ(::stat(platform::hostPath(device::kDeviceAuthorityKeyPath).c_str(), &key), 0);
     EXPECT_EQ(key.st_mode & 0777, 0600u);
     EXPECT_EQ(platform::DeviceHosts::addressOf("api.tamsio.example"), "127.0.0.1:8443");
+    EXPECT_EQ(platform::DeviceHosts::addressOf("support.tamsio.example"), "127.0.0.1:8443") << "the feedback host";
     auto settings = platform::readDictionary("/.device/device.plist");
     ASSERT_TRUE(settings);
     EXPECT_EQ((*settings)["extraTrustedCertificate"].stringValue(), device::kDeviceAuthorityCertificatePath);
@@ -120,7 +121,7 @@ TEST_F(WebServiceEndToEndTest, InitMakesTheDevicesAuthorityOnceAndPinsItInTheApp
     ASSERT_TRUE(server);
     EXPECT_TRUE(device::certificateStillServes(server->certificatePEM,
         { *authority, *platform::readFile(device::kDeviceAuthorityKeyPath) },
-        { "api.tamsio.example", "www.tamsio.example", "localhost", "127.0.0.1" }, 0))
+        { "api.tamsio.example", "support.tamsio.example", "www.tamsio.example", "localhost", "127.0.0.1" }, 0))
         << "the maker's web site, where the help screen finds its FAQ, is served too";
     EXPECT_EQ(platform::DeviceHosts::addressOf("www.tamsio.example"), "127.0.0.1:8443");
 
@@ -196,6 +197,33 @@ TEST_F(WebServiceEndToEndTest, TheTweaksUploadReachesTheServiceThroughTheDevices
     auto uploads = requestsTo("/duvivodaraz/V1/updateBuildingTable.php");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(names(uploads[0].fields), (std::vector<std::string> { "UUID", "data", "deviceModel", "systemVersion" }));
+}
+
+TEST_F(WebServiceEndToEndTest, AScriptedAppRunShowsAServedMessageWhenItsDelayIsOver)
+{
+    platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
+        platform::Dictionary { { "/tamsio/V1/getNotifications.php",
+            platform::Dictionary { { "json",
+                platform::Dictionary { { "releae",
+                    platform::Array {
+                        platform::Dictionary { { "id", 1 }, { "version", "2" }, { "delay", 2 }, { "title", "Welcome" },
+                            { "subtitle", "to Tamsio" }, { "type", 3 }, { "duration", 10 }, { "canBeDismissed", true },
+                            { "buttonTitle", "More" }, { "buttonURL", "https://tamsio.example/news" } } } } } } } } });
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+
+    auto run = runDevice(root(), { "app" }, {}, "wait 1.5\nsnapshot\nwait 1\nsnapshot\nbanner\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Two snapshots, each framed by a top and a bottom line: the banner is in the second only.
+    const std::string frame = "+=====";
+    auto secondSnapshot = run.out.find(frame, run.out.find(frame, run.out.find(frame) + 1) + 1);
+    ASSERT_NE(secondSnapshot, std::string::npos) << run.out;
+    auto shown = run.out.find("(success) Welcome: to Tamsio [More]");
+    ASSERT_NE(shown, std::string::npos) << run.out;
+    EXPECT_GT(shown, secondSnapshot) << run.out;
+    EXPECT_EQ(requestsTo("/tamsio/V1/getNotifications.php").size(), 1u);
+    EXPECT_TRUE(appDefault("releaeMessage1").boolValue());
+    EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/news\n");
 }
 
 TEST_F(WebServiceEndToEndTest, WithoutTheServiceTheAppRunsAndStoresNothing)

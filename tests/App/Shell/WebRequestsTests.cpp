@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "Engine/Messages.h"
 #include "Engine/StringUtilities.h"
 #include "Engine/WebServiceConfiguration.h"
 #include "Platform/HTTPClient/SilentListener.h"
@@ -7,6 +8,7 @@
 #include <CertificateAuthority.h>
 #include <WebService.h>
 
+#include <BannerNotification/BannerNotificationView.h>
 #include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
 #include <Foundation/Format.h>
@@ -23,6 +25,7 @@ using testing_support::ShellFixture;
 constexpr const char* kSettingsPath = "/tamsio/V1/getSettings.php";
 constexpr const char* kDevicesPath = "/tamsio/V1/getDevices.php";
 constexpr const char* kStatisticsPath = "/statistics/V2/updateBatteryData.php";
+constexpr const char* kMessagesPath = "/tamsio/V1/getNotifications.php";
 constexpr const char* kAPIHost = "api.tamsio.example";
 
 struct Certificates {
@@ -382,8 +385,46 @@ TEST_F(WebRequestsTest, TheUploadGoesOneSecondAfterLaunch)
     EXPECT_EQ(requestsTo(kStatisticsPath).size(), 1u);
 }
 
+// MARK: - Remote messages
+
+TEST_F(WebRequestsTest, LaunchShowsAServedMessageAfterItsDelay)
+{
+    answer(kMessagesPath,
+        { { "json",
+            platform::Dictionary { { "releae",
+                platform::Array { Value(platform::Dictionary { { "id", 12 }, { "version", "2.4" }, { "delay", 2.5 },
+                    { "title", "Tamsio 2.5" }, { "subtitle", "is out" }, { "type", 3 }, { "duration", 6 },
+                    { "canBeDismissed", true } }) } } } } });
+    NSUserDefaults::resetStandardUserDefaults();
+    platform::launchApplication("AppDelegate");
+    settle();
+    auto requests = requestsTo(kMessagesPath);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].fields,
+        (platform::FormFields {
+            { "ed6e41d0ff9a412e515a986b3336b4c8", "7b2e0c9f4a81d6e35f0b9c2a8e4d17f6" }, { "type", "release" } }));
+    EXPECT_TRUE(storedOnDisk("releaeMessage12").boolValue());
+
+    auto bannerShown = [] {
+        auto window = UIApplication::sharedApplication().keyWindow();
+        for (auto& view : window->rootViewController()->view()->subviews()) {
+            if (auto banner = std::dynamic_pointer_cast<BannerNotificationView>(view))
+                return banner->snapshotText();
+        }
+        return std::string();
+    };
+    platform::RunLoop::main().runFor(2.4);
+    EXPECT_EQ(bannerShown(), "");
+    platform::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(bannerShown(), "(success) Tamsio 2.5: is out");
+}
+
 TEST_F(WebRequestsTest, WithoutTheServiceEveryRequestFailsSilently)
 {
+    answer(kMessagesPath,
+        { { "json",
+            platform::Dictionary { { "releae",
+                platform::Array { Value(platform::Dictionary { { "id", 1 }, { "version", "2.4" } }) } } } } });
     m_service.reset();
     NSUserDefaults::resetStandardUserDefaults();
     platform::launchApplication("AppDelegate");
@@ -392,6 +433,7 @@ TEST_F(WebRequestsTest, WithoutTheServiceEveryRequestFailsSilently)
     EXPECT_TRUE(stored(LastRemoteSettingsRequestKey).isNull());
     EXPECT_TRUE(stored(LastStatisticsUploadKey).isNull());
     EXPECT_TRUE(stored(RemoteRuntimeTableKey).isNull());
+    EXPECT_TRUE(defaults()->objectForKey("releaeMessage1").isNull());
 }
 
 }
