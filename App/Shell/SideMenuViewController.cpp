@@ -15,6 +15,7 @@
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/SharedInstance.h>
 #include <Foundation/StringCase.h>
+#include <Screens/FeedbackViewController.h>
 #include <Screens/IconImage.h>
 #include <Screens/InfoViewController.h>
 #include <SideDrawer/SideDrawerController.h>
@@ -302,23 +303,31 @@ void SideMenuViewController::askReadFAQ()
 {
     std::string key = faqAnsweredKey();
     if (NSUserDefaults::standardUserDefaults()->boolForKey(key)) {
-        // NOTE: the Feedback screen, in a new navigation controller, becomes the drawer's centre here.
+        showFeedback();
         return;
     }
     auto alert = UIAlertController::alertControllerWithTitle(
         localized("ReadFAQ"), localized("ReadFAQDescription"), UIAlertControllerStyle::Alert);
-    alert->addAction(
-        UIAlertAction::actionWithTitle(localized("Yes"), UIAlertActionStyle::Default, [key](UIAlertAction&) {
-            NSUserDefaults::standardUserDefaults()->setBool(true, key);
-            // NOTE: the Feedback screen, in a new navigation controller, becomes the drawer's centre here.
-        }));
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+    alert->addAction(
+        UIAlertAction::actionWithTitle(localized("Yes"), UIAlertActionStyle::Default, [key, weakSelf](UIAlertAction&) {
+            NSUserDefaults::standardUserDefaults()->setBool(true, key);
+            if (auto self = std::static_pointer_cast<SideMenuViewController>(weakSelf.lock()))
+                self->showFeedback();
+        }));
     alert->addAction(
         UIAlertAction::actionWithTitle(localized("No"), UIAlertActionStyle::Destructive, [weakSelf](UIAlertAction&) {
             if (auto self = std::static_pointer_cast<SideMenuViewController>(weakSelf.lock()))
                 self->showFAQFromMenu();
         }));
     presentViewController(alert, true);
+}
+
+void SideMenuViewController::showFeedback()
+{
+    if (auto drawer = SideDrawerController::drawerContaining(*this))
+        drawer->setCenterViewController(
+            std::make_shared<UINavigationController>(std::make_shared<FeedbackViewController>()));
 }
 
 void SideMenuViewController::showFAQFromMenu()

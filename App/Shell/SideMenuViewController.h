@@ -60,6 +60,8 @@ public:
 
     void askReadFAQ();
     void showFAQFromMenu();
+    // A new feedback screen in a navigation controller of its own becomes the drawer's centre.
+    void showFeedback();
 
     const std::shared_ptr<UITableView>& myTableView() const { return m_myTableView; }
     const std::vector<std::string>& sectionArray() const { return m_sectionArray; }

@@ -5,8 +5,10 @@
 #include "FormDescriptor.h"
 #include "FormSectionDescriptor.h"
 
+#include <UIKit/UIApplication.h>
 #include <UIKit/UIImagePickerController.h>
 #include <UIKit/UISwitch.h>
+#include <UIKit/UIWindow.h>
 
 FormViewController::FormViewController() { installFormCommands(); }
 
@@ -120,7 +122,10 @@ bool FormViewController::choosePhoto(const std::string& tag, const std::string& 
     auto row = rowWithTag(tag);
     if (!row || row->rowType() != FormRowDescriptorTypeImage || !tapRow(tag))
         return false;
-    auto picker = std::dynamic_pointer_cast<UIImagePickerController>(presentedViewController());
+    // A form inside a container presents through it: the picker is what the window shows on top.
+    auto window = UIApplication::sharedApplication().keyWindow();
+    auto picker = std::dynamic_pointer_cast<UIImagePickerController>(
+        window ? window->topmostViewController() : presentedViewController());
     if (!picker)
         return false;
     if (picker->choosePhoto(photoName))

@@ -234,7 +234,10 @@ TEST_P(FAQTests, TheQuestionComesOncePerAppVersionWhicheverTheAnswer)
     auto stored = platform::readDictionary(NSUserDefaults::standardUserDefaults()->filePath());
     EXPECT_EQ(stored && (*stored)[key].boolValue(), answeredNo) << "only the help answer synchronises";
     auto events = AnalyticsKit::recordedEvents();
-    EXPECT_EQ(events.back().parameters.at("item_name"), answeredNo ? "FAQ" : "Feedback");
+    auto lastViewItem
+        = std::find_if(events.rbegin(), events.rend(), [](const auto& event) { return event.name == "view_item"; });
+    ASSERT_NE(lastViewItem, events.rend());
+    EXPECT_EQ(lastViewItem->parameters.at("item_name"), answeredNo ? "FAQ" : "Feedback");
 
     choose({ 2, 1 });
     EXPECT_FALSE(shownAlert()) << "answered in this version";
