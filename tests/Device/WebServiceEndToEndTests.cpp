@@ -201,6 +201,9 @@ TEST_F(WebServiceEndToEndTest, TheTweaksUploadReachesTheServiceThroughTheDevices
 
 TEST_F(WebServiceEndToEndTest, AScriptedAppRunShowsAServedMessageWhenItsDelayIsOver)
 {
+    // No full-screen advertisement (a chance at each page) may cover the banner.
+    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "adDisabled", true } });
     platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
         platform::Dictionary { { "/tamsio/V1/getNotifications.php",
             platform::Dictionary { { "json",
