@@ -229,6 +229,26 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunShowsAServedMessageWhenItsDelayIsO
     EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/news\n");
 }
 
+TEST_F(WebServiceEndToEndTest, AScriptedAppRunSendsAFeedbackThatTheServiceAccepts)
+{
+    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "adDisabled", true } });
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+
+    auto run = runDevice(root(), { "app" }, {},
+        "menu\nchoose Feedback\nalert 1\nfield email me@example.org\nfield message Hello,\\nthe app works.\n"
+        "toggle sendCopy\nsend\nwait 1\nsnapshot\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto feedbacks = requestsTo("/tamsio/V1/sendSupportMail.php");
+    ASSERT_EQ(feedbacks.size(), 1u);
+    EXPECT_EQ(feedbacks[0].host, "support.tamsio.example");
+    EXPECT_EQ(feedbacks[0].fields.size(), 13u);
+    EXPECT_EQ(feedbacks[0].status, 200);
+    EXPECT_NE(run.out.find("(success) Send Feedback"), std::string::npos) << run.out;
+    EXPECT_FALSE(appDefault("e35ab557b8a9d912d82dd0e616726db8").isNull()) << "the accepted send is stored";
+}
+
 TEST_F(WebServiceEndToEndTest, WithoutTheServiceTheAppRunsAndStoresNothing)
 {
     auto run = runDevice(root(), { "app" }, {}, "wait 3\nquit\n");
