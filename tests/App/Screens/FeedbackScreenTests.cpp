@@ -87,9 +87,7 @@ protected:
 
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        std::filesystem::copy_file(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/PhotoIcon-21.png",
-            root() / "Applications/Tamsio_Ruzuz.app/PhotoIcon-21.png");
+        ShellFixture::SetUp(); // installs the bundle's pictures, the photo row's icon among them
         writeFile(std::string(testing_support::kAppBundlePath) + "/ca.cer",
             device::derOfCertificate(authority().certificatePEM));
         service = std::make_unique<device::WebService>(
