@@ -16,6 +16,7 @@
 #include <Foundation/SharedInstance.h>
 #include <Foundation/StringCase.h>
 #include <Screens/FeedbackViewController.h>
+#include <Screens/HelpViewController.h>
 #include <Screens/IconImage.h>
 #include <Screens/InfoViewController.h>
 #include <SideDrawer/SideDrawerController.h>
@@ -273,7 +274,9 @@ void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, con
             CFNotificationCenterGetDarwinNotifyCenter(), OpenSettingsPaneNotification, nullptr, nullptr, true);
         break;
     case 9:
-        // NOTE: the Help screen, in a new navigation controller, becomes the drawer's centre here.
+        if (drawer)
+            drawer->setCenterViewController(
+                std::make_shared<UINavigationController>(std::make_shared<HelpViewController>()));
         break;
     case 10:
         UIApplication::sharedApplication().openURL(kSocialAccountAddress);
@@ -333,7 +336,9 @@ void SideMenuViewController::showFeedback()
 void SideMenuViewController::showFAQFromMenu()
 {
     logViewItem("FAQ");
-    // NOTE: the Help screen, in a new navigation controller, becomes the drawer's centre here.
+    if (auto drawer = SideDrawerController::drawerContaining(*this))
+        drawer->setCenterViewController(
+            std::make_shared<UINavigationController>(std::make_shared<HelpViewController>()));
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setBool(true, faqAnsweredKey());
     defaults->synchronize();

@@ -3,6 +3,7 @@
 #include <Foundation/NSTimer.h>
 
 #include "Snapshot.h"
+#include "UIActivityViewController.h"
 #include "UIAlertController.h"
 #include "UIApplication.h"
 #include "UIButton.h"
@@ -11,6 +12,7 @@
 #include "UIPageViewController.h"
 #include "UIRefreshControl.h"
 #include "UITableView.h"
+#include "UIToolbar.h"
 #include "UIWindow.h"
 #include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/HostCommands.h>
@@ -148,6 +150,35 @@ namespace {
             HostCommands::shared().say("scroll: already at the " + std::string(arguments[0] == "down" ? "end" : "top"));
     }
 
+    void toolbar(const std::vector<std::string>& arguments)
+    {
+        if (blockedByAlert("toolbar"))
+            return;
+        auto bar = firstVisibleView<UIToolbar>(touchRoot());
+        if (!bar)
+            return fail("toolbar: no toolbar on screen");
+        auto buttons = bar->buttons();
+        std::string error;
+        auto index = parseInteger(arguments[0], 1, long(buttons.size()), error);
+        if (!index)
+            return fail("toolbar: no such button: " + error);
+        if (!buttons[size_t(*index - 1)]->tap())
+            fail("toolbar: button " + arguments[0] + " is disabled");
+    }
+
+    void activity(const std::vector<std::string>& arguments)
+    {
+        auto window = UIApplication::sharedApplication().keyWindow();
+        auto sheet
+            = window ? std::dynamic_pointer_cast<UIActivityViewController>(window->topmostViewController()) : nullptr;
+        if (!sheet)
+            return fail("activity: no share sheet is open");
+        std::string error;
+        auto index = parseInteger(arguments[0], 0, long(sheet->offeredActivities().size()), error);
+        if (!index || !sheet->performActivityAtIndex(size_t(*index)))
+            fail("activity: no such activity: " + error);
+    }
+
     std::string lowercased(std::string text)
     {
         std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -254,6 +285,9 @@ void installScreenCommands()
         commands.add("tap", "tap SECTION ROW: tap a row of the table on screen (counting from 0)", tap, { 2, 2 });
         commands.add("pull", "pull: pull the table on screen down to refresh it", pull, { 0, 0 });
         commands.add("press", "press TEXT: tap the button on screen that says TEXT (or part of it)", press, { 1 });
+        commands.add("toolbar", "toolbar N: tap the N-th button of the toolbar (counting from 1)", toolbar, { 1, 1 });
+        commands.add("activity", "activity N: choose the N-th activity of the open share sheet (0 closes it)", activity,
+            { 1, 1 });
         commands.add("scroll", "scroll down|up: scroll the text on screen by a page", scroll, { 1, 1 });
         commands.add("bar", "bar left|right: tap the left or right button of the navigation bar", bar, { 1, 1 });
         commands.add("alert", "alert N: choose the N-th action of the open alert", alert, { 1, 1 });

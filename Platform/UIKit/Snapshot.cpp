@@ -265,6 +265,9 @@ namespace {
             return "Save";
         case UIBarButtonSystemItem::Add:
             return "+";
+        case UIBarButtonSystemItem::FlexibleSpace:
+        case UIBarButtonSystemItem::FixedSpace:
+            return " ";
         case UIBarButtonSystemItem::Action:
             return "share";
         case UIBarButtonSystemItem::Refresh:

@@ -14,6 +14,8 @@ enum class UIBarButtonSystemItem {
     Edit = 2,
     Save = 3,
     Add = 4,
+    FlexibleSpace = 5,
+    FixedSpace = 6,
     Action = 9,
     Refresh = 13,
     Trash = 16
@@ -29,6 +31,18 @@ public:
     static std::shared_ptr<UIBarButtonItem> initWithCustomView(std::shared_ptr<UIView>);
 
     const std::shared_ptr<UIImage>& image() const { return m_image; }
+    // The image shown on a phone in landscape; the image where there is none.
+    const std::shared_ptr<UIImage>& landscapeImagePhone() const { return m_landscapeImagePhone; }
+    void setLandscapeImagePhone(std::shared_ptr<UIImage> image) { m_landscapeImagePhone = std::move(image); }
+    // The width of a fixed space.
+    double width() const { return m_width; }
+    void setWidth(double width) { m_width = width; }
+    // A flexible or fixed space: room between buttons, nothing to tap.
+    bool isSpace() const
+    {
+        return m_systemItem == UIBarButtonSystemItem::FlexibleSpace
+            || m_systemItem == UIBarButtonSystemItem::FixedSpace;
+    }
     void setImage(std::shared_ptr<UIImage> image) { m_image = std::move(image); }
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
@@ -50,6 +64,8 @@ public:
 
 private:
     std::shared_ptr<UIImage> m_image;
+    std::shared_ptr<UIImage> m_landscapeImagePhone;
+    double m_width { 0 };
     std::string m_title;
     UIBarButtonItemStyle m_style { UIBarButtonItemStyle::Plain };
     std::optional<UIBarButtonSystemItem> m_systemItem;

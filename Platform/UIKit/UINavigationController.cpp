@@ -8,7 +8,9 @@
 
 UINavigationController::UINavigationController(std::shared_ptr<UIViewController> rootViewController)
     : m_navigationBar(std::make_shared<UINavigationBar>())
+    , m_toolbar(std::make_shared<UIToolbar>())
 {
+    m_toolbar->setHidden(true);
     if (rootViewController)
         addChildViewController(rootViewController);
     updateBarItems();
@@ -44,12 +46,26 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
     return top;
 }
 
+void UINavigationController::setToolbarHidden(bool hidden, bool)
+{
+    m_toolbar->setHidden(hidden);
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void UINavigationController::updateToolbarItems()
+{
+    auto top = topViewController();
+    m_toolbar->setItems(top ? top->toolbarItems() : std::vector<std::shared_ptr<UIBarButtonItem>> {});
+}
+
 void UINavigationController::updateBarItems()
 {
     std::vector<std::shared_ptr<UINavigationItem>> items;
     for (auto& controller : childViewControllers())
         items.push_back(controller->navigationItem());
     m_navigationBar->setItems(std::move(items));
+    updateToolbarItems();
 }
 
 void UINavigationController::showTop(const std::shared_ptr<UIViewController>& previousTop, bool animated)
@@ -61,6 +77,8 @@ void UINavigationController::showTop(const std::shared_ptr<UIViewController>& pr
             previousTop->view()->removeFromSuperview();
         if (top)
             view()->addSubview(top->view());
+        // The toolbar stays over the controller's view.
+        view()->bringSubviewToFront(m_toolbar);
         view()->setNeedsLayout();
     }
     transitionChildAppearance(previousTop, top, animated);
@@ -105,6 +123,7 @@ void UINavigationController::loadView()
     container->addSubview(m_navigationBar);
     if (auto top = topViewController())
         container->addSubview(top->view());
+    container->addSubview(m_toolbar);
 }
 
 void UINavigationController::viewWillLayoutSubviews()
@@ -115,8 +134,10 @@ void UINavigationController::viewWillLayoutSubviews()
         m_navigationBar->setFrame(CGRectMake(0, statusBarHeight(), bounds.width(), 44));
         barBottom = m_navigationBar->frame().maxY();
     }
+    // The controller's view reaches under the toolbar, which lies along the bottom.
     if (auto top = topViewController())
         top->view()->setFrame(CGRectMake(0, barBottom, bounds.width(), std::max(0.0, bounds.height() - barBottom)));
+    m_toolbar->setFrame(CGRectMake(0, std::max(0.0, bounds.height() - 44), bounds.width(), 44));
 }
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::appearanceChildren() const

@@ -4,6 +4,7 @@
 // items of the stack.
 
 #include "UINavigationBar.h"
+#include "UIToolbar.h"
 #include "UIViewController.h"
 
 class UINavigationController : public UIViewController {
@@ -13,6 +14,14 @@ public:
     const std::shared_ptr<UINavigationBar>& navigationBar() const { return m_navigationBar; }
     bool isNavigationBarHidden() const { return m_navigationBar->isHidden(); }
     void setNavigationBarHidden(bool hidden, bool animated = false);
+
+    // The toolbar along the bottom, hidden until a controller shows it; it holds the top controller's
+    // toolbar items.
+    const std::shared_ptr<UIToolbar>& toolbar() const { return m_toolbar; }
+    bool isToolbarHidden() const { return m_toolbar->isHidden(); }
+    void setToolbarHidden(bool hidden, bool animated = false);
+    // Shows the top controller's toolbar items (a controller calls it when it changes them).
+    void updateToolbarItems();
 
     std::vector<std::shared_ptr<UIViewController>> viewControllers() const { return childViewControllers(); }
     void setViewControllers(const std::vector<std::shared_ptr<UIViewController>>&, bool animated = false);
@@ -34,4 +43,5 @@ private:
     void updateBarItems();
 
     std::shared_ptr<UINavigationBar> m_navigationBar;
+    std::shared_ptr<UIToolbar> m_toolbar;
 };

@@ -45,6 +45,13 @@ void UIViewController::setView(std::shared_ptr<UIView> view)
 
 void UIViewController::loadView() { setView(std::make_shared<UIView>(UIScreen::mainScreen()->bounds())); }
 
+void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool)
+{
+    m_toolbarItems = std::move(items);
+    if (auto navigationController = std::dynamic_pointer_cast<UINavigationController>(parentViewController()))
+        navigationController->updateToolbarItems();
+}
+
 void UIViewController::setTitle(std::string title)
 {
     m_title = title;

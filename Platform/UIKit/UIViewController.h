@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class UIBarButtonItem;
 class UINavigationController;
 class UINavigationItem;
 class UIView;
@@ -43,6 +44,10 @@ public:
     virtual void viewWillLayoutSubviews() { }
     virtual void viewDidLayoutSubviews() { }
     virtual void didReceiveMemoryWarning() { }
+
+    // The items a navigation controller's toolbar shows while this controller is on top.
+    const std::vector<std::shared_ptr<UIBarButtonItem>>& toolbarItems() const { return m_toolbarItems; }
+    void setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated = false);
 
     const std::string& title() const { return m_title; }
     // Also the navigation item's title, as on the platform.
@@ -103,6 +108,7 @@ private:
 
     std::shared_ptr<UIView> m_view;
     std::string m_title;
+    std::vector<std::shared_ptr<UIBarButtonItem>> m_toolbarItems;
     std::shared_ptr<UINavigationItem> m_navigationItem;
     UIViewController* m_parent { nullptr };
     std::vector<std::shared_ptr<UIViewController>> m_children;

@@ -1,9 +1,15 @@
 #include "WKWebView.h"
 
+#include <CommandLoop/CommandArguments.h>
+#include <CommandLoop/HostCommands.h>
 #include <Foundation/BackgroundWork.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/HTTPTransfer.h>
+#include <UIKit/ScreenCommands.h>
+#include <UIKit/UIApplication.h>
 #include <UIKit/UITextView.h>
+#include <UIKit/UIViewController.h>
+#include <UIKit/UIWindow.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +25,34 @@ bool isWebAddress(const std::string& address)
 {
     return address.starts_with("https://") || address.starts_with("http://");
 }
+
+// "link N": a person taps a link of the web page on screen. Every program with web views has it.
+void followLinkOnScreen(const std::vector<std::string>& arguments)
+{
+    auto& commands = platform::HostCommands::shared();
+    auto window = UIApplication::sharedApplication().keyWindow();
+    auto top = window ? window->topmostViewController() : nullptr;
+    std::shared_ptr<UIView> root = top && top != window->rootViewController() && top->isViewLoaded()
+        ? top->view()
+        : std::static_pointer_cast<UIView>(window);
+    auto webView = root ? platform::firstVisibleView<WKWebView>(root) : nullptr;
+    if (!webView)
+        return commands.fail("link: no web page on screen");
+    std::string error;
+    auto number = platform::parseInteger(arguments[0], 1, 1L << 20, error);
+    if (!number)
+        return commands.fail("link: " + error);
+    if (size_t(*number) > webView->page().links.size())
+        return commands.fail("link: the page has no link " + arguments[0]);
+    if (!webView->followLink(size_t(*number)))
+        commands.fail("link: the web view cannot open " + webView->page().links[size_t(*number - 1)].address);
+}
+
+[[maybe_unused]] const bool s_linkCommandAdded = [] {
+    platform::HostCommands::shared().add(
+        "link", "link N: follow the N-th link of the web page on screen", followLinkOnScreen, { 1, 1 });
+    return true;
+}();
 
 }
 

@@ -299,3 +299,31 @@ TEST_F(WebServiceEndToEndTest, BadArgumentsAndAMissingCertificateAreExplained)
 }
 
 }
+
+namespace {
+
+TEST_F(WebServiceEndToEndTest, AScriptedRunOpensHelpFollowsALinkGoesBackAndOpensAbout)
+{
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+    auto run = runDevice(root(), { "app", "--stop-on-error" }, {},
+        "menu\nchoose Help\nsnapshot\nlink 1\nsnapshot\ntoolbar 1\nsnapshot\nmenu\nchoose About\nsnapshot\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string faq = "• What does the battery health mean? [1]";
+    size_t first = run.out.find(faq);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    size_t answer = run.out.find("== Battery health ==", first);
+    ASSERT_NE(answer, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[1 ArrowLeft] (2 ArrowRight)", answer), std::string::npos) << "back is enabled";
+    size_t back = run.out.find(faq, answer);
+    ASSERT_NE(back, std::string::npos) << "back on the FAQ";
+    EXPECT_NE(run.out.find("(1 ArrowLeft) [2 ArrowRight]", back), std::string::npos) << "forward is enabled";
+    size_t about = run.out.find("TAMSIO RUZUZ", back);
+    ASSERT_NE(about, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Version: ", about), std::string::npos);
+    EXPECT_NE(run.out.find("Thanks for the translations done by:", about), std::string::npos);
+    EXPECT_EQ(requestsTo("/tamsio/faq.html").size(), 2u);
+    EXPECT_EQ(requestsTo("/tamsio/faq/health.html").size(), 1u);
+}
+
+}

@@ -7,6 +7,7 @@
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
+#include <Screens/HelpViewController.h>
 #include <Screens/InfoViewController.h>
 #include <Screens/UIColorFlatColor.h>
 #include <UIKit/UIAlertController.h>
@@ -122,14 +123,12 @@ TEST_F(SideMenuTests, WebItemsOpenTheirAddressesAndOtherItemsCloseTheMenu)
     EXPECT_EQ(events.back().name, "view_item");
     EXPECT_EQ(events.back().parameters.at("item_id"), "id-ViewItem-Help translate");
     EXPECT_EQ(events.back().parameters.at("item_category"), "User-Interaction");
-    for (NSIndexPath item : { NSIndexPath { 1, 0 }, NSIndexPath { 1, 1 } }) {
-        choose(item);
-        EXPECT_FALSE(drawer()->isLeftOpen());
-        EXPECT_EQ(drawer()->centerViewController(), container());
-    }
+    choose({ 1, 0 });
+    EXPECT_FALSE(drawer()->isLeftOpen());
+    EXPECT_EQ(drawer()->centerViewController(), container());
 }
 
-TEST_F(SideMenuTests, AboutComesInTheCentreInANavigationControllerOfItsOwnAndAPageBringsTheContainerBack)
+TEST_F(SideMenuTests, AboutAndHelpComeInTheCentreEachInANavigationControllerOfItsOwnAndAPageBringsTheContainerBack)
 {
     launchWindow();
     choose({ 2, 3 });
@@ -137,6 +136,10 @@ TEST_F(SideMenuTests, AboutComesInTheCentreInANavigationControllerOfItsOwnAndAPa
     auto navigation = std::dynamic_pointer_cast<UINavigationController>(drawer()->centerViewController());
     ASSERT_TRUE(navigation);
     EXPECT_TRUE(std::dynamic_pointer_cast<InfoViewController>(navigation->topViewController()));
+    choose({ 1, 1 });
+    navigation = std::dynamic_pointer_cast<UINavigationController>(drawer()->centerViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(std::dynamic_pointer_cast<HelpViewController>(navigation->topViewController())) << "Help alike";
     choose({ 0, 2 });
     EXPECT_EQ(drawer()->centerViewController(), container());
     EXPECT_EQ(shownPage(), 3);
@@ -234,10 +237,14 @@ TEST_P(FAQTests, TheQuestionComesOncePerAppVersionWhicheverTheAnswer)
     auto stored = platform::readDictionary(NSUserDefaults::standardUserDefaults()->filePath());
     EXPECT_EQ(stored && (*stored)[key].boolValue(), answeredNo) << "only the help answer synchronises";
     auto events = AnalyticsKit::recordedEvents();
-    auto lastViewItem
-        = std::find_if(events.rbegin(), events.rend(), [](const auto& event) { return event.name == "view_item"; });
-    ASSERT_NE(lastViewItem, events.rend());
-    EXPECT_EQ(lastViewItem->parameters.at("item_name"), answeredNo ? "FAQ" : "Feedback");
+    auto viewItem = std::find_if(events.rbegin(), events.rend(), [](auto& event) { return event.name == "view_item"; });
+    ASSERT_NE(viewItem, events.rend());
+    EXPECT_EQ(viewItem->parameters.at("item_name"), answeredNo ? "FAQ" : "Feedback");
+    if (answeredNo) {
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(drawer()->centerViewController());
+        ASSERT_TRUE(navigation) << "the help screen comes in the centre";
+        EXPECT_TRUE(std::dynamic_pointer_cast<HelpViewController>(navigation->topViewController()));
+    }
 
     choose({ 2, 1 });
     EXPECT_FALSE(shownAlert()) << "answered in this version";
