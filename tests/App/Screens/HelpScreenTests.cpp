@@ -43,10 +43,7 @@ class HelpScreen : public testing_support::ShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        for (const char* image : { "ArrowLeft.png", "ArrowRight.png" })
-            std::filesystem::copy_file(std::string(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/") + image,
-                root() / "Applications/Tamsio_Ruzuz.app" / image);
+        ShellFixture::SetUp(); // installs the bundle's pictures, the toolbar's arrows among them
         writeFile("/.device/test-ca.pem", certificates().authority.certificatePEM);
         setDeviceSettings(Value(platform::Dictionary { { "extraTrustedCertificate", "/.device/test-ca.pem" } }));
     }
