@@ -4,6 +4,9 @@
 
 #include <Engine/BatteryDataManager.h>
 #include <HistoryFile.h>
+#include <Screens/ChartViewController.h>
+#include <Screens/HistoryDays.h>
+#include <Screens/HistoryExport.h>
 
 #include <Foundation/Clock.h>
 #include <Foundation/FileSystem.h>
@@ -14,9 +17,9 @@
 #include <Foundation/RunLoop.h>
 
 #include <benchmark/benchmark.h>
-#include <plist/plist.h>
 #include <cstdlib>
 #include <filesystem>
+#include <plist/plist.h>
 
 namespace {
 
@@ -148,7 +151,6 @@ void BM_HistoryMerge3650DaysAfterAnotherWriter(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryMerge3650DaysAfterAnotherWriter)->Unit(benchmark::kMillisecond);
 
-
 // One read of the 3650-day file as the app's pages read it: the bytes and our parse.
 void BM_HistoryRead3650Days(benchmark::State& state)
 {
@@ -162,6 +164,49 @@ void BM_HistoryRead3650Days(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HistoryRead3650Days)->Unit(benchmark::kMillisecond);
+
+// The history page's reload of 3650 days: the read, the re-keying of every day and the order of the keys.
+void BM_HistoryPageReload3650Days(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    for (auto _ : state) {
+        auto history = readRekeyedHistory();
+        auto keys = sortedHistoryKeys(history.days);
+        if (keys.size() != 3650)
+            state.SkipWithError("the page did not see every day");
+        benchmark::DoNotOptimize(keys);
+    }
+}
+BENCHMARK(BM_HistoryPageReload3650Days)->Unit(benchmark::kMillisecond);
+
+// The history export of 3650 days: the read and the semicolon-separated text.
+void BM_HistoryExport3650Days(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    for (auto _ : state) {
+        auto text = historyExportText(readRekeyedHistory().days);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_HistoryExport3650Days)->Unit(benchmark::kMillisecond);
+
+// The chart page's preparing and drawing of 3650 days: the series from the file, the graph reloaded
+// from it, and the newest day shown.
+void BM_ChartRefresh3650Days(benchmark::State& state)
+{
+    Device device;
+    Device::writeHistory(3650);
+    auto chart = std::make_shared<ChartViewController>();
+    chart->view();
+    for (auto _ : state) {
+        chart->refreshData();
+        if (chart->graphData().empty() || chart->graphData().front().size() != 3650)
+            state.SkipWithError("the chart did not take every day");
+    }
+}
+BENCHMARK(BM_ChartRefresh3650Days)->Unit(benchmark::kMillisecond);
 
 // The baseline: libplist reads the same bytes into its tree.
 void BM_LibplistParse3650Days(benchmark::State& state)
