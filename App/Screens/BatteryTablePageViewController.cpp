@@ -8,10 +8,8 @@
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSNotificationCenter.h>
-#include <Foundation/NSTimer.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
-#include <NavigationBarProgress/NavigationBarProgress.h>
 #include <Shell/AdManager.h>
 #include <UIKit/NSAttributedString.h>
 #include <UIKit/UIAlertController.h>
@@ -67,8 +65,6 @@ BatteryTablePageViewController::~BatteryTablePageViewController()
 {
     if (m_contentSizeObservation)
         NSNotificationCenter::defaultCenter().removeObserverToken(m_contentSizeObservation);
-    if (m_pullRefreshTimer)
-        m_pullRefreshTimer->invalidate();
 }
 
 void BatteryTablePageViewController::viewDidLoad()
@@ -215,37 +211,9 @@ void BatteryTablePageViewController::manualRefreshOfData()
 {
     std::weak_ptr<BatteryTablePageViewController> weakSelf
         = std::static_pointer_cast<BatteryTablePageViewController>(shared_from_this());
-    if (m_pullRefreshTimer)
-        m_pullRefreshTimer->invalidate();
-    m_pullRefreshTimer = NSTimer::scheduledTimerWithTimeInterval(kPullRefreshDelay, false, [weakSelf](NSTimer&) {
+    m_pull.pull(navigationController(), [weakSelf] {
         if (auto self = weakSelf.lock())
             self->refreshData();
-    });
-    runPullProgress();
-}
-
-void BatteryTablePageViewController::runPullProgress()
-{
-    auto navigationController = this->navigationController();
-    if (!navigationController)
-        return;
-    auto progress = NavigationBarProgress::of(*navigationController);
-    progress->setProgress(0, false);
-    progress->show();
-    std::weak_ptr<NavigationBarProgress> weakProgress = progress;
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [weakProgress] {
-        for (int step = 0; step < kPullProgressSteps; ++step) {
-            float value = float(step + 1) / kPullProgressSteps;
-            dispatch_async(dispatch_get_main_queue(), [weakProgress, value] {
-                if (auto progress = weakProgress.lock())
-                    progress->setProgress(value, false);
-            });
-            platform::sleepFor(kPullRefreshDelay / kPullProgressSteps);
-        }
-        dispatch_async(dispatch_get_main_queue(), [weakProgress] {
-            if (auto progress = weakProgress.lock())
-                progress->finish();
-        });
     });
 }
 

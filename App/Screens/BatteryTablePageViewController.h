@@ -17,6 +17,7 @@
 // displayed; tag 0 shows it as it is.
 
 #include "BatteryPageBaseViewController.h"
+#include "PullToRefresh.h"
 
 #include <UIKit/UIAlertAction.h>
 #include <UIKit/UITableView.h>
@@ -41,8 +42,8 @@ public:
     };
 
     // The pull's wait before its refresh, and the steps that fill the progress line meanwhile.
-    static constexpr double kPullRefreshDelay = 0.5;
-    static constexpr int kPullProgressSteps = 60;
+    static constexpr double kPullRefreshDelay = PullToRefresh::kRefreshDelay;
+    static constexpr int kPullProgressSteps = PullToRefresh::kProgressSteps;
 
     BatteryTablePageViewController(PageDescription, TableDescription);
     ~BatteryTablePageViewController() override;
@@ -94,7 +95,6 @@ protected:
 
 private:
     void setUpTableView();
-    void runPullProgress();
 
     TableDescription m_table;
     std::shared_ptr<UITableView> m_tableView;
@@ -105,6 +105,6 @@ private:
     std::shared_ptr<NSLayoutConstraint> m_rightHeaderConstraint;
     std::shared_ptr<NSLayoutConstraint> m_headerLabelWidthConstant;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_edgeConstraints;
-    std::shared_ptr<NSTimer> m_pullRefreshTimer;
+    PullToRefresh m_pull;
     uint64_t m_contentSizeObservation { 0 };
 };
