@@ -145,17 +145,17 @@ std::string localizedStringWithNumbers(std::string_view format, std::initializer
             position = size_t(std::strtoul(std::string(number).c_str(), nullptr, 10));
             i = afterDigits + 1;
         }
-        std::string spec = "%";
+        std::string directive = "%";
         while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-            spec += format[i++];
+            directive += format[i++];
         std::string_view width = digits(i);
         if (width.size() > 3)
             width = {};
-        spec += width;
+        directive += width;
         if (i < format.size() && format[i] == '.') {
             ++i;
             std::string_view precision = digits(i);
-            spec += "." + std::string(precision.substr(0, 2));
+            directive += "." + std::string(precision.substr(0, 2));
         }
         if (i < format.size() && format[i] == 'l')
             ++i;
@@ -170,9 +170,9 @@ std::string localizedStringWithNumbers(std::string_view format, std::initializer
         ++i;
         if (!position)
             ++next;
-        spec += conversion;
+        directive += conversion;
         char buffer[512];
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), numbers[index]);
+        std::snprintf(buffer, sizeof buffer, directive.c_str(), numbers[index]);
         out += localizeDecimalSeparator(buffer, separator);
     }
     return out;
