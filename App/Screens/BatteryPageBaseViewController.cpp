@@ -27,8 +27,29 @@ BatteryPageBaseViewController::~BatteryPageBaseViewController()
 {
     if (m_refreshObservation)
         NSNotificationCenter::defaultCenter().removeObserverToken(m_refreshObservation);
+    if (m_contentSizeObservation)
+        NSNotificationCenter::defaultCenter().removeObserverToken(m_contentSizeObservation);
     if (auto manager = m_observedManager.lock())
         manager->removeObserver(this, "countdown");
+}
+
+void BatteryPageBaseViewController::observeTextSizeChanges()
+{
+    if (m_contentSizeObservation)
+        return;
+    std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+    m_contentSizeObservation = NSNotificationCenter::defaultCenter().addObserver(
+        this, UIContentSizeCategoryDidChangeNotification, nullptr, [weakSelf](const NSNotification&) {
+            if (auto self = std::static_pointer_cast<BatteryPageBaseViewController>(weakSelf.lock()))
+                self->didChangePreferredContentSize();
+        });
+}
+
+void BatteryPageBaseViewController::stopObservingTextSizeChanges()
+{
+    if (m_contentSizeObservation)
+        NSNotificationCenter::defaultCenter().removeObserverToken(m_contentSizeObservation);
+    m_contentSizeObservation = 0;
 }
 
 void BatteryPageBaseViewController::viewDidLoad()

@@ -82,9 +82,16 @@ protected:
     // Ends the registration, for a page that hears nothing at all while it is away.
     void stopObservingBatteryDataRefreshed();
 
+    // Registers for the text-size change (UIContentSizeCategoryDidChangeNotification) for the page's
+    // life; each change calls didChangePreferredContentSize().
+    void observeTextSizeChanges();
+    virtual void didChangePreferredContentSize() { }
+    void stopObservingTextSizeChanges();
+
 private:
     PageDescription m_description;
     uint64_t m_refreshObservation { 0 };
+    uint64_t m_contentSizeObservation { 0 };
     std::shared_ptr<CountdownView> m_countdownView;
     std::weak_ptr<BatteryDataManager> m_observedManager;
 };

@@ -61,21 +61,12 @@ BatteryTablePageViewController::BatteryTablePageViewController(PageDescription p
 {
 }
 
-BatteryTablePageViewController::~BatteryTablePageViewController()
-{
-    if (m_contentSizeObservation)
-        NSNotificationCenter::defaultCenter().removeObserverToken(m_contentSizeObservation);
-}
+BatteryTablePageViewController::~BatteryTablePageViewController() = default;
 
 void BatteryTablePageViewController::viewDidLoad()
 {
     BatteryPageBaseViewController::viewDidLoad();
-    std::weak_ptr<UIViewController> weakSelf = weak_from_this();
-    m_contentSizeObservation = NSNotificationCenter::defaultCenter().addObserver(
-        this, UIContentSizeCategoryDidChangeNotification, nullptr, [weakSelf](const NSNotification&) {
-            if (auto self = std::static_pointer_cast<BatteryTablePageViewController>(weakSelf.lock()))
-                self->didChangePreferredContentSize();
-        });
+    observeTextSizeChanges();
     view()->setBackgroundColor(UIColor::groupTableViewBackgroundColor());
     setUpTableView();
 }

@@ -65,7 +65,7 @@ public:
     // Resizes the header view to its text; `margin` is the total horizontal margin in points.
     void sizeHeaderToFit(double margin);
     // A new header and a reload, after the system text size changed.
-    virtual void didChangePreferredContentSize();
+    void didChangePreferredContentSize() override;
 
     // The refresh control's action: the refresh 0.5 s later, and the progress line filling meanwhile.
     void manualRefreshOfData();
@@ -106,5 +106,4 @@ private:
     std::shared_ptr<NSLayoutConstraint> m_headerLabelWidthConstant;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_edgeConstraints;
     PullToRefresh m_pull;
-    uint64_t m_contentSizeObservation { 0 };
 };

@@ -57,22 +57,14 @@ ChartViewController::ChartViewController()
 {
 }
 
-ChartViewController::~ChartViewController()
-{
-    if (m_contentSizeObservation)
-        NSNotificationCenter::defaultCenter().removeObserverToken(m_contentSizeObservation);
-}
+ChartViewController::~ChartViewController() = default;
 
 void ChartViewController::viewDidLoad()
 {
     // The page number, the title and the menu button.
     BatteryPageBaseViewController::viewDidLoad();
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();
-    m_contentSizeObservation = NSNotificationCenter::defaultCenter().addObserver(
-        this, UIContentSizeCategoryDidChangeNotification, nullptr, [weakSelf](const NSNotification&) {
-            if (auto self = std::static_pointer_cast<ChartViewController>(weakSelf.lock()))
-                self->didChangePreferredContentSize();
-        });
+    observeTextSizeChanges();
     view()->setBackgroundColor(UIColor::groupTableViewBackgroundColor());
     navigationItem()->setRightBarButtonItem(
         UIBarButtonItem::initWithBarButtonSystemItem(UIBarButtonSystemItem::Refresh, [weakSelf] {
@@ -233,7 +225,7 @@ void ChartViewController::viewWillDisappear(bool animated)
     setPagingEnabled(true);
     // The text size is not listened for again: every layout pass applies the sizes of the moment.
     NSNotificationCenter::defaultCenter().removeObserver(this);
-    m_contentSizeObservation = 0;
+    stopObservingTextSizeChanges();
 }
 
 void ChartViewController::setPagingEnabled(bool enabled)

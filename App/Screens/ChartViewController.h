@@ -74,7 +74,7 @@ private:
     void updateConstraints();
     void updateLabelFonts();
     void setPagingEnabled(bool enabled);
-    void didChangePreferredContentSize();
+    void didChangePreferredContentSize() override;
 
     std::vector<std::vector<std::string>> m_graphData;
     std::vector<std::string> m_dateKeys;
@@ -90,5 +90,4 @@ private:
     std::unique_ptr<NSDateFormatter> m_axisDateFormatter;
     std::string m_axisDateTemplate;
     long m_selectedIndex { 0 };
-    uint64_t m_contentSizeObservation { 0 };
 };

@@ -60,22 +60,14 @@ HistoryViewController::HistoryViewController()
 {
 }
 
-HistoryViewController::~HistoryViewController()
-{
-    if (m_contentSizeObservation)
-        NSNotificationCenter::defaultCenter().removeObserverToken(m_contentSizeObservation);
-}
+HistoryViewController::~HistoryViewController() = default;
 
 void HistoryViewController::viewDidLoad()
 {
     // The page number, the title and the menu button.
     BatteryPageBaseViewController::viewDidLoad();
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();
-    m_contentSizeObservation = NSNotificationCenter::defaultCenter().addObserver(
-        this, UIContentSizeCategoryDidChangeNotification, nullptr, [weakSelf](const NSNotification&) {
-            if (auto self = std::static_pointer_cast<HistoryViewController>(weakSelf.lock()))
-                self->didChangePreferredContentSize();
-        });
+    observeTextSizeChanges();
     view()->setBackgroundColor(UIColor::groupTableViewBackgroundColor());
 
     navigationItem()->setRightBarButtonItem(
@@ -135,7 +127,7 @@ void HistoryViewController::viewWillDisappear(bool animated)
     // The page stops listening for the text size here for good; each appearance reloads the list with
     // the sizes of the moment instead.
     NSNotificationCenter::defaultCenter().removeObserver(this);
-    m_contentSizeObservation = 0;
+    stopObservingTextSizeChanges();
 }
 
 void HistoryViewController::viewWillLayoutSubviews()

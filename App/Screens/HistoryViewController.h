@@ -42,7 +42,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
-    void didChangePreferredContentSize();
+    void didChangePreferredContentSize() override;
 
     // The refresh control's action: the reload 0.5 s later, the progress line filling meanwhile.
     void manualRefreshOfData();
@@ -80,5 +80,4 @@ private:
     std::shared_ptr<UIRefreshControl> m_refreshControl;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_edgeConstraints;
     PullToRefresh m_pull;
-    uint64_t m_contentSizeObservation { 0 };
 };
