@@ -1,12 +1,15 @@
 #include "HostSupport.h"
 
+#include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/CommandLoop.h>
+#include <CommandLoop/HostCommands.h>
 
 #include <Darwin/NotifyCenter.h>
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/RunLoop.h>
 
 #include <CLI/CLI.hpp>
 
@@ -37,6 +40,20 @@ bool prepareHostProcess(const std::string& bundlePath, const std::string& identi
     bool scripted = platform::prepareHostRun();
     platform::observeDeviceSettingsChanges();
     return scripted;
+}
+
+void addServeCommand(platform::HostCommands& commands)
+{
+    commands.add("serve", "serve N: serve notifications for N real seconds (at most 1h)",
+        [](const std::vector<std::string>& arguments) {
+            std::string error;
+            auto seconds
+                = arguments.empty() ? std::optional<double>(1.0) : platform::parseDuration(arguments[0], 3600, error);
+            if (!seconds)
+                return platform::HostCommands::shared().fail("serve: " + error);
+            platform::RunLoop::main().runUntil([] { return false; }, *seconds);
+        },
+        { 0, 1 });
 }
 
 }

@@ -9,6 +9,10 @@ namespace CLI {
 class App;
 }
 
+namespace platform {
+class HostCommands;
+}
+
 namespace device {
 
 // The options every host takes for its script: --stop-on-error.
@@ -18,5 +22,9 @@ void declareScriptOptions(CLI::App& command);
 // installs the manual clock for a scripted run and claims the main thread. Returns whether the run is
 // scripted.
 bool prepareHostProcess(const std::string& bundlePath, const std::string& identifier);
+
+// `serve N`: runs the main loop for N real seconds (1 without N, at most an hour), so the host
+// answers notifications other programs post meanwhile.
+void addServeCommand(platform::HostCommands& commands);
 
 }

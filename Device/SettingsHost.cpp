@@ -270,16 +270,7 @@ namespace {
                 platform::turnDevice(*s_pane, UIDeviceOrientation(*value));
             },
             { 1, 1 });
-        commands.add("serve", "serve N: serve notifications for N real seconds (at most 1h)",
-            [](const std::vector<std::string>& arguments) {
-                std::string error;
-                auto seconds = arguments.empty() ? std::optional<double>(1.0)
-                                                 : platform::parseDuration(arguments[0], 3600, error);
-                if (!seconds)
-                    return platform::HostCommands::shared().fail("serve: " + error);
-                platform::RunLoop::main().runUntil([] { return false; }, *seconds);
-            },
-            { 0, 1 });
+        addServeCommand(commands);
     }
 
     int runSettings(const std::string& pane)

@@ -183,16 +183,7 @@ namespace {
         commands.add(
             "hooks", "hooks: list the methods the tweaks replaced or added",
             [](auto&) { std::fputs(platform::installedHooksText().c_str(), stdout); }, kNoArguments);
-        commands.add("serve", "serve N: serve notifications for N real seconds (at most 1h)",
-            [](const std::vector<std::string>& arguments) {
-                std::string error;
-                auto seconds = arguments.empty() ? std::optional<double>(1.0)
-                                                 : platform::parseDuration(arguments[0], 3600, error);
-                if (!seconds)
-                    return platform::HostCommands::shared().fail("serve: " + error);
-                platform::RunLoop::main().runUntil([] { return false; }, *seconds);
-            },
-            { 0, 1 });
+        addServeCommand(commands);
     }
 
     int runSpringBoard()
