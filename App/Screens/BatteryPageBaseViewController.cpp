@@ -1,6 +1,7 @@
 #include "BatteryPageBaseViewController.h"
 
 #include "LeftMenuButton.h"
+#include "ScreenEvents.h"
 #include "Shell/AdManager.h"
 #include "UINavigationControllerIndex.h"
 
@@ -158,13 +159,4 @@ void BatteryPageBaseViewController::logViewItem(const std::string& itemName)
         });
 }
 
-void BatteryPageBaseViewController::logSelectContent()
-{
-    const std::string& title = pageTitle();
-    AnalyticsKit::logEvent("select_content",
-        {
-            { "item_id", platform::stringWithFormat("id-SelectContent-%s", title.c_str()) },
-            { "item_name", title },
-            { "content_type", "ViewController" },
-        });
-}
+void BatteryPageBaseViewController::logSelectContent() { ::logSelectContent(pageTitle()); }

@@ -1,6 +1,7 @@
 #include "FeedbackViewController.h"
 
 #include "LeftMenuButton.h"
+#include "ScreenEvents.h"
 
 #include <Analytics/AnalyticsKit.h>
 #include <Engine/BatteryDataManager.h>
@@ -98,12 +99,7 @@ void FeedbackViewController::viewWillAppear(bool animated)
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
     SideMenuViewController::sharedInstance()->setSelectedIndexPath(kMenuItem);
-    AnalyticsKit::logEvent("select_content",
-        {
-            { "item_id", platform::stringWithFormat("id-SelectContent-%s", title().c_str()) },
-            { "item_name", title() },
-            { "content_type", "ViewController" },
-        });
+    logSelectContent(title());
 }
 
 void FeedbackViewController::viewWillLayoutSubviews()

@@ -1,6 +1,7 @@
 #include "HelpViewController.h"
 
 #include "LeftMenuButton.h"
+#include "ScreenEvents.h"
 
 #include <Analytics/AnalyticsKit.h>
 #include <Engine/BatteryDataManager.h>
@@ -83,12 +84,7 @@ void HelpViewController::viewWillAppear(bool animated)
     openHelp();
     if (navigationController)
         navigationController->setToolbarHidden(false, false);
-    AnalyticsKit::logEvent("select_content",
-        {
-            { "item_id", platform::stringWithFormat("id-SelectContent-%s", title().c_str()) },
-            { "item_name", title() },
-            { "content_type", "ViewController" },
-        });
+    logSelectContent(title());
     AdManager::sharedInstance()->setBannerBottomOffset(-kToolbarHeight);
 }
 

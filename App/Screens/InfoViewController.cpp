@@ -2,6 +2,7 @@
 
 #include "InfoText.h"
 #include "LeftMenuButton.h"
+#include "ScreenEvents.h"
 
 #include <Analytics/AnalyticsKit.h>
 #include <Engine/BatteryDataManager.h>
@@ -62,12 +63,7 @@ void InfoViewController::viewWillAppear(bool animated)
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
     SideMenuViewController::sharedInstance()->setSelectedIndexPath(kMenuItem);
-    AnalyticsKit::logEvent("select_content",
-        {
-            { "item_id", platform::stringWithFormat("id-SelectContent-%s", title().c_str()) },
-            { "item_name", title() },
-            { "content_type", "ViewController" },
-        });
+    logSelectContent(title());
 }
 
 void InfoViewController::setUpNavigationBar()
