@@ -202,9 +202,12 @@ namespace {
                 return nullptr;
             }
         }
-        if (executable.empty() || executable.find('/') != std::string::npos
-            || !::dlopen(platform::hostPath(*path + "/" + executable).c_str(), RTLD_NOW | RTLD_GLOBAL)) {
-            std::fprintf(stderr, "Settings: cannot load %s\n", path->c_str());
+        if (executable.empty() || executable.find('/') != std::string::npos) {
+            std::fprintf(stderr, "Settings: cannot load %s: no executable named in its Info.plist\n", path->c_str());
+            return nullptr;
+        }
+        if (std::string error; !platform::openDeviceLibrary(*path + "/" + executable, RTLD_NOW | RTLD_GLOBAL, error)) {
+            std::fprintf(stderr, "Settings: cannot load %s: %s\n", path->c_str(), error.c_str());
             return nullptr;
         }
         return platform::makeListController(principal);

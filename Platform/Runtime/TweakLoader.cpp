@@ -26,6 +26,20 @@ bool tweakFilterMatches(const Value& filterList, const std::string& bundleIdenti
     return false;
 }
 
+void* openDeviceLibrary(const std::string& devicePath, int flags, std::string& error)
+{
+    auto path = hostPath(devicePath);
+    std::error_code ec;
+    if (auto target = std::filesystem::canonical(path, ec); !ec)
+        path = target;
+    void* handle = ::dlopen(path.c_str(), flags);
+    if (!handle) {
+        const char* message = ::dlerror();
+        error = message ? message : "cannot load " + path.string();
+    }
+    return handle;
+}
+
 std::vector<std::string> loadTweaks(const std::string& bundleIdentifier, bool usesUIKit)
 {
     std::vector<std::string> loaded;
@@ -43,10 +57,9 @@ std::vector<std::string> loadTweaks(const std::string& bundleIdentifier, bool us
             std::fprintf(stderr, "tweak loader: refusing %s: %s\n", entry.c_str(), problem->c_str());
             continue;
         }
-        std::string path = hostPath(folder + "/" + entry).string();
-        if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
-            const char* error = ::dlerror();
-            std::fprintf(stderr, "tweak loader: %s: %s\n", entry.c_str(), error ? error : "cannot load");
+        std::string error;
+        if (!openDeviceLibrary(folder + "/" + entry, RTLD_NOW | RTLD_GLOBAL, error)) {
+            std::fprintf(stderr, "tweak loader: %s: %s\n", entry.c_str(), error.c_str());
             continue;
         }
         loaded.push_back(entry);

@@ -19,6 +19,12 @@ constexpr const char* kDynamicLibrariesFolder = "/Library/MobileSubstrate/Dynami
 // Whether a filter dictionary (the whole property list) selects the process.
 bool tweakFilterMatches(const Value& filterList, const std::string& bundleIdentifier, bool usesUIKit);
 
+// Opens (dlopen) the library at a device path. Init puts the package's libraries on a device as links
+// to the built or installed files; the loader takes the file the link names, since the folders a
+// library's run path names relative to itself ($ORIGIN) are beside that file, not beside the link.
+// Returns the handle, or null with the loader's message in `error`.
+void* openDeviceLibrary(const std::string& devicePath, int flags, std::string& error);
+
 // Loads the matching libraries, in name order; returns the names of those loaded ("tamsio.dylib").
 // A library that fails to load is reported on standard error and skipped.
 std::vector<std::string> loadTweaks(const std::string& bundleIdentifier, bool usesUIKit = true);
