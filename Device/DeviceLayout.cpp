@@ -129,6 +129,10 @@ platform::Value defaultAccessories()
 
 bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& errors)
 {
+    if (auto problem = build.problem()) {
+        errors << "error: " << *problem << "\n";
+        return false;
+    }
     // Nothing init writes may go through a link planted in the root, nor into a folder another user
     // controls: such a root is refused before anything is written.
     for (const char* folder : kFolders) {
@@ -160,7 +164,14 @@ bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& erro
             log << "installed " << action.description << "\n";
             break;
         case InstallResult::Status::Missing:
-            log << "warning: " << action.description << " not installed: " << result.message << "\n";
+            // A build may lack a piece not built yet; an installed copy lacking one is broken.
+            if (build.origin == BuildPaths::Origin::Installed) {
+                errors << "error: " << action.description << " not installed: " << result.message
+                       << " (the installed copy is incomplete; install it again)\n";
+                ok = false;
+            } else {
+                log << "warning: " << action.description << " not installed: " << result.message << "\n";
+            }
             break;
         case InstallResult::Status::Failed:
             errors << "error: " << action.description << ": " << result.message << "\n";

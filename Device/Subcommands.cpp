@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
@@ -32,9 +34,12 @@ namespace {
         return s_subcommands;
     }
 
+    // The version in a bundle's Info.plist in the package (a path of this machine, not of the device).
     std::string pieceVersion(const std::filesystem::path& infoPlist)
     {
-        auto info = platform::readDictionary(infoPlist.string());
+        std::ifstream file(infoPlist, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        auto info = file ? platform::propertyListFromBytes(bytes) : platform::ReadResult<platform::Value>::missing();
         return info ? (*info)["CFBundleShortVersionString"].stringValue() : std::string();
     }
 

@@ -365,6 +365,8 @@ TEST_F(DeviceCommandTest, EveryCommandHasHelpAndTheProgramItsVersion)
     auto version = runDevice(root(), { "--version" });
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("tamsio-device ")) << version.out;
+    EXPECT_NE(version.out.find("\napp Tamsio_Ruzuz "), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("\nsettings pane tamsioSettings "), std::string::npos) << version.out;
 
     for (const char* command : { "init", "battery", "device", "ioreg", "notify", "app", "springboard", "settings" }) {
         // Help needs no device and posts, lays out or runs nothing.
