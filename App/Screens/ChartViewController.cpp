@@ -245,6 +245,14 @@ void ChartViewController::refreshData()
         showPointAtIndex(long(m_dateKeys.size()) - 1);
 }
 
+// A new size spreads the days over a new width: read them again and show the newest.
+void ChartViewController::viewWillTransitionToSize(
+    CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator)
+{
+    UIViewController::viewWillTransitionToSize(size, coordinator);
+    refreshData();
+}
+
 std::string ChartViewController::axisDateTemplateForSpan(double seconds)
 {
     if (seconds > kQuarterSpan)

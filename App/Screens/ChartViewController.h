@@ -45,6 +45,8 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void viewDidLayoutSubviews() override;
+    void viewWillTransitionToSize(
+        CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) override;
 
     // Re-reads the history, reloads the graph and shows the newest day. Takes no battery reading.
     void refreshData();

@@ -223,6 +223,15 @@ void UIViewController::setAssociatedObject(const void* key, std::any value)
         m_associatedObjects[key] = std::move(value);
 }
 
+void UIViewController::viewWillTransitionToSize(
+    CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator)
+{
+    for (auto child : std::vector(m_children))
+        child->viewWillTransitionToSize(size, coordinator);
+    if (auto presented = m_presented)
+        presented->viewWillTransitionToSize(size, coordinator);
+}
+
 void UIViewController::sendMemoryWarning(const std::shared_ptr<UIViewController>& root)
 {
     if (!root)

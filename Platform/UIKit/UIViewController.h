@@ -19,6 +19,10 @@
 
 class UIBarButtonItem;
 class UINavigationController;
+
+// What a size transition offers beside the new size. The simulated screen draws no animation, so
+// there is nothing to animate alongside; the type is there for the callers' signatures.
+class UIViewControllerTransitionCoordinator { };
 class UINavigationItem;
 class UIView;
 
@@ -44,6 +48,11 @@ public:
     virtual void viewWillLayoutSubviews() { }
     virtual void viewDidLayoutSubviews() { }
     virtual void didReceiveMemoryWarning() { }
+    // The screen (and with it the window) is about to take a new size. Passes the news on to the
+    // children and to the presented controller, as the platform's own implementation does, so an
+    // override calls this one.
+    virtual void viewWillTransitionToSize(
+        CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator);
 
     // The items a navigation controller's toolbar shows while this controller is on top.
     const std::vector<std::shared_ptr<UIBarButtonItem>>& toolbarItems() const { return m_toolbarItems; }

@@ -2,10 +2,35 @@
 
 #include "ScreenCommands.h"
 #include "UIApplication.h"
+#include "UIScreen.h"
 #include "UIViewController.h"
+
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/DeviceSettings.h>
+
+namespace {
+
+// The screen's size is one of the device's settings: when they change, the windows follow it.
+void followScreenSizeChanges()
+{
+    static int s_observer;
+    auto callback = [](CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef) {
+        // This may run before the observer that marks the settings as changed.
+        platform::DeviceSettings::changed();
+        for (auto& window : UIApplication::sharedApplication().windows())
+            window->followScreenSize();
+    };
+    auto center = CFNotificationCenterGetDarwinNotifyCenter();
+    CFNotificationCenterRemoveObserver(center, &s_observer, platform::DeviceSettings::changedNotification, nullptr);
+    CFNotificationCenterAddObserver(center, &s_observer, callback, platform::DeviceSettings::changedNotification,
+        nullptr, CFNotificationSuspensionBehaviorCoalesce);
+}
+
+}
 
 UIWindow::UIWindow(CGRect frame)
     : UIView(frame)
+    , m_screenSize(UIScreen::mainScreen()->bounds().size)
 {
     setHidden(true);
 }
@@ -41,6 +66,7 @@ void UIWindow::makeKeyAndVisible()
 {
     UIApplication::sharedApplication().setKeyWindow(std::static_pointer_cast<UIWindow>(shared_from_this()));
     platform::installScreenCommands();
+    followScreenSizeChanges();
     if (!isHidden())
         return;
     setHidden(false);
@@ -59,6 +85,24 @@ std::shared_ptr<UIViewController> UIWindow::topmostViewController() const
     while (controller && controller->presentedViewController())
         controller = controller->presentedViewController();
     return controller;
+}
+
+void UIWindow::followScreenSize()
+{
+    CGRect screen = UIScreen::mainScreen()->bounds();
+    if (screen.size == m_screenSize)
+        return;
+    // A window that did not cover the screen keeps the frame it was given.
+    bool coveredScreen = frame().size == m_screenSize;
+    m_screenSize = screen.size;
+    if (!coveredScreen)
+        return;
+    if (m_rootViewController)
+        m_rootViewController->viewWillTransitionToSize(
+            screen.size, std::make_shared<UIViewControllerTransitionCoordinator>());
+    setFrame(screen);
+    setNeedsLayout();
+    layoutIfNeeded();
 }
 
 void UIWindow::layoutSubviews()

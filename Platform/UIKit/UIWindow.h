@@ -22,8 +22,14 @@ public:
     // The controller that a tap reaches first: the topmost presented one, else the root.
     std::shared_ptr<UIViewController> topmostViewController() const;
 
+    // Takes the screen's size when it changed (the device's settings changed) and the window covered
+    // the screen: the root controller hears of the new size first (viewWillTransitionToSize), then
+    // the window takes it and lays out.
+    void followScreenSize();
+
     void layoutSubviews() override;
 
 private:
     std::shared_ptr<UIViewController> m_rootViewController;
+    CGSize m_screenSize;
 };

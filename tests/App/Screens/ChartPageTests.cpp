@@ -5,9 +5,12 @@
 
 #include "Screens/ChartViewController.h"
 
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/RunLoop.h>
 #include <HistoryFile.h>
 #include <Shell/BatteryPageViewController.h>
 #include <UIKit/UIBarButtonItem.h>
@@ -151,6 +154,24 @@ TEST_F(ChartPage, TouchingStopsPagingAndRefreshReturnsToTheNewestDay)
     EXPECT_TRUE(pagingEnabled());
     page = show();
     EXPECT_EQ(page->selectedIndex(), 9);
+}
+
+// A new screen size reads the history again and shows the newest day, as the refresh button does.
+TEST_F(ChartPage, ANewScreenSizeRefreshesTheChart)
+{
+    writeDays(10);
+    auto page = show();
+    ASSERT_TRUE(page->graphView()->touchAtFraction(0));
+    page->graphView()->releaseTouch();
+    EXPECT_EQ(page->selectedIndex(), 0);
+    writeDays(11);
+
+    setDeviceSettings(Value(Dictionary { { "screenWidth", 414 }, { "screenHeight", 896 } }));
+    ASSERT_EQ(notify_post(platform::DeviceSettings::changedNotification), NOTIFY_STATUS_OK);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return page->selectedIndex() == 10; }, 5.0));
+    EXPECT_EQ(page->graphView()->values().size(), 11u);
+    EXPECT_EQ(page->dateLabel()->text(), "November 14, 2023");
+    EXPECT_EQ(page->view()->window()->frame(), CGRectMake(0, 0, 414, 896));
 }
 
 TEST_F(ChartPage, WithoutHistoryTheGraphSaysSoAndHasNoAxisLabels)

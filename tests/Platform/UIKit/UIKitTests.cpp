@@ -1,5 +1,8 @@
 #include "Support/DeviceFixture.h"
 
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/DeviceSettings.h>
+#include <Foundation/RunLoop.h>
 #include <UIKit/AnimationRecorder.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
@@ -236,4 +239,64 @@ TEST(UIKitThreads, ChangingTheViewTreeOffTheMainThreadStopsATestRun)
     EXPECT_DEATH(std::thread([&] { parent->addSubview(std::make_shared<UIView>()); }).join(), "main thread");
 }
 
+}
+
+namespace {
+
+// Records the sizes it is told of, and passes them on as controllers do.
+class SizeRecorder : public UIViewController {
+public:
+    std::vector<CGSize> sizes;
+    void viewWillTransitionToSize(
+        CGSize size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) override
+    {
+        sizes.push_back(size);
+        UIViewController::viewWillTransitionToSize(size, coordinator);
+    }
+};
+
+}
+
+// The screen's size is a device setting: when the device posts a change of it, every window that
+// covered the screen tells its controllers (children and presented ones) and then takes the size.
+TEST_F(UIKitTests, AWindowFollowsTheScreenSizeWhenTheDeviceChangesIt)
+{
+    auto shown = std::make_shared<SizeRecorder>();
+    auto navigation = std::make_shared<UINavigationController>(shown);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto presented = std::make_shared<SizeRecorder>();
+    navigation->presentViewController(presented, false);
+    auto inset = std::make_shared<UIWindow>(CGRectMake(0, 0, 200, 100));
+    auto insetRoot = std::make_shared<SizeRecorder>();
+    inset->setRootViewController(insetRoot);
+    inset->makeKeyAndVisible();
+
+    // Posts the change and waits until this process has been handed it.
+    static int s_delivered = 0;
+    s_delivered = 0;
+    CFNotificationCenterAddObserver(
+        CFNotificationCenterGetDarwinNotifyCenter(), &s_delivered,
+        [](CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef) { ++s_delivered; },
+        platform::DeviceSettings::changedNotification, nullptr, CFNotificationSuspensionBehaviorCoalesce);
+    auto post = [] {
+        int before = s_delivered;
+        ASSERT_EQ(notify_post(platform::DeviceSettings::changedNotification), NOTIFY_STATUS_OK);
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([before] { return s_delivered > before; }, 5.0));
+    };
+    // A change that leaves the size alone is no transition.
+    setDeviceSettings(platform::Value(platform::Dictionary { { "locale", "de_DE" } }));
+    post();
+    EXPECT_TRUE(shown->sizes.empty());
+
+    setDeviceSettings(platform::Value(platform::Dictionary { { "screenWidth", 414 }, { "screenHeight", 896 } }));
+    post();
+    EXPECT_EQ(shown->sizes, (std::vector<CGSize> { { 414, 896 } }));
+    EXPECT_EQ(presented->sizes, (std::vector<CGSize> { { 414, 896 } }));
+    EXPECT_EQ(window->frame(), CGRectMake(0, 0, 414, 896));
+    EXPECT_EQ(navigation->view()->frame(), CGRectMake(0, 0, 414, 896));
+    // A window that did not cover the screen keeps its frame.
+    EXPECT_TRUE(insetRoot->sizes.empty());
+    EXPECT_EQ(inset->frame(), CGRectMake(0, 0, 200, 100));
 }
