@@ -344,7 +344,11 @@ std::string LineGraphView::plot(size_t columns) const
     size_t plotColumns = columns > prefix + kMinimumPlotColumns ? columns - prefix : kMinimumPlotColumns;
 
     BrailleCanvas canvas(plotColumns, kPlotRows);
-    auto [low, high] = yRange();
+    // Plain variables, not a structured binding: the lambdas below capture them, which clang 14 does
+    // not allow for bindings.
+    const auto range = yRange();
+    const double low = range.first;
+    const double high = range.second;
     size_t count = m_values.size();
     auto dotX = [&](size_t index) {
         return count == 1 ? (canvas.dotWidth() - 1) / 2

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+
 // A section and a row of a table. Where the platform allows "no index path", use std::optional.
 
 struct NSIndexPath {
