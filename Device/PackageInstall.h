@@ -34,6 +34,10 @@ struct InstallAction {
 // The package's install actions, in the order init runs them.
 const std::vector<InstallAction>& packageInstallActions();
 
+// The package's links on the current device that lead to nothing: the build or installed copy they
+// were laid out from was moved or removed. Init lays them out afresh.
+std::vector<std::string> brokenPackageLinks();
+
 // Building blocks for the actions. Destinations are device paths under the current device root;
 // their folders are created. An existing destination is replaced.
 // Copies a file, or a folder with everything in it (merged over what is there).

@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 #include "DeviceLayout.h"
+#include "PackageInstall.h"
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
@@ -220,6 +221,16 @@ int runDeviceTool(const std::vector<std::string>& words)
                       << "Lay a device out there with `tamsio-device --root " << rootText
                       << " init`, or pick another with --root.\n";
             return 2;
+        }
+        if (auto broken = brokenPackageLinks(); !broken.empty()) {
+            auto link = platform::hostPath(broken.front());
+            std::error_code ec;
+            std::cerr << "warning: the package on this device leads to nothing: " << link.string() << " -> "
+                      << std::filesystem::read_symlink(link, ec).string();
+            if (broken.size() > 1)
+                std::cerr << " (and " << broken.size() - 1 << " more)";
+            std::cerr << "; the build or installed copy it was laid out from was moved or removed. Run `tamsio-device "
+                         "init` to lay the package out again.\n";
         }
     }
     exportDeviceEnvironment();

@@ -82,6 +82,19 @@ run 'battery-event\nsnapshot\nquit\n' springboard --stop-on-error
 expect "SpringBoard: loaded tamsio.dylib" "SpringBoard"
 expect 'status bar: 57% "57%"' "SpringBoard's status bar"
 
+# Moved after init, the copy leaves the device's links leading to nothing: every command says so and
+# how to mend it, and init lays the package out from the new place.
+mv "$prefix" "$work/moved/again"
+prefix="$work/moved/again"
+tool="$prefix/bin/tamsio-device"
+printf 'quit\n' | "$tool" --root "$root" springboard >"$work/out" 2>"$work/err" || fail "springboard after a move"
+grep -qF 'Run `tamsio-device init` to lay the package out again' "$work/err" ||
+    fail "springboard on a device whose package was moved does not say so: $(cat "$work/err")"
+"$tool" --root "$root" init --quiet || fail "init after a move ended with status $?"
+run 'battery-event\nquit\n' springboard --stop-on-error
+expect "SpringBoard: loaded tamsio.dylib" "SpringBoard after init from the moved copy"
+[ ! -s "$work/err" ] || fail "SpringBoard after init from the moved copy complains: $(cat "$work/err")"
+
 # Without its share/tamsio the copy refuses to lay out a device rather than take the build's files.
 mv "$prefix/share" "$work/share"
 status=0
