@@ -27,9 +27,11 @@ run() {
         >"$work/out" 2>"$work/err" || fail "tamsio-device $* ended with status $?: $(cat "$work/err")"
     # Every library of the process comes from the installed copy (or the device root's links to it)
     # or from the system, never from the build or the source tree.
-    local stray
-    stray="$(cat "$work"/loaded.* | sed -n 's/.*calling init: //p' |
-        grep -v -e "^$prefix/" -e "^$root/" -e '^/lib' -e '^/usr/lib' || true)"
+    local initialised stray
+    initialised="$(cat "$work"/loaded.* 2>/dev/null | sed -n 's/.*calling init: //p')"
+    grep -Eq "^$prefix/(bin/\.\./)?lib/tamsio/libFoundation\.so$" <<<"$initialised" ||
+        fail "the loader's record of tamsio-device $* does not show the installed libFoundation.so"
+    stray="$(grep -v -e "^$prefix/" -e "^$root/" -e '^/lib' -e '^/usr/lib' <<<"$initialised" || true)"
     [ -z "$stray" ] || fail "tamsio-device $* loaded libraries from outside the installed copy:"$'\n'"$stray"
 }
 
