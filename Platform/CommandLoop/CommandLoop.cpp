@@ -11,7 +11,6 @@
 #include <Foundation/HTTPTransfer.h>
 #include <Foundation/NSDateFormatter.h>
 #include <Foundation/NSLocale.h>
-#include <Foundation/NSTimer.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 
@@ -194,14 +193,15 @@ namespace {
                 m_editor.bindEmptyLineKey(key.sequence, [this, commandLine] { runKeyCommand(commandLine()); });
             }
             commands.setAfterCommand([this] { draw(); });
-            // Whatever changes the screen (a timer, a notification) shows within a fifth of a second;
-            // nothing is written when nothing changed.
-            m_timer = NSTimer::scheduledTimerWithTimeInterval(0.2, true, [this](NSTimer&) { draw(); });
+            // The screen is composed again only after the program did something (a timer fired, a
+            // notification or a transfer's answer arrived, a key was read), and only the rows that
+            // changed are written; an idle program draws nothing.
+            loop.setBeforeWaiting([this] { draw(); });
             m_editor.start();
             loop.addSource(STDIN_FILENO, [this] { m_editor.readKey(); });
             loop.run();
             loop.removeSource(STDIN_FILENO);
-            m_timer->invalidate();
+            loop.setBeforeWaiting(nullptr);
             commands.setAfterCommand(nullptr);
             Terminal::restore();
         }
@@ -312,7 +312,6 @@ namespace {
         LineEditor m_editor;
         Terminal::Size m_size;
         std::vector<std::string> m_shown;
-        std::shared_ptr<NSTimer> m_timer;
     };
 
 }

@@ -44,6 +44,7 @@ struct RunLoop::Impl {
     std::atomic<bool> stopped { false };
     std::atomic<bool> suspended { false };
     std::atomic<std::thread::id> mainThread {};
+    std::function<void()> beforeWaiting;
 
     void wake()
     {
@@ -321,14 +322,22 @@ void RunLoop::run()
 {
     m_impl->stopped = false;
     auto clock = Clock::current();
+    bool ran = true;
     while (!m_impl->stopped) {
-        m_impl->settle();
+        ran = m_impl->settle() || ran;
         if (m_impl->stopped)
             break;
+        if (ran && m_impl->beforeWaiting) {
+            // A copy, so the observer may replace itself.
+            auto observer = m_impl->beforeWaiting;
+            observer();
+        }
         double wait = clock->isManual() ? 3600.0 : m_impl->nextFireDate() - clock->now();
-        m_impl->poll(std::clamp(wait, 0.0, 3600.0));
+        ran = m_impl->poll(std::clamp(wait, 0.0, 3600.0));
     }
 }
+
+void RunLoop::setBeforeWaiting(std::function<void()> observer) { m_impl->beforeWaiting = std::move(observer); }
 
 void RunLoop::stop()
 {
@@ -352,6 +361,7 @@ void RunLoop::reset()
     m_impl->sources.clear();
     m_impl->stopped = false;
     m_impl->suspended = false;
+    m_impl->beforeWaiting = nullptr;
 }
 
 bool isMainThread() { return RunLoop::main().isMainThread(); }

@@ -55,6 +55,10 @@ public:
     // Runs until stop().
     void run();
     void stop();
+    // Called by run() on the main thread each time the loop is about to wait after it ran anything
+    // (posted work, a timer, an input source), once however much ran: the place to show what that
+    // work changed. nullptr removes it.
+    void setBeforeWaiting(std::function<void()>);
 
     // Number of timers waiting; for tests.
     size_t timerCount() const;

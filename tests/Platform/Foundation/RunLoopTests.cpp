@@ -5,6 +5,8 @@
 #include <Foundation/RunLoop.h>
 
 #include <atomic>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using RunLoopTests = testing_support::DeviceFixture;
@@ -90,4 +92,36 @@ TEST_F(RunLoopTests, DispatchSyncToMainFromAWorkerWaitsForTheMainThread)
     });
     runUntilIdle();
     EXPECT_TRUE(done.load());
+}
+
+// The observer before waiting is what a screen redraws from: it runs once after a batch of work,
+// whatever ran (posted work, an input source), and not again until more work ran.
+TEST_F(RunLoopTests, TheObserverBeforeWaitingRunsOnceAfterEachBatchOfWork)
+{
+    auto& loop = platform::RunLoop::main();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::vector<std::string> seen;
+    std::vector<std::string> ran;
+    loop.perform([&] { ran.push_back("first"); });
+    loop.perform([&] { ran.push_back("second"); });
+    loop.addSource(pipeFds[0], [&] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(pipeFds[0], &byte, 1);
+        ran.push_back("input");
+    });
+    loop.setBeforeWaiting([&] {
+        seen.push_back(std::to_string(ran.size()));
+        if (seen.size() == 1) [[maybe_unused]]
+            auto n = ::write(pipeFds[1], "x", 1);
+        else
+            loop.stop();
+    });
+    loop.run();
+    loop.setBeforeWaiting(nullptr);
+    loop.removeSource(pipeFds[0]);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(ran, (std::vector<std::string> { "first", "second", "input" }));
+    EXPECT_EQ(seen, (std::vector<std::string> { "2", "3" }));
 }
