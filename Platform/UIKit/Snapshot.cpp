@@ -85,10 +85,21 @@ namespace {
     {
         std::string stem = std::filesystem::path(imageName).stem().string();
         if (forTerminal()) {
-            if (stem == "menuButton")
-                return "☰";
-            if (stem.starts_with("CloseAdIcon"))
-                return "✕";
+            static const std::pair<std::string_view, std::string_view> kGlyphs[] = {
+                { "menuButton", "☰" },
+                { "CloseAdIcon", "✕" },
+                { "3gBrowsing", "⇅" },
+                { "4gBrowsing", "⇅" },
+                { "3dots", "⋯" },
+                { "ArrowLeft", "‹" },
+                { "ArrowRight", "›" },
+                { "PhotoIcon", "[photo]" },
+                { "IconRounded", "[app icon]" },
+            };
+            for (auto& [prefix, glyph] : kGlyphs) {
+                if (stem.starts_with(prefix))
+                    return std::string(glyph);
+            }
         }
         return "[" + stem + "]";
     }

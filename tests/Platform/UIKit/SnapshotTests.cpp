@@ -9,6 +9,7 @@
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
+#include <UIKit/UIButton.h>
 #include <UIKit/UILabel.h>
 #include <UIKit/UINavigationController.h>
 #include <UIKit/UITableView.h>
@@ -190,6 +191,30 @@ TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNa
     EXPECT_EQ(shown.find("menuButton"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\033[48;2;48;180;101m"), std::string::npos) << "the bar's colour behind it";
     EXPECT_EQ(shown.find("#30b465"), std::string::npos) << shown;
+}
+
+// Every picture the app's screens show reads as a glyph or a word in a terminal, never as its file.
+TEST_F(SnapshotTest, ATerminalShowsEveryPictureOfThePackageAsAGlyphOrAWord)
+{
+    auto page = std::make_shared<UIViewController>();
+    const char* names[] = { "menuButton.png", "CloseAdIcon-25.png", "3gBrowsing.png", "4gBrowsing.png", "3dots.png",
+        "ArrowLeft.png", "ArrowRightLandscape.png", "PhotoIcon-21.png", "IconRoundedRuzuz-60.png" };
+    double y = 0;
+    for (const char* name : names) {
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setImage(std::make_shared<UIImage>(name, CGSizeMake(25, 25)), UIControlStateNormal);
+        button->setFrame(CGRectMake(0, y, 25, 25));
+        y += 30;
+        page->view()->addSubview(button);
+    }
+    show(page);
+    std::string piped = plain();
+    std::string shown = terminal();
+    for (const char* name : names) {
+        std::string stem = std::string(name).substr(0, std::string(name).find('.'));
+        EXPECT_NE(piped.find("[" + stem + "]"), std::string::npos) << "piped snapshots keep the names\n" << piped;
+        EXPECT_EQ(shown.find(stem), std::string::npos) << shown;
+    }
 }
 
 TEST_F(SnapshotTest, TheTerminalsScreenFitsTheTerminalKeepsTheDevicesProportionsAndSaysWhenItIsTooSmall)
