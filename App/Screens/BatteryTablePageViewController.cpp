@@ -11,7 +11,6 @@
 #include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
 #include <Shell/AdManager.h>
-#include <UIKit/NSAttributedString.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIFont.h>
@@ -89,17 +88,11 @@ void BatteryTablePageViewController::setUpTableView()
     }
     view()->addSubview(m_tableView);
 
-    m_refreshControl = std::make_shared<UIRefreshControl>();
     std::weak_ptr<BatteryTablePageViewController> weakSelf = self;
-    m_refreshControl->addTarget(
-        [weakSelf] {
-            if (auto page = weakSelf.lock())
-                page->manualRefreshOfData();
-        },
-        UIControlEventValueChanged);
-    m_refreshControl->setAttributedTitle(NSAttributedString(platform::uppercaseString(localized("PullToRefresh")),
-        { UIFont::fontWithName("HelveticaNeue-Light", 13),
-            platform::flatColor(platform::FlatColorName::Grey, platform::FlatShade::Dark) }));
+    m_refreshControl = PullToRefresh::makeControl([weakSelf] {
+        if (auto page = weakSelf.lock())
+            page->manualRefreshOfData();
+    });
     m_tableView->addSubview(m_refreshControl);
 }
 

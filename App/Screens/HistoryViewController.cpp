@@ -20,11 +20,9 @@
 #include <Foundation/StringCase.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
 #include <Shell/AdManager.h>
-#include <UIKit/NSAttributedString.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>
-#include <UIKit/UIFont.h>
 #include <UIKit/UIImage.h>
 #include <UIKit/UINavigationController.h>
 #include <UIKit/UINavigationItem.h>
@@ -96,17 +94,11 @@ void HistoryViewController::setUpTableView()
     m_tableView->setEstimatedRowHeight(44);
     view()->addSubview(m_tableView);
 
-    m_refreshControl = std::make_shared<UIRefreshControl>();
     std::weak_ptr<HistoryViewController> weakSelf = self;
-    m_refreshControl->addTarget(
-        [weakSelf] {
-            if (auto page = weakSelf.lock())
-                page->manualRefreshOfData();
-        },
-        UIControlEventValueChanged);
-    m_refreshControl->setAttributedTitle(NSAttributedString(platform::uppercaseString(localized("PullToRefresh")),
-        { UIFont::fontWithName("HelveticaNeue-Light", 13),
-            platform::flatColor(platform::FlatColorName::Grey, platform::FlatShade::Dark) }));
+    m_refreshControl = PullToRefresh::makeControl([weakSelf] {
+        if (auto page = weakSelf.lock())
+            page->manualRefreshOfData();
+    });
     m_tableView->addSubview(m_refreshControl);
 }
 

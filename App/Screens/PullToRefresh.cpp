@@ -1,15 +1,32 @@
 #include "PullToRefresh.h"
 
+#include <FlatColors/FlatColors.h>
 #include <Foundation/Clock.h>
 #include <Foundation/Dispatch.h>
+#include <Foundation/NSBundle.h>
 #include <Foundation/NSTimer.h>
+#include <Foundation/StringCase.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
+#include <UIKit/NSAttributedString.h>
+#include <UIKit/UIFont.h>
 #include <UIKit/UINavigationController.h>
+#include <UIKit/UIRefreshControl.h>
 
 PullToRefresh::~PullToRefresh()
 {
     if (m_refreshTimer)
         m_refreshTimer->invalidate();
+}
+
+std::shared_ptr<UIRefreshControl> PullToRefresh::makeControl(std::function<void()> onPull)
+{
+    auto control = std::make_shared<UIRefreshControl>();
+    control->addTarget(std::move(onPull), UIControlEventValueChanged);
+    auto title = NSBundle::mainBundle()->localizedStringForKey("PullToRefresh", "");
+    control->setAttributedTitle(NSAttributedString(platform::uppercaseString(title),
+        { UIFont::fontWithName("HelveticaNeue-Light", 13),
+            platform::flatColor(platform::FlatColorName::Grey, platform::FlatShade::Dark) }));
+    return control;
 }
 
 void PullToRefresh::pull(

@@ -11,6 +11,7 @@
 
 class NSTimer;
 class UINavigationController;
+class UIRefreshControl;
 
 class PullToRefresh {
 public:
@@ -21,6 +22,10 @@ public:
     ~PullToRefresh();
     PullToRefresh(const PullToRefresh&) = delete;
     PullToRefresh& operator=(const PullToRefresh&) = delete;
+
+    // The control a page puts on its table: titled "PULL TO REFRESH" (localized) in light grey type,
+    // calling `onPull` when pulled.
+    static std::shared_ptr<UIRefreshControl> makeControl(std::function<void()> onPull);
 
     // Schedules `refresh` (in place of one still waiting) and fills the progress line of the
     // navigation controller, when there is one.
