@@ -1,7 +1,8 @@
 // The real app on a device with a year of history: the history page lists it, the export sends it by
 // mail, and the attachment in the device's outbox reads as a semicolon-separated table.
 
-#include <cstdio>
+#include "Support/ScriptedDevice.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,45 +12,16 @@
 
 namespace {
 
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
-            text.append(buffer, count);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-class HistoryScriptedRun : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-history-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        m_tool = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + m_root.string() + "' ";
-        ASSERT_EQ(std::system((m_tool + "init --quiet").c_str()), 0);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-
-    std::filesystem::path m_root;
-    std::string m_tool;
-};
+using HistoryScriptedRun = testing_support::ScriptedDeviceTest;
+using testing_support::commandOutput;
 
 TEST_F(HistoryScriptedRun, AYearIsListedExportedAndReadBackAsATable)
 {
-    std::string filled = output(m_tool + "history fill 365 --design 2716 --full 2700 --cycles 100");
+    std::string filled = commandOutput(m_tool + "history fill 365 --design 2716 --full 2700 --cycles 100");
     ASSERT_NE(filled.find("history: 365 days up to "), std::string::npos) << filled;
 
-    std::string run = output("printf 'menu\\nchoose History\\nsnapshot\\nbar right\\nalert 1\\nmail send\\nquit\\n' | "
-                             "timeout 60 "
-        + m_tool + "app --stop-on-error");
+    std::string run
+        = runApp("menu\\nchoose History\\nsnapshot\\nbar right\\nalert 1\\nmail send\\nquit\\n", " --stop-on-error");
     EXPECT_EQ(run.find("error"), std::string::npos) << run;
     // The newest day first, with its capacity, health and cycles.
     EXPECT_NE(run.find("CAPACITY"), std::string::npos) << run;
@@ -60,9 +32,9 @@ TEST_F(HistoryScriptedRun, AYearIsListedExportedAndReadBackAsATable)
     auto attachment = m_root / ".device/outbox/0001/Tamsio.csv";
     ASSERT_TRUE(std::filesystem::exists(attachment)) << run;
     // Read by a CSV reader that knows nothing of ours.
-    std::string rows = output("python3 -c 'import csv, json, sys\n"
-                              "with open(sys.argv[1], newline=\"\", encoding=\"utf-8\") as f:\n"
-                              "    print(json.dumps(list(csv.reader(f, delimiter=\";\"))))' '"
+    std::string rows = commandOutput("python3 -c 'import csv, json, sys\n"
+                                     "with open(sys.argv[1], newline=\"\", encoding=\"utf-8\") as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f, delimiter=\";\"))))' '"
         + attachment.string() + "'");
     auto table = nlohmann::json::parse(rows, nullptr, false);
     ASSERT_TRUE(table.is_array()) << rows;

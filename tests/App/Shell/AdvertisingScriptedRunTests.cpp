@@ -1,4 +1,5 @@
-#include <cstdio>
+#include "Support/ScriptedDevice.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,40 +8,7 @@
 
 namespace {
 
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
-            text.append(buffer, count);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-class AdvertisingScriptedRun : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-ads-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        m_tool = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + m_root.string() + "' ";
-        ASSERT_EQ(std::system((m_tool + "init --quiet").c_str()), 0);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    std::string runApp(const std::string& script)
-    {
-        return output("printf '" + script + "' | timeout 60 " + m_tool + "app");
-    }
-
-    std::filesystem::path m_root;
-    std::string m_tool;
-};
+using AdvertisingScriptedRun = testing_support::ScriptedDeviceTest;
 
 TEST_F(AdvertisingScriptedRun, TheStripShowsBelowThePageWithItsCloseButton)
 {
