@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "StatusItems.h"
+
 #include <Foundation/NSLocale.h>
 
 namespace {
@@ -26,10 +28,12 @@ platform::Value settingsDefault(std::string_view key)
     if (key == enabled || key == showChargingIndicator || key == hideBatterySymbol || key == hideBatterySymbol2)
         return false;
     // By default the status bar shows one item, the percentage.
-    if (key == statusType || key == statusType21 || key == xAverage)
-        return 0;
+    if (key == statusType || key == statusType21)
+        return StatusItemPercent;
     if (key == statusType2 || key == statusType22)
-        return -1;
+        return StatusItemNone;
+    if (key == xAverage)
+        return AverageWindowShort;
     if (key == iUnit)
         return NSLocale::currentLocale()->usesMetricSystem() ? 1 : 2;
     return {};

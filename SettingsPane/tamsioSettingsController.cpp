@@ -1,6 +1,7 @@
 #include "tamsioSettingsController.h"
 
 #include <DarwinNotifications.h>
+#include <StatusItems.h>
 
 #include <Darwin/NotifyCenter.h>
 #include <Darwin/Sysctl.h>
@@ -63,7 +64,7 @@ tamsioSettingsController::tamsioSettingsController()
         const platform::Value* present = settings.find(key);
         if (!present)
             settings.set(key, value);
-        else if (std::string_view(key).starts_with("statusType") && !present->isNumber())
+        else if (isStatusItemSettingsKey(key) && !present->isNumber())
             settings.set(key, present->intValue());
     }
     if (stored)

@@ -12,6 +12,7 @@
 #include <Foundation/PropertyList.h>
 #include <Foundation/SystemLog.h>
 #include <Runtime/RuzuzSubstrate.h>
+#include <StatusItems.h>
 
 #include <functional>
 
@@ -209,14 +210,14 @@ void initPrefs()
     iUnit = read(SettingsKey::iUnit);
     xAverage = read(SettingsKey::xAverage);
 
-    if (xAverage == 0)
-        xAverage = 3;
-    else if (xAverage == 1)
-        xAverage = 15;
-    else if (xAverage == 2)
-        xAverage = 45;
-    else if (xAverage == 3)
-        xAverage = 1;
+    // Only the pane's choices are mapped (once: a size is never taken for a choice); any other value
+    // is the window size itself.
+    for (const AverageWindow& window : kAverageWindows) {
+        if (xAverage == window.choice) {
+            xAverage = window.size;
+            break;
+        }
+    }
 }
 
 void openSettings()

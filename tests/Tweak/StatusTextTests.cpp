@@ -223,6 +223,17 @@ INSTANTIATE_TEST_SUITE_P(Fallbacks, TimeLeftFallbackTest,
         FallbackCase { "BothTimeLeft", 5, 13, 1, "500", "85%" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pane offers every item of the contract's table: each must show something, or the owner picks
+// an item that leaves the status bar blank.
+TEST_F(StatusTextTest, EveryItemThePaneOffersShowsAText)
+{
+    for (const StatusItemChoice& item : kStatusItems) {
+        Figures figures;
+        figures.item1 = item.type;
+        EXPECT_EQ(post(figures).empty(), item.type == StatusItemNone) << item.title;
+    }
+}
+
 TEST_F(StatusTextTest, ItemsFollowTheLocalesDecimalSeparatorButNotItsDigitsGrouping)
 {
     setDeviceSettings(platform::Dictionary { { "locale", "de_DE" } });
