@@ -12,6 +12,7 @@
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/TrustedPath.h>
+#include <PackageLayout.h>
 
 #include <CLI/CLI.hpp>
 
@@ -25,7 +26,7 @@ namespace device {
 
 namespace {
 
-    constexpr const char* kAppBundle = "/Applications/Tamsio_Ruzuz.app";
+    constexpr const char* kAppBundle = kAppBundlePath;
     constexpr const char* kAppExecutable = "Tamsio_Ruzuz";
 
     // Only the package's warnings and errors, for scripts that lay a device out before each run.
@@ -148,8 +149,7 @@ namespace {
                       << "); build the target " << kAppExecutable << " and run init\n";
             return 1;
         }
-        if (std::string devicePath = std::string(kAppBundle) + "/" + kAppExecutable;
-            executable == platform::hostPath(devicePath).string()) {
+        if (std::string devicePath = kAppExecutablePath; executable == platform::hostPath(devicePath).string()) {
             if (auto problem = platform::untrustedPathProblem(devicePath)) {
                 std::cerr << "error: refusing to run the app of this device: " << *problem << "\n";
                 return 1;
@@ -184,7 +184,7 @@ namespace {
 
 std::string appExecutablePath()
 {
-    auto installed = platform::hostPath(std::string(kAppBundle) + "/" + kAppExecutable);
+    auto installed = platform::hostPath(kAppExecutablePath);
     if (isExecutable(installed))
         return installed.string();
     auto built = BuildPaths::current().binDir / kAppExecutable;

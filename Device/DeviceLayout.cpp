@@ -8,7 +8,9 @@
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/TrustedPath.h>
+#include <PackageLayout.h>
 
+#include <array>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,14 +19,24 @@ namespace device {
 
 namespace {
 
+    // The archives folder without the slash the tweak lists it with: the check of a folder below
+    // would follow a link planted at a path that ends in a slash.
+    static_assert(kArchivesFolder[sizeof(kArchivesFolder) - 2] == '/');
+    constexpr auto kArchivesFolderItself = [] {
+        std::array<char, sizeof(kArchivesFolder) - 1> folder {};
+        for (size_t index = 0; index + 1 < folder.size(); ++index)
+            folder[index] = kArchivesFolder[index];
+        return folder;
+    }();
+
     constexpr const char* kFolders[] = {
-        "/Applications/Tamsio_Ruzuz.app",
-        "/Library/MobileSubstrate/DynamicLibraries",
-        "/Library/PreferenceBundles",
-        "/System/Library/Frameworks/IOKit.framework",
-        "/System/Library/PrivateFrameworks/BatteryCenter.framework",
-        "/var/mobile/Library/Preferences",
-        "/private/var/mobile/Library/Tamsio/Archives",
+        kAppBundlePath,
+        kTweakFolder,
+        kPreferenceBundlesFolder,
+        kIOKitFrameworkFolder,
+        kBatteryCenterFrameworkFolder,
+        kPreferencesFolder,
+        kArchivesFolderItself.data(),
         "/.device/registry",
     };
 

@@ -7,10 +7,12 @@
 //   .device/ca/ca.pem, ca.key                the device's authority (made once, kept)
 //   .device/webservice/server.pem, .key      the web service's certificate for the API hosts
 //   .device/hosts.plist                      host name -> "127.0.0.1:PORT"
-//   Applications/Tamsio_Ruzuz.app/ca.cer     the authority's certificate, the app's only pinned anchor
+//   kPinnedCertificatePath (the app's ca.cer) the authority's certificate, the app's only pinned anchor
 //   device.plist "extraTrustedCertificate"   the authority, trusted by the platform's URL session (the tweak)
 
 #include "CertificateAuthority.h"
+
+#include <PackageLayout.h>
 
 #include <iosfwd>
 #include <optional>
@@ -23,7 +25,6 @@ constexpr const char* kDeviceAuthorityCertificatePath = "/.device/ca/ca.pem";
 constexpr const char* kDeviceAuthorityKeyPath = "/.device/ca/ca.key";
 constexpr const char* kWebServiceCertificatePath = "/.device/webservice/server.pem";
 constexpr const char* kWebServiceKeyPath = "/.device/webservice/server.key";
-constexpr const char* kPinnedCertificatePath = "/Applications/Tamsio_Ruzuz.app/ca.cer";
 constexpr int kDefaultWebServicePort = 8443;
 
 // The host names the web service answers for: the API hosts that the installed app and tweak are

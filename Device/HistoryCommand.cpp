@@ -8,6 +8,7 @@
 #include <Foundation/Format.h>
 #include <Foundation/PropertyList.h>
 #include <HistoryFile.h>
+#include <PackageLayout.h>
 
 #include <CLI/CLI.hpp>
 
@@ -59,7 +60,7 @@ namespace {
                 { "count", platform::stringWithFormat("%i", 1 + day * 7 % 12) },
             });
         }
-        if (!platform::createDirectories("/var/mobile/Library/Preferences")
+        if (!platform::createDirectories(kPreferencesFolder)
             || !platform::writePropertyListAtomically(kHistoryFilePath, platform::Value(std::move(history)))) {
             std::cerr << "error: could not write " << platform::hostPath(kHistoryFilePath).string() << "\n";
             return 1;

@@ -13,6 +13,7 @@
 #include <Foundation/TrustedPath.h>
 #include <Foundation/Value.h>
 #include <MessageUI/MFMailComposeViewController.h>
+#include <PackageLayout.h>
 #include <Preferences/PSListController.h>
 #include <Runtime/TweakLoader.h>
 #include <UIKit/UIApplication.h>
@@ -305,7 +306,7 @@ std::optional<std::string> paneBundlePath(const std::string& name)
 {
     // The name comes from addresses other programs open, so it is only ever compared with the panes
     // that are installed, never made into a path.
-    const std::string folder = "/Library/PreferenceBundles";
+    const std::string folder = kPreferenceBundlesFolder;
     for (auto& entry : platform::contentsOfDirectory(folder)) {
         const std::string suffix = ".bundle";
         if (entry.size() <= suffix.size() || entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)

@@ -6,6 +6,7 @@
 #include <Foundation/Json.h>
 #include <Foundation/NSDataBase64.h>
 #include <Foundation/PropertyList.h>
+#include <PackageLayout.h>
 
 #include <cerrno>
 #include <cstring>
@@ -113,8 +114,6 @@ left or current.</p>
 
     // The remote messages: none, until the answers file serves some.
     constexpr const char* kRemoteMessages = R"({"releae": []})";
-
-    constexpr const char* kAppInfoPath = "/Applications/Tamsio_Ruzuz.app/Info.plist";
 
     // A value of the installed app's "WebService" configuration, else the app's own default: the
     // service and the app must agree on field names and the signature's constant.

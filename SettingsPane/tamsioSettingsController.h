@@ -5,6 +5,7 @@
 // change into the file and announces it with the row's PostNotification, and shows the
 // showChargingIndicator row only while hideBatterySymbol2 is on.
 
+#include <PackageLayout.h>
 #include <SettingsFile.h>
 
 #include <MessageUI/MFMailComposeViewController.h>
@@ -13,7 +14,7 @@
 #include <array>
 #include <string>
 
-constexpr const char* kTamsioSettingsBundle = "/Library/PreferenceBundles/tamsioSettings.bundle";
+constexpr const char* kTamsioSettingsBundle = kPaneBundlePath;
 constexpr const char* kPaneVersion = "1.8.0~beta";
 constexpr const char* kSerialNotFound = "Not found";
 

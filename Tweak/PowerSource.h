@@ -5,15 +5,13 @@
 // iOS 10 from the pane's ioreg.sh script; then the caps, then the one upload of the run.
 
 #include <Foundation/Value.h>
+#include <PackageLayout.h>
 #include <Runtime/Runtime.h>
 
 #include <map>
 #include <string>
 
 namespace tamsio {
-
-constexpr const char* kIOKitPath = "/System/Library/Frameworks/IOKit.framework/IOKit";
-constexpr const char* kIoregScriptPath = "/Library/PreferenceBundles/tamsioSettings.bundle/ioreg.sh";
 
 // One reading, as retrieveIOKitData: does it; `handedIn` is null when no dictionary was given.
 void retrievePowerSource(const id& springBoard, const platform::Value& handedIn);

@@ -5,13 +5,14 @@
 // Darwin notification observers. initPrefs reads the settings file into the settings globals.
 
 #include <DarwinNotifications.h>
+#include <PackageLayout.h>
 #include <SettingsFile.h>
 
 #include <string>
 
 namespace tamsio {
 
-constexpr const char* ArchivesFolder = "/private/var/mobile/Library/Tamsio/Archives/";
+constexpr const char* ArchivesFolder = kArchivesFolder;
 constexpr const char* OrganizerPreferencesFile
     = "/var/mobile/Library/Preferences/net.angelxwind.preferenceorganizer2.plist";
 constexpr const char* kOrganizerLibrary = "/Library/MobileSubstrate/DynamicLibraries/PreferenceOrganizer.dylib";

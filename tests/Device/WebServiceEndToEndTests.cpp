@@ -108,7 +108,7 @@ TEST_F(WebServiceEndToEndTest, InitMakesTheDevicesAuthorityOnceAndPinsItInTheApp
 {
     auto authority = platform::readFile(device::kDeviceAuthorityCertificatePath);
     ASSERT_TRUE(authority);
-    EXPECT_EQ(platform::readFile(device::kPinnedCertificatePath), device::derOfCertificate(*authority));
+    EXPECT_EQ(platform::readFile(kPinnedCertificatePath), device::derOfCertificate(*authority));
     struct stat key;
     ASSERT_EQ(::stat(platform::hostPath(device::kDeviceAuthorityKeyPath).c_str(), &key), 0);
     EXPECT_EQ(key.st_mode & 0777, 0600u);

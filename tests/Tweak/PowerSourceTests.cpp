@@ -34,7 +34,7 @@ protected:
         // Uploads of these tests go nowhere: the host is refused at once.
         writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
         std::filesystem::create_directories(platform::hostPath("/System/Library/Frameworks/IOKit.framework"));
-        std::filesystem::create_symlink(TAMSIO_IOKIT_LIBRARY, platform::hostPath(tamsio::kIOKitPath));
+        std::filesystem::create_symlink(TAMSIO_IOKIT_LIBRARY, platform::hostPath(kIOKitPath));
     }
     void startSpringBoard(const std::string& version, bool enabled = true)
     {
@@ -53,10 +53,10 @@ protected:
     void setScriptOutput(const std::string& output)
     {
         writeFile("/Library/PreferenceBundles/tamsioSettings.bundle/ioreg.output", output);
-        writeFile(tamsio::kIoregScriptPath,
+        writeFile(kIoregScriptPath,
             "#!/bin/sh\ncat '"
                 + platform::hostPath("/Library/PreferenceBundles/tamsioSettings.bundle/ioreg.output").string() + "'\n");
-        std::filesystem::permissions(platform::hostPath(tamsio::kIoregScriptPath), std::filesystem::perms::owner_all);
+        std::filesystem::permissions(platform::hostPath(kIoregScriptPath), std::filesystem::perms::owner_all);
     }
 
     id springBoard;
