@@ -1,10 +1,9 @@
 #include "DeviceLayout.h"
 
 #include "DeviceNetwork.h"
+#include "HardwareKeys.h"
 #include "PackageInstall.h"
 
-#include <BatteryCenter/AccessoryStore.h>
-#include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/TrustedPath.h>
@@ -74,71 +73,6 @@ namespace {
 
 }
 
-platform::Value defaultDeviceSettings()
-{
-    return platform::Dictionary {
-        { "model", "iPhone10,3" },
-        { "name", "iPhone" },
-        { "systemVersion", "13.3" },
-        { "idiom", "phone" },
-        { "screenWidth", 375 },
-        { "screenHeight", 667 },
-        { "screenScale", 2 },
-        { "locale", "en_US" },
-        { "timeZone", "America/New_York" },
-        // The owner has set the measurement system to metric, so temperatures show in Celsius.
-        { "usesMetricSystem", true },
-        { "identifierForVendor", "5A4C1E7B-93D2-4F60-8B1A-2C7E9D3F4A15" },
-        { "urlSchemes", platform::Array {} },
-        { "mailAccount", true },
-        { "accounts", platform::Array {} },
-        { "network", true },
-    };
-}
-
-platform::Value defaultPowerSourceEntry()
-{
-    return platform::Dictionary {
-        { "DesignCapacity", 2716 },
-        { "AppleRawMaxCapacity", 2444 },
-        { "MaxCapacity", 100 },
-        { "CurrentCapacity", 57 },
-        { "AppleRawCurrentCapacity", 1393 },
-        { "CycleCount", 412 },
-        { "Temperature", 2950 },
-        { "Voltage", 3870 },
-        { "Amperage", -345 },
-        { "InstantAmperage", -345 },
-        { "IsCharging", false },
-        { "FullyCharged", false },
-        { "ExternalConnected", false },
-        { "ExternalChargeCapable", false },
-        { "BatteryInstalled", true },
-        { "AtCriticalLevel", false },
-        { "Serial", "C0183450ABCDEFGH1" },
-        { "BatteryData",
-            platform::Dictionary {
-                { "CycleCount", 412 },
-                { "DesignCapacity", 2716 },
-                { "StateOfCharge", 57 },
-                { "Voltage", 3870 },
-                { "Qmax", platform::Array { 2502 } },
-                { "LifetimeData",
-                    platform::Dictionary { { "MaximumTemperature", 446 }, { "MinimumTemperature", 12 } } },
-            } },
-        { "AdapterDetails", platform::Dictionary { { "Watts", 0 }, { "FamilyCode", 0 } } },
-    };
-}
-
-platform::Value defaultAccessories()
-{
-    // The accessory framework lists the phone's own battery too; nothing else is paired yet.
-    platform::AccessoryStore::Accessory phone {
-        .name = "iPhone", .group = "Internal", .percentCharge = 57, .internal = true, .charging = false
-    };
-    return platform::Dictionary { { "devices", platform::Array { platform::AccessoryStore::toValue(phone) } } };
-}
-
 bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& errors)
 {
     if (auto problem = build.problem()) {
@@ -165,9 +99,8 @@ bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& erro
         }
     }
     ok = layOutRunFolder(errors) && ok;
-    ok = layOutPropertyList(platform::DeviceSettings::path, defaultDeviceSettings(), log, errors) && ok;
-    ok = layOutPropertyList(platform::DeviceSettings::registryPath, defaultPowerSourceEntry(), log, errors) && ok;
-    ok = layOutPropertyList(platform::AccessoryStore::path, defaultAccessories(), log, errors) && ok;
+    for (const HardwareFile* file : hardwareFiles())
+        ok = layOutPropertyList(file->devicePath, file->defaults(), log, errors) && ok;
 
     for (const auto& action : packageInstallActions()) {
         auto result = action.install(build);

@@ -1,5 +1,6 @@
 #include "HardwareKeys.h"
 
+#include <BatteryCenter/AccessoryStore.h>
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/Json.h>
 
@@ -142,6 +143,20 @@ namespace {
             "must be a list of accounts such as [{\"type\":\"com.apple.twitter\",\"username\":\"owner\"}]");
     }
 
+    // The value at a dotted key, its dictionaries made where missing.
+    void setAtDottedKey(platform::Value& dictionary, std::string_view key, const platform::Value& value)
+    {
+        size_t dot = key.find('.');
+        if (dot == std::string_view::npos) {
+            dictionary.set(std::string(key), value);
+            return;
+        }
+        std::string head(key.substr(0, dot));
+        platform::Value inner = dictionary[head].isDictionary() ? dictionary[head] : platform::Dictionary {};
+        setAtDottedKey(inner, key.substr(dot + 1), value);
+        dictionary.set(head, std::move(inner));
+    }
+
     std::vector<std::string> contentSizeCategories()
     {
         std::vector<std::string> names;
@@ -224,6 +239,16 @@ std::optional<platform::Value> valueOfKind(ValueKind kind, std::string_view text
     return std::nullopt;
 }
 
+platform::Value HardwareFile::defaults() const
+{
+    platform::Value file = platform::Dictionary {};
+    for (auto& key : keys) {
+        if (!key.defaultValue.isNull())
+            setAtDottedKey(file, key.name, key.defaultValue);
+    }
+    return file;
+}
+
 const HardwareKey* HardwareFile::key(std::string_view name) const
 {
     auto it = std::find_if(keys.begin(), keys.end(), [&](const HardwareKey& key) { return key.name == name; });
@@ -250,38 +275,39 @@ std::string HardwareFile::keyList() const
 const HardwareFile& batteryRegistryFile()
 {
     using enum ValueKind;
+    // A worn battery, discharging at 57 %.
     static const HardwareFile file { std::string(platform::DeviceSettings::registryPath), "battery",
         {
-            { "DesignCapacity", Integer, "capacity the battery was made for, mAh" },
-            { "AppleRawMaxCapacity", Integer, "full-charge capacity, mAh" },
-            { "MaxCapacity", Integer, "full-charge capacity, percent" },
-            { "CurrentCapacity", Integer, "charge, percent" },
-            { "AppleRawCurrentCapacity", Integer, "charge, mAh" },
-            { "CycleCount", Integer, "charge cycles" },
-            { "Temperature", Integer, "temperature, hundredths of a degree Celsius (2950 is 29.5 °C)" },
-            { "Voltage", Integer, "voltage, mV" },
-            { "Amperage", Integer, "current, mA (negative while discharging)" },
-            { "InstantAmperage", Integer, "momentary current, mA" },
-            { "IsCharging", Boolean, "the battery is charging" },
-            { "FullyCharged", Boolean, "the battery is full" },
-            { "ExternalConnected", Boolean, "a charger is connected" },
-            { "ExternalChargeCapable", Boolean, "the charger can charge" },
-            { "BatteryInstalled", Boolean, "a battery is installed" },
-            { "AtCriticalLevel", Boolean, "the charge is critically low" },
-            { "Serial", Text, "the battery's serial number" },
-            { "UpdateTime", Integer, "when the controller last updated, seconds since 1970" },
-            { "BatteryData", Dictionary, "the controller's own data" },
-            { "BatteryData.CycleCount", Integer, "charge cycles" },
-            { "BatteryData.DesignCapacity", Integer, "design capacity, mAh" },
-            { "BatteryData.StateOfCharge", Integer, "charge, percent" },
-            { "BatteryData.Voltage", Integer, "voltage, mV" },
-            { "BatteryData.Qmax", Json, "maximum charge per cell, mAh, as [2502]" },
-            { "BatteryData.LifetimeData", Dictionary, "temperature extremes" },
-            { "BatteryData.LifetimeData.MaximumTemperature", Integer, "tenths of a degree Celsius" },
-            { "BatteryData.LifetimeData.MinimumTemperature", Integer, "tenths of a degree Celsius" },
-            { "AdapterDetails", Dictionary, "the connected charger" },
-            { "AdapterDetails.Watts", Integer, "the charger's power, W" },
-            { "AdapterDetails.FamilyCode", Integer, "the charger's family code" },
+            { "DesignCapacity", Integer, 2716, "capacity the battery was made for, mAh" },
+            { "AppleRawMaxCapacity", Integer, 2444, "full-charge capacity, mAh" },
+            { "MaxCapacity", Integer, 100, "full-charge capacity, percent" },
+            { "CurrentCapacity", Integer, 57, "charge, percent" },
+            { "AppleRawCurrentCapacity", Integer, 1393, "charge, mAh" },
+            { "CycleCount", Integer, 412, "charge cycles" },
+            { "Temperature", Integer, 2950, "temperature, hundredths of a degree Celsius (2950 is 29.5 °C)" },
+            { "Voltage", Integer, 3870, "voltage, mV" },
+            { "Amperage", Integer, -345, "current, mA (negative while discharging)" },
+            { "InstantAmperage", Integer, -345, "momentary current, mA" },
+            { "IsCharging", Boolean, false, "the battery is charging" },
+            { "FullyCharged", Boolean, false, "the battery is full" },
+            { "ExternalConnected", Boolean, false, "a charger is connected" },
+            { "ExternalChargeCapable", Boolean, false, "the charger can charge" },
+            { "BatteryInstalled", Boolean, true, "a battery is installed" },
+            { "AtCriticalLevel", Boolean, false, "the charge is critically low" },
+            { "Serial", Text, "C0183450ABCDEFGH1", "the battery's serial number" },
+            { "UpdateTime", Integer, nullptr, "when the controller last updated, seconds since 1970" },
+            { "BatteryData", Dictionary, nullptr, "the controller's own data" },
+            { "BatteryData.CycleCount", Integer, 412, "charge cycles" },
+            { "BatteryData.DesignCapacity", Integer, 2716, "design capacity, mAh" },
+            { "BatteryData.StateOfCharge", Integer, 57, "charge, percent" },
+            { "BatteryData.Voltage", Integer, 3870, "voltage, mV" },
+            { "BatteryData.Qmax", Json, platform::Array { 2502 }, "maximum charge per cell, mAh, as [2502]" },
+            { "BatteryData.LifetimeData", Dictionary, nullptr, "temperature extremes" },
+            { "BatteryData.LifetimeData.MaximumTemperature", Integer, 446, "tenths of a degree Celsius" },
+            { "BatteryData.LifetimeData.MinimumTemperature", Integer, 12, "tenths of a degree Celsius" },
+            { "AdapterDetails", Dictionary, nullptr, "the connected charger" },
+            { "AdapterDetails.Watts", Integer, 0, "the charger's power, W" },
+            { "AdapterDetails.FamilyCode", Integer, 0, "the charger's family code" },
         } };
     return file;
 }
@@ -289,35 +315,58 @@ const HardwareFile& batteryRegistryFile()
 const HardwareFile& deviceSettingsFile()
 {
     using enum ValueKind;
+    // A phone on iOS 13.3 in en_US.
     static const HardwareFile file { std::string(platform::DeviceSettings::path), "device",
         {
-            { "model", Text, "hardware model identifier, such as iPhone10,3" },
-            { "name", Text, "the device's name" },
-            { "systemVersion", Text, "system version, such as 13.3", systemVersion },
-            { "idiom", Text, "phone, pad or unspecified", oneOf({ "phone", "pad", "unspecified" }) },
-            { "screenWidth", Number, "screen width, points", positive },
-            { "screenHeight", Number, "screen height, points", positive },
-            { "screenScale", Number, "pixels per point", positive },
-            { "orientation", Integer, "device orientation: 1 portrait ... 6 face down", between(0, 6) },
-            { "locale", Text, "locale, such as en_US or de_DE", knownLocale },
-            { "timeZone", Text, "time zone, such as America/New_York", knownTimeZone },
-            { "usesMetricSystem", Boolean, "the owner chose the metric system" },
-            { "contentSizeCategory", Text, "system text size, such as UICTContentSizeCategoryL",
+            { "model", Text, "iPhone10,3", "hardware model identifier, such as iPhone10,3" },
+            { "name", Text, "iPhone", "the device's name" },
+            { "systemVersion", Text, "13.3", "system version, such as 13.3", systemVersion },
+            { "idiom", Text, "phone", "phone, pad or unspecified", oneOf({ "phone", "pad", "unspecified" }) },
+            { "screenWidth", Number, 375, "screen width, points", positive },
+            { "screenHeight", Number, 667, "screen height, points", positive },
+            { "screenScale", Number, 2, "pixels per point", positive },
+            { "orientation", Integer, nullptr, "device orientation: 1 portrait ... 6 face down", between(0, 6) },
+            { "locale", Text, "en_US", "locale, such as en_US or de_DE", knownLocale },
+            { "timeZone", Text, "America/New_York", "time zone, such as America/New_York", knownTimeZone },
+            // The owner has set the measurement system to metric, so temperatures show in Celsius.
+            { "usesMetricSystem", Boolean, true, "the owner chose the metric system" },
+            { "contentSizeCategory", Text, nullptr, "system text size, such as UICTContentSizeCategoryL",
                 oneOf(contentSizeCategories()) },
-            { "identifierForVendor", Text, "the app vendor's identifier of the device" },
-            { "urlSchemes", TextList, "URL schemes of the installed apps, such as [twitter,fb]" },
-            { "mailAccount", Boolean, "a mail account is set up" },
-            { "accounts", Json, "system accounts, as [{\"type\":\"com.apple.twitter\",\"username\":\"owner\"}]",
-                accountList },
-            { "accountsAccess", Boolean, "the owner grants apps access to the accounts" },
-            { "socialStatusCode", Integer, "the HTTP status social requests get", between(100, 599) },
-            { "network", Boolean, "the network is reachable" },
-            { "extraTrustedCertificate", Text, "a PEM file in the root the HTTP client trusts too" },
-            { "adAvailable", Boolean, "advertisements can be loaded" },
-            { "adKitStarts", Boolean, "the advertising kit starts" },
-            { "adConsentRequired", Boolean, "the advertising kit asks for consent" },
+            { "identifierForVendor", Text, "5A4C1E7B-93D2-4F60-8B1A-2C7E9D3F4A15",
+                "the app vendor's identifier of the device" },
+            { "urlSchemes", TextList, platform::Array {}, "URL schemes of the installed apps, such as [twitter,fb]" },
+            { "mailAccount", Boolean, true, "a mail account is set up" },
+            { "accounts", Json, platform::Array {},
+                "system accounts, as [{\"type\":\"com.apple.twitter\",\"username\":\"owner\"}]", accountList },
+            { "accountsAccess", Boolean, nullptr, "the owner grants apps access to the accounts" },
+            { "socialStatusCode", Integer, nullptr, "the HTTP status social requests get", between(100, 599) },
+            { "network", Boolean, true, "the network is reachable" },
+            { "extraTrustedCertificate", Text, nullptr, "a PEM file in the root the HTTP client trusts too" },
+            { "adAvailable", Boolean, nullptr, "advertisements can be loaded" },
+            { "adKitStarts", Boolean, nullptr, "the advertising kit starts" },
+            { "adConsentRequired", Boolean, nullptr, "the advertising kit asks for consent" },
         } };
     return file;
+}
+
+const HardwareFile& accessoriesFile()
+{
+    using enum ValueKind;
+    // The accessory framework lists the phone's own battery too; nothing else is paired yet.
+    static const platform::AccessoryStore::Accessory phone {
+        .name = "iPhone", .group = "Internal", .percentCharge = 57, .internal = true, .charging = false
+    };
+    static const HardwareFile file { std::string(platform::AccessoryStore::path), "accessories",
+        {
+            { "devices", Json, platform::Array { platform::AccessoryStore::toValue(phone) },
+                "the connected accessories, in the order the framework lists them" },
+        } };
+    return file;
+}
+
+std::vector<const HardwareFile*> hardwareFiles()
+{
+    return { &deviceSettingsFile(), &batteryRegistryFile(), &accessoriesFile() };
 }
 
 }
