@@ -8,6 +8,7 @@
 #include <Darwin/NotifyCenter.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
+#include <Engine/UIColorFlatColor.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
@@ -85,6 +86,10 @@ void SideMenuViewController::viewDidLoad()
     UIViewController::viewDidLoad();
     NSNotificationCenter::defaultCenter().addObserver(this, UIContentSizeCategoryDidChangeNotification, nullptr,
         [this](const NSNotification& notification) { didChangePreferredContentSize(notification); });
+    // The pages bring the bar colours up to date after each announced reading; the menu's colour
+    // follows too, so a header that comes into view while the menu is open shows the latest health.
+    NSNotificationCenter::defaultCenter().addObserver(
+        this, BatteryDataRefreshedNotification, nullptr, [this](const NSNotification&) { takeMenuColorFromHealth(); });
 
     auto bounds = UIScreen::mainScreen()->bounds();
     double width
@@ -100,13 +105,19 @@ void SideMenuViewController::didReceiveMemoryWarning() { UIViewController::didRe
 void SideMenuViewController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
-    // The menu stands in no navigation controller, so no bar is passed: the call sets the menu's
-    // colour and the window's background from the current health.
+    // The menu stands in no navigation controller, so no bar is passed: the call sets the window's
+    // background from the current health, and the menu takes its own colour from the same health.
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
+    takeMenuColorFromHealth();
     view()->setBackgroundColor(m_menuColor);
     m_myTableView->reloadData();
+}
+
+void SideMenuViewController::takeMenuColorFromHealth()
+{
+    m_menuColor = FlatColor::menuColorFromRatio(BatteryDataManager::sharedInstance()->health());
 }
 
 void SideMenuViewController::viewWillLayoutSubviews()

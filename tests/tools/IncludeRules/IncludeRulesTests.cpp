@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
     ::testing::Values(
         AddedInclude { "EngineIncludesTheShell", "App/Engine/Probe.cpp",
             "#include \"Probe.h\"\n\n#include <Shell/AppDelegate.h>\n", "App/Shell/AppDelegate.h", "allow App/Engine" },
-        AddedInclude { "EngineIncludesAPageBesideTheColourScale", "App/Engine/Probe.cpp",
+        AddedInclude { "EngineIncludesAPage", "App/Engine/Probe.cpp",
             "#include <vector>\n\n#include \"Screens/WearLevelViewController.h\"\n",
             "App/Screens/WearLevelViewController.h", "allow App/Engine" },
         AddedInclude { "ScreensIncludeTheAppDelegate", "App/Screens/Probe.h",
@@ -122,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
         AddedInclude { "ShellIncludesAPageDownward", "App/Shell/Probe.cpp",
             "#include <vector>\n\n#include <Screens/WearLevelViewController.h>\n", nullptr, nullptr },
         AddedInclude { "ScreensIncludeTheDeclaredSideMenu", "App/Screens/Probe.cpp",
-            "#include <vector>\n\n#include \"Shell/SideMenuViewController.h\"\n", nullptr, nullptr }),
+            "#include <vector>\n\n#include \"Shell/SideMenuViewController.h\"\n", nullptr, nullptr },
+        AddedInclude { "EngineIncludesTheSideMenu", "App/Engine/Probe.cpp",
+            "#include <vector>\n\n#include <Shell/SideMenuViewController.h>\n", "App/Shell/SideMenuViewController.h",
+            "allow App/Engine" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IncludeRules, AMalformedRulesLineIsRefusedWithItsNumber)
