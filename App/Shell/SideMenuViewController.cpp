@@ -1,6 +1,7 @@
 #include "SideMenuViewController.h"
 
 #include "BatteryPageViewController.h"
+#include "ShellPageHost.h"
 
 #include <DarwinNotifications.h>
 
@@ -47,6 +48,13 @@ void logViewItem(const std::string& itemName)
 }
 
 constexpr double kIconSize = 22;
+
+// A secondary screen for the drawer's centre, in a navigation controller of its own; it reaches the
+// menu and the advertising through the shell's host.
+template <typename Screen> std::shared_ptr<UINavigationController> screenInNavigationController()
+{
+    return std::make_shared<UINavigationController>(std::make_shared<Screen>(std::make_shared<ShellPageHost>()));
+}
 
 }
 
@@ -286,8 +294,7 @@ void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, con
         break;
     case 9:
         if (drawer)
-            drawer->setCenterViewController(
-                std::make_shared<UINavigationController>(std::make_shared<HelpViewController>()));
+            drawer->setCenterViewController(screenInNavigationController<HelpViewController>());
         break;
     case 10:
         UIApplication::sharedApplication().openURL(kSocialAccountAddress);
@@ -302,8 +309,7 @@ void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, con
         break;
     case 15:
         if (drawer)
-            drawer->setCenterViewController(
-                std::make_shared<UINavigationController>(std::make_shared<InfoViewController>()));
+            drawer->setCenterViewController(screenInNavigationController<InfoViewController>());
         break;
     default:
         break;
@@ -340,16 +346,14 @@ void SideMenuViewController::askReadFAQ()
 void SideMenuViewController::showFeedback()
 {
     if (auto drawer = SideDrawerController::drawerContaining(*this))
-        drawer->setCenterViewController(
-            std::make_shared<UINavigationController>(std::make_shared<FeedbackViewController>()));
+        drawer->setCenterViewController(screenInNavigationController<FeedbackViewController>());
 }
 
 void SideMenuViewController::showFAQFromMenu()
 {
     logViewItem("FAQ");
     if (auto drawer = SideDrawerController::drawerContaining(*this))
-        drawer->setCenterViewController(
-            std::make_shared<UINavigationController>(std::make_shared<HelpViewController>()));
+        drawer->setCenterViewController(screenInNavigationController<HelpViewController>());
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setBool(true, faqAnsweredKey());
     defaults->synchronize();

@@ -5,7 +5,8 @@
 // page, asks the tweak to open its settings pane, opens a web page or puts a secondary screen in the
 // drawer's centre, and then closes the menu. It takes the battery's health colour (each time it
 // appears and after each announced reading) and highlights the item of the screen that is shown, as
-// each screen tells it. One shared menu; creating one makes it the shared one.
+// each screen tells it through the shell's PageHost. One shared menu; creating one makes it the
+// shared one.
 
 #include <Foundation/NSNotificationCenter.h>
 #include <UIKit/NSIndexPath.h>
