@@ -4,6 +4,7 @@
 
 #include "StringUtilities.h"
 #include "SystemVersion.h"
+#include "UIColorFlatColor.h"
 #include "WebServiceConfiguration.h"
 
 #include <Darwin/Symbols.h>
@@ -16,8 +17,6 @@
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/SharedInstance.h>
 #include <IOKit/IOKitLib.h>
-#include <Screens/UIColorFlatColor.h>
-#include <Shell/SideMenuViewController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UINavigationBar.h>
@@ -405,7 +404,6 @@ void BatteryDataManager::updateRatioColors()
 void BatteryDataManager::applyThemeToNavigationBar(const std::shared_ptr<UINavigationBar>& bar)
 {
     updateRatioColors();
-    SideMenuViewController::sharedInstance()->setMenuColor(FlatColor::menuColorFromRatio(m_health));
     if (auto delegate = UIApplication::sharedApplication().delegate()) {
         if (auto window = delegate->window())
             window->setBackgroundColor(m_ratioColorDark);

@@ -80,8 +80,8 @@ public:
     void calculateRuntimes();
     void updateRatioColors();
     void updateHealthStatusText();
-    // Colours a screen's navigation bar (when one is passed), the side menu and the window from the
-    // current health, recomputed first.
+    // Colours a screen's navigation bar (when one is passed) and the window from the current health,
+    // recomputed first. The side menu takes its own colour from the health (menuColorFromRatio).
     void applyThemeToNavigationBar(const std::shared_ptr<UINavigationBar>& bar);
 
     const std::shared_ptr<NSUserDefaults>& defaults() const { return m_defaults; }

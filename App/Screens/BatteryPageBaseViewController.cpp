@@ -2,7 +2,6 @@
 
 #include "LeftMenuButton.h"
 #include "ScreenEvents.h"
-#include "Shell/AdManager.h"
 #include "UINavigationControllerIndex.h"
 
 #include <Analytics/AnalyticsKit.h>
@@ -13,14 +12,15 @@
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
-#include <Shell/SideMenuViewController.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIImage.h>
 #include <UIKit/UINavigationController.h>
 #include <UIKit/UINavigationItem.h>
 
-BatteryPageBaseViewController::BatteryPageBaseViewController(PageDescription description)
+BatteryPageBaseViewController::BatteryPageBaseViewController(
+    PageDescription description, std::shared_ptr<PageHost> host)
     : m_description(std::move(description))
+    , m_host(std::move(host))
 {
 }
 
@@ -112,17 +112,14 @@ void BatteryPageBaseViewController::applyThemeToOwnNavigationBar()
         navigationController ? navigationController->navigationBar() : nullptr);
 }
 
-void BatteryPageBaseViewController::highlightOwnMenuItem()
-{
-    SideMenuViewController::sharedInstance()->setSelectedIndexPath(m_description.menuItem);
-}
+void BatteryPageBaseViewController::highlightOwnMenuItem() { pageHost().setSelectedIndexPath(m_description.menuItem); }
 
 void BatteryPageBaseViewController::storeLastView()
 {
     NSUserDefaults::standardUserDefaults()->setInteger(m_description.page, LastViewKey);
 }
 
-void BatteryPageBaseViewController::maybeShowInterstitial() { AdManager::sharedInstance()->maybeShowInterstitial(); }
+void BatteryPageBaseViewController::maybeShowInterstitial() { pageHost().maybeShowInterstitial(); }
 
 void BatteryPageBaseViewController::observeBatteryDataRefreshed()
 {

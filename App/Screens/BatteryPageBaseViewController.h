@@ -5,7 +5,8 @@
 // (and, on the pages that count down, the countdown view), and on appearing applies the health
 // colours to its bar, has the side menu highlight its row, stores its number under "lastView",
 // offers the advertising a turn and logs "select_content". Each page calls these duties in its own
-// order from its appearance methods.
+// order from its appearance methods. What it asks of the side menu, the advertising and the page
+// container goes through the PageHost that the page container hands it.
 //
 // The pages that redraw on BatteryDataRefreshedNotification register through
 // observeBatteryDataRefreshed() on every appearance; only the first call registers, so a page shown
@@ -13,6 +14,7 @@
 // batteryDataRefreshed(); while it is hidden, batteryDataRefreshedWhileHidden().
 
 #include "CountdownView.h"
+#include "PageHost.h"
 
 #include <UIKit/NSIndexPath.h>
 #include <UIKit/UIViewController.h>
@@ -45,7 +47,7 @@ public:
         bool showsCountdown { false };
     };
 
-    explicit BatteryPageBaseViewController(PageDescription);
+    BatteryPageBaseViewController(PageDescription, std::shared_ptr<PageHost>);
     ~BatteryPageBaseViewController() override;
 
     BatteryPage page() const { return m_description.page; }
@@ -59,6 +61,8 @@ public:
     void showCountdown(long value);
 
 protected:
+    PageHost& pageHost() const { return *m_host; }
+
     void setUpNavigationBar();
     void initKVO();
 
@@ -90,6 +94,7 @@ protected:
 
 private:
     PageDescription m_description;
+    std::shared_ptr<PageHost> m_host;
     uint64_t m_refreshObservation { 0 };
     uint64_t m_contentSizeObservation { 0 };
     std::shared_ptr<CountdownView> m_countdownView;

@@ -10,7 +10,6 @@
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
-#include <Shell/AdManager.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIFont.h>
@@ -35,9 +34,8 @@ std::shared_ptr<NSLayoutConstraint> constraint(const void* first, NSLayoutAttrib
 
 // The bottom inset that keeps the last row clear of the advertising strip; the strip's own height
 // already covers part of it from iOS 11 on.
-UIEdgeInsets bannerInsets()
+UIEdgeInsets bannerInsets(double banner)
 {
-    double banner = AdManager::sharedInstance()->bannerHeight();
     if (banner == 0)
         return UIEdgeInsetsZero;
     bool iOS11 = platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
@@ -54,8 +52,9 @@ std::set<std::type_index>& classesLaidOut()
 
 }
 
-BatteryTablePageViewController::BatteryTablePageViewController(PageDescription page, TableDescription table)
-    : BatteryPageBaseViewController(std::move(page))
+BatteryTablePageViewController::BatteryTablePageViewController(
+    PageDescription page, TableDescription table, std::shared_ptr<PageHost> host)
+    : BatteryPageBaseViewController(std::move(page), std::move(host))
     , m_table(std::move(table))
 {
 }
@@ -171,7 +170,7 @@ void BatteryTablePageViewController::viewWillLayoutSubviews()
             m_edgeConstraints.push_back(constraint(table, edge, NSLayoutRelation::Equal, view, edge, 0));
         view->addConstraints(m_edgeConstraints);
     }
-    m_tableView->setContentInset(bannerInsets());
+    m_tableView->setContentInset(bannerInsets(pageHost().bannerHeight()));
 }
 
 void BatteryTablePageViewController::viewDidLayoutSubviews()

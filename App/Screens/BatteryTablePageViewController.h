@@ -9,9 +9,9 @@
 // A page describes its table, fills its rows in createArray() and makes its cells in
 // cellForRowAtIndexPath(); it calls refreshData() when it wants a reading and a redraw:
 //
-//     RawDataViewController::RawDataViewController()
+//     RawDataViewController::RawDataViewController(std::shared_ptr<PageHost> host)
 //         : BatteryTablePageViewController(pageDescription, { .headerTextKey = "RawDataDescription",
-//                                                            .estimatedRowHeight = 150 })
+//                                                            .estimatedRowHeight = 150 }, std::move(host))
 //
 // A cell the page configured with tag 1 (a reused cell whose value changed) flashes when it is
 // displayed; tag 0 shows it as it is.
@@ -45,7 +45,7 @@ public:
     static constexpr double kPullRefreshDelay = PullToRefresh::kRefreshDelay;
     static constexpr int kPullProgressSteps = PullToRefresh::kProgressSteps;
 
-    BatteryTablePageViewController(PageDescription, TableDescription);
+    BatteryTablePageViewController(PageDescription, TableDescription, std::shared_ptr<PageHost>);
     ~BatteryTablePageViewController() override;
 
     const std::shared_ptr<UITableView>& myTableView() const { return m_tableView; }

@@ -8,13 +8,10 @@
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NumericCompare.h>
-#include <Shell/AdManager.h>
-#include <Shell/BatteryPageViewController.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIFont.h>
 #include <UIKit/UINavigationItem.h>
-#include <UIKit/UIScrollView.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +37,6 @@ bool systemVersionBelow(const char* version)
         == platform::ComparisonResult::Ascending;
 }
 
-double bannerHeight() { return AdManager::sharedInstance()->bannerHeight(); }
-
 std::shared_ptr<NSLayoutConstraint> constraint(NSLayoutItem first, NSLayoutAttribute firstAttribute,
     NSLayoutItem second, NSLayoutAttribute secondAttribute, double constant = 0)
 {
@@ -51,9 +46,9 @@ std::shared_ptr<NSLayoutConstraint> constraint(NSLayoutItem first, NSLayoutAttri
 
 }
 
-ChartViewController::ChartViewController()
+ChartViewController::ChartViewController(std::shared_ptr<PageHost> host)
     : BatteryPageBaseViewController(
-        { BatteryPageChart, NSIndexPath::indexPathForRow(4, 0), base64Decoded(kCapacityKey), false })
+        { BatteryPageChart, NSIndexPath::indexPathForRow(4, 0), base64Decoded(kCapacityKey), false }, std::move(host))
 {
 }
 
@@ -156,7 +151,7 @@ void ChartViewController::setUpConstraints()
     page->addConstraints({ m_graphLeadingConstraint, m_graphTrailingConstraint });
 
     NSLayoutItem bottom = systemVersionBelow("11.0") ? NSLayoutItem(page) : NSLayoutItem(&page->safeAreaLayoutGuide());
-    m_dateLabelBottomConstraint = constraint(date, A::Bottom, bottom, A::Bottom, -20 - bannerHeight());
+    m_dateLabelBottomConstraint = constraint(date, A::Bottom, bottom, A::Bottom, -20 - pageHost().bannerHeight());
     page->addConstraint(m_dateLabelBottomConstraint);
 
     m_graphView->setContentCompressionResistancePriority(250, UILayoutConstraintAxis::Horizontal);
@@ -182,7 +177,7 @@ void ChartViewController::updateConstraints()
         m_graphLeadingConstraint->setConstant(margin);
     if (m_graphTrailingConstraint->constant() != -margin)
         m_graphTrailingConstraint->setConstant(-margin);
-    double banner = bannerHeight();
+    double banner = pageHost().bannerHeight();
     m_dateLabelBottomConstraint->setConstant(banner == 0 ? -20 : -20 - banner);
 }
 
@@ -228,11 +223,7 @@ void ChartViewController::viewWillDisappear(bool animated)
     stopObservingTextSizeChanges();
 }
 
-void ChartViewController::setPagingEnabled(bool enabled)
-{
-    if (auto container = BatteryPageViewController::sharedInstance(); container && container->scrollView())
-        container->scrollView()->setScrollEnabled(enabled);
-}
+void ChartViewController::setPagingEnabled(bool enabled) { pageHost().setPagingEnabled(enabled); }
 
 // MARK: - Data
 

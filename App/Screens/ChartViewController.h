@@ -22,7 +22,7 @@
 
 class ChartViewController : public BatteryPageBaseViewController, public LineGraphDataSource, public LineGraphDelegate {
 public:
-    ChartViewController();
+    explicit ChartViewController(std::shared_ptr<PageHost> = PageHost::detached());
     ~ChartViewController() override;
 
     // One series: the day's health as "%.2f", oldest first.

@@ -27,10 +27,10 @@ const std::vector<AccessoryInfo>* accessories()
 
 }
 
-ExternalBatteriesViewController::ExternalBatteriesViewController()
+ExternalBatteriesViewController::ExternalBatteriesViewController(std::shared_ptr<PageHost> host)
     : BatteryTablePageViewController(
         { BatteryPageExternalBatteries, NSIndexPath::indexPathForRow(5, 0), "ExternalBatteries", true },
-        { .headerTextKey = {}, .estimatedRowHeight = 150 })
+        { .headerTextKey = {}, .estimatedRowHeight = 150 }, std::move(host))
 {
 }
 

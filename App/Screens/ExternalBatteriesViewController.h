@@ -9,7 +9,7 @@
 
 class ExternalBatteriesViewController : public BatteryTablePageViewController {
 public:
-    ExternalBatteriesViewController();
+    explicit ExternalBatteriesViewController(std::shared_ptr<PageHost> = PageHost::detached());
 
     void viewWillAppear(bool animated) override;
 

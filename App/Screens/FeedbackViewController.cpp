@@ -23,8 +23,6 @@
 #include <Foundation/NSUserDefaults.h>
 #include <QuartzCore/CABasicAnimation.h>
 #include <QuartzCore/CALayer.h>
-#include <Shell/AdManager.h>
-#include <Shell/SideMenuViewController.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
@@ -98,7 +96,7 @@ void FeedbackViewController::viewWillAppear(bool animated)
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
-    SideMenuViewController::sharedInstance()->setSelectedIndexPath(kMenuItem);
+    m_host->setSelectedIndexPath(kMenuItem);
     logSelectContent(title());
 }
 
@@ -112,7 +110,7 @@ void FeedbackViewController::viewWillLayoutSubviews()
     // advertising strip.
     table->setFrame(view()->bounds());
     UIEdgeInsets inset = table->contentInset();
-    inset.bottom = AdManager::sharedInstance()->bannerHeight() + 20;
+    inset.bottom = m_host->bannerHeight() + 20;
     table->setContentInset(inset);
 }
 

@@ -8,6 +8,8 @@
 // in the centre of the side drawer. It is no page: it stores no "lastView" and offers no full-screen
 // advertisement.
 
+#include "PageHost.h"
+
 #include <FormBuilder/FormViewController.h>
 #include <Foundation/FormEncoding.h>
 #include <ProgressHUD/ProgressHUD.h>
@@ -17,7 +19,10 @@
 
 class FeedbackViewController : public FormViewController {
 public:
-    FeedbackViewController() = default;
+    explicit FeedbackViewController(std::shared_ptr<PageHost> host = PageHost::detached())
+        : m_host(std::move(host))
+    {
+    }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -38,6 +43,7 @@ public:
     platform::FormFields feedbackParameters(double timestamp) const;
 
 private:
+    std::shared_ptr<PageHost> m_host;
     std::shared_ptr<ProgressHUD> m_feedbackProgressHUD;
 };
 

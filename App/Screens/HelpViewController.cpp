@@ -12,8 +12,6 @@
 #include <Foundation/NumericCompare.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
 #include <OpenInBrowser/OpenInBrowserActivity.h>
-#include <Shell/AdManager.h>
-#include <Shell/SideMenuViewController.h>
 #include <UIKit/UIActivityViewController.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIImage.h>
@@ -37,8 +35,6 @@ bool systemIsAtLeast11()
     return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
         != platform::ComparisonResult::Ascending;
 }
-
-double bannerHeight() { return AdManager::sharedInstance()->bannerHeight(); }
 
 std::shared_ptr<NavigationBarProgress> progressBar(UIViewController& controller)
 {
@@ -80,12 +76,12 @@ void HelpViewController::viewWillAppear(bool animated)
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
-    SideMenuViewController::sharedInstance()->setSelectedIndexPath(kMenuItem);
+    m_host->setSelectedIndexPath(kMenuItem);
     openHelp();
     if (navigationController)
         navigationController->setToolbarHidden(false, false);
     logSelectContent(title());
-    AdManager::sharedInstance()->setBannerBottomOffset(-kToolbarHeight);
+    m_host->setBannerBottomOffset(-kToolbarHeight);
 }
 
 void HelpViewController::viewWillDisappear(bool animated)
@@ -95,7 +91,7 @@ void HelpViewController::viewWillDisappear(bool animated)
         navigationController->setToolbarHidden(true, true);
     if (auto progress = progressBar(*this))
         progress->finish();
-    AdManager::sharedInstance()->setBannerBottomOffset(0);
+    m_host->setBannerBottomOffset(0);
 }
 
 void HelpViewController::viewWillLayoutSubviews()
@@ -120,7 +116,7 @@ void HelpViewController::viewWillLayoutSubviews()
                 web, A::Trailing, NSLayoutRelation::Equal, container, A::Trailing, 1, 0),
         });
     }
-    m_webViewBottomConstraint->setConstant(-kToolbarHeight - bannerHeight());
+    m_webViewBottomConstraint->setConstant(-kToolbarHeight - m_host->bannerHeight());
     // There is no solver: place the web view where the constraints put it.
     CGRect bounds = container->bounds();
     m_wkWebView->setFrame(

@@ -6,13 +6,18 @@
 // the FAQ answer before feedback). Every appearance loads the FAQ page again. It is no page: it stores
 // no "lastView" and offers no full-screen advertisement.
 
+#include "PageHost.h"
+
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIViewController.h>
 #include <WebKit/WKWebView.h>
 
 class HelpViewController : public UIViewController {
 public:
-    HelpViewController() = default;
+    explicit HelpViewController(std::shared_ptr<PageHost> host = PageHost::detached())
+        : m_host(std::move(host))
+    {
+    }
     ~HelpViewController() override;
 
     void viewDidLoad() override;
@@ -40,6 +45,7 @@ public:
     static std::string faqAddress();
 
 private:
+    std::shared_ptr<PageHost> m_host;
     std::shared_ptr<WKWebView> m_wkWebView;
     std::shared_ptr<UIBarButtonItem> m_backBarButtonItem;
     std::shared_ptr<UIBarButtonItem> m_forwardBarButtonItem;

@@ -19,7 +19,6 @@
 #include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
-#include <Shell/AdManager.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>
@@ -53,8 +52,9 @@ bool systemVersionBelow(const char* version)
 
 }
 
-HistoryViewController::HistoryViewController()
-    : BatteryPageBaseViewController({ BatteryPageHistory, NSIndexPath::indexPathForRow(3, 0), "History", false })
+HistoryViewController::HistoryViewController(std::shared_ptr<PageHost> host)
+    : BatteryPageBaseViewController(
+        { BatteryPageHistory, NSIndexPath::indexPathForRow(3, 0), "History", false }, std::move(host))
 {
 }
 
@@ -134,7 +134,7 @@ void HistoryViewController::viewWillLayoutSubviews()
                 m_tableView.get(), edge, NSLayoutRelation::Equal, view().get(), edge, 1, 0));
         view()->addConstraints(m_edgeConstraints);
     }
-    double banner = AdManager::sharedInstance()->bannerHeight();
+    double banner = pageHost().bannerHeight();
     if (banner == 0)
         m_tableView->setContentInset(UIEdgeInsetsZero);
     else

@@ -27,7 +27,7 @@ class HistoryViewController : public BatteryPageBaseViewController,
                               public UITableViewDelegate,
                               public MFMailComposeViewControllerDelegate {
 public:
-    HistoryViewController();
+    explicit HistoryViewController(std::shared_ptr<PageHost> = PageHost::detached());
     ~HistoryViewController() override;
 
     const std::shared_ptr<UITableView>& myTableView() const { return m_tableView; }

@@ -12,8 +12,6 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
-#include <Shell/AdManager.h>
-#include <Shell/SideMenuViewController.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIFont.h>
@@ -38,8 +36,6 @@ bool systemIsAtLeast11()
         != platform::ComparisonResult::Ascending;
 }
 
-double bannerHeight() { return AdManager::sharedInstance()->bannerHeight(); }
-
 }
 
 InfoViewController::~InfoViewController() { NSNotificationCenter::defaultCenter().removeObserver(this); }
@@ -62,7 +58,7 @@ void InfoViewController::viewWillAppear(bool animated)
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
-    SideMenuViewController::sharedInstance()->setSelectedIndexPath(kMenuItem);
+    m_host->setSelectedIndexPath(kMenuItem);
     logSelectContent(title());
 }
 
@@ -112,7 +108,7 @@ void InfoViewController::viewWillLayoutSubviews()
         m_widthConstraint->setConstant(readableOrigin);
     double inset = m_widthConstraint->constant();
     m_textView->setTextContainerInset(UIEdgeInsetsMake(0, inset - kTextInsetReduction, 0, inset - kTextInsetReduction));
-    m_textViewBottomConstraint->setConstant(-bannerHeight());
+    m_textViewBottomConstraint->setConstant(-m_host->bannerHeight());
 
     // There is no solver: place the views where the constraints put them.
     CGRect bounds = container->bounds();
@@ -174,7 +170,7 @@ void InfoViewController::createTextView()
     m_textView->setText(infoText());
     view()->addSubview(m_textView);
     m_textViewBottomConstraint = NSLayoutConstraint::constraintWithItem(m_textView.get(), NSLayoutAttribute::Bottom,
-        NSLayoutRelation::Equal, view().get(), NSLayoutAttribute::Bottom, 1, -bannerHeight());
+        NSLayoutRelation::Equal, view().get(), NSLayoutAttribute::Bottom, 1, -m_host->bannerHeight());
     view()->addConstraint(m_textViewBottomConstraint);
 }
 

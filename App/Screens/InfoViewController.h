@@ -5,6 +5,8 @@
 // in the centre of the side drawer. It is no page: it stores no "lastView" and offers no full-screen
 // advertisement.
 
+#include "PageHost.h"
+
 #include <Foundation/NSNotificationCenter.h>
 #include <UIKit/UIImageView.h>
 #include <UIKit/UILabel.h>
@@ -13,7 +15,10 @@
 
 class InfoViewController : public UIViewController {
 public:
-    InfoViewController() = default;
+    explicit InfoViewController(std::shared_ptr<PageHost> host = PageHost::detached())
+        : m_host(std::move(host))
+    {
+    }
     ~InfoViewController() override;
 
     void viewDidLoad() override;
@@ -37,6 +42,7 @@ public:
     static NSAttributedString headerText();
 
 private:
+    std::shared_ptr<PageHost> m_host;
     std::shared_ptr<UITextView> m_textView;
     std::shared_ptr<UIImageView> m_appImageView;
     std::shared_ptr<UILabel> m_appTextLabel;

@@ -70,9 +70,9 @@ double capacityPercentage(const BatteryDataManager& manager)
 
 }
 
-RawDataViewController::RawDataViewController()
+RawDataViewController::RawDataViewController(std::shared_ptr<PageHost> host)
     : BatteryTablePageViewController({ BatteryPageRawData, NSIndexPath::indexPathForRow(2, 0), "RawData", true },
-        { .headerTextKey = "RawDataDescription", .estimatedRowHeight = 150 })
+        { .headerTextKey = "RawDataDescription", .estimatedRowHeight = 150 }, std::move(host))
 {
 }
 

@@ -30,7 +30,7 @@ struct RawDataRow {
 
 class RawDataViewController : public BatteryTablePageViewController {
 public:
-    RawDataViewController();
+    explicit RawDataViewController(std::shared_ptr<PageHost> = PageHost::detached());
 
     bool animateSettings() const { return m_animateSettings; }
     const std::vector<RawDataRow>& batteryStatsArray() const { return m_batteryStatsArray; }

@@ -48,9 +48,9 @@ const std::vector<UseRow>& useRows()
 
 }
 
-RuntimeViewController::RuntimeViewController()
-    : BatteryTablePageViewController(
-        { BatteryPageRuntime, NSIndexPath::indexPathForRow(1, 0), "runtime", true }, { "runtimeDescription", 0 })
+RuntimeViewController::RuntimeViewController(std::shared_ptr<PageHost> host)
+    : BatteryTablePageViewController({ BatteryPageRuntime, NSIndexPath::indexPathForRow(1, 0), "runtime", true },
+        { "runtimeDescription", 0 }, std::move(host))
 {
 }
 

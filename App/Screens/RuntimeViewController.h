@@ -21,7 +21,7 @@ struct RuntimeRow {
 
 class RuntimeViewController : public BatteryTablePageViewController {
 public:
-    RuntimeViewController();
+    explicit RuntimeViewController(std::shared_ptr<PageHost> = PageHost::detached());
 
     void viewWillAppear(bool animated) override;
 

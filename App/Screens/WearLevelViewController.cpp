@@ -6,8 +6,6 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
-#include <Shell/AdManager.h>
-#include <Shell/BatteryPageViewController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>
@@ -46,8 +44,6 @@ bool systemHasSafeArea()
         != platform::ComparisonResult::Ascending;
 }
 
-double bannerHeight() { return AdManager::sharedInstance()->bannerHeight(); }
-
 std::shared_ptr<NSLayoutConstraint> constraint(const void* first, NSLayoutAttribute firstAttribute,
     NSLayoutRelation relation, const void* second, NSLayoutAttribute secondAttribute, double multiplier,
     double constant)
@@ -64,9 +60,10 @@ std::shared_ptr<NSLayoutConstraint> heightAtMost(const void* item, double height
 
 }
 
-WearLevelViewController::WearLevelViewController()
+WearLevelViewController::WearLevelViewController(std::shared_ptr<PageHost> host)
     : BatteryPageBaseViewController(
-        { BatteryPageWearLevel, NSIndexPath::indexPathForRow(0, 0), base64Decoded(WearLevelTitleKey), false })
+        { BatteryPageWearLevel, NSIndexPath::indexPathForRow(0, 0), base64Decoded(WearLevelTitleKey), false },
+        std::move(host))
 {
 }
 
@@ -346,7 +343,7 @@ void WearLevelViewController::setUpDescriptionButton()
 void WearLevelViewController::descriptionTapped()
 {
     // The description ends by asking what the wear means for the battery's time: the runtime page says.
-    BatteryPageViewController::sharedInstance()->goToPage(BatteryPageRuntime, true);
+    pageHost().goToPage(BatteryPageRuntime, true);
 }
 
 void WearLevelViewController::updateRingAppearance()
@@ -410,7 +407,7 @@ void WearLevelViewController::setUpConstraints()
 
     NSLayoutItem bottom = systemHasSafeArea() ? NSLayoutItem(&page->safeAreaLayoutGuide()) : NSLayoutItem(page.get());
     m_stackBottomConstraint = constraint(m_stackView.get(), NSLayoutAttribute::Bottom, NSLayoutRelation::Equal, bottom,
-        NSLayoutAttribute::Bottom, 1, -10 - bannerHeight());
+        NSLayoutAttribute::Bottom, 1, -10 - pageHost().bannerHeight());
     page->addConstraint(m_stackBottomConstraint);
 }
 
@@ -448,7 +445,7 @@ void WearLevelViewController::viewWillLayoutSubviews()
             ? std::vector { m_ringWidthLandscapeConstraint, m_ringHeightLandscapeConstraint }
             : std::vector { m_ringWidthPortraitConstraint, m_ringHeightPortraitConstraint });
 
-    m_stackBottomConstraint->setConstant(-10 - bannerHeight());
+    m_stackBottomConstraint->setConstant(-10 - pageHost().bannerHeight());
     if (m_stackTopConstraint->constant() != top)
         m_stackTopConstraint->setConstant(top);
 

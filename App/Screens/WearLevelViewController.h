@@ -20,7 +20,7 @@
 
 class WearLevelViewController : public BatteryPageBaseViewController {
 public:
-    WearLevelViewController();
+    explicit WearLevelViewController(std::shared_ptr<PageHost> = PageHost::detached());
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -1,5 +1,7 @@
 #include "BatteryPageViewController.h"
 
+#include "ShellPageHost.h"
+
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/SharedInstance.h>
 #include <Screens/BatteryPageBaseViewController.h>
@@ -11,7 +13,6 @@
 #include <Screens/UINavigationControllerIndex.h>
 #include <Screens/WearLevelViewController.h>
 #include <UIKit/UIView.h>
-
 
 namespace {
 
@@ -62,12 +63,14 @@ void BatteryPageViewController::initViewControllers()
     auto store = [this](long page, std::shared_ptr<UIViewController> root) {
         m_navControllerDict[page] = std::make_shared<UINavigationController>(std::move(root));
     };
-    store(BatteryPageWearLevel, std::make_shared<WearLevelViewController>());
-    store(BatteryPageRuntime, std::make_shared<RuntimeViewController>());
-    store(BatteryPageRawData, std::make_shared<RawDataViewController>());
-    store(BatteryPageHistory, std::make_shared<HistoryViewController>());
-    store(BatteryPageChart, std::make_shared<ChartViewController>());
-    store(BatteryPageExternalBatteries, std::make_shared<ExternalBatteriesViewController>());
+    // The pages reach the menu, the advertising and this container through the host.
+    auto host = std::make_shared<ShellPageHost>();
+    store(BatteryPageWearLevel, std::make_shared<WearLevelViewController>(host));
+    store(BatteryPageRuntime, std::make_shared<RuntimeViewController>(host));
+    store(BatteryPageRawData, std::make_shared<RawDataViewController>(host));
+    store(BatteryPageHistory, std::make_shared<HistoryViewController>(host));
+    store(BatteryPageChart, std::make_shared<ChartViewController>(host));
+    store(BatteryPageExternalBatteries, std::make_shared<ExternalBatteriesViewController>(host));
 
     m_minIndex = -1;
     m_maxIndex = -1;

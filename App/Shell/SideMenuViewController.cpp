@@ -1,6 +1,7 @@
 #include "SideMenuViewController.h"
 
 #include "BatteryPageViewController.h"
+#include "ShellPageHost.h"
 
 #include <DarwinNotifications.h>
 
@@ -8,6 +9,7 @@
 #include <Darwin/NotifyCenter.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
+#include <Engine/UIColorFlatColor.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
@@ -47,6 +49,13 @@ void logViewItem(const std::string& itemName)
 
 constexpr double kIconSize = 22;
 
+// A secondary screen for the drawer's centre, in a navigation controller of its own; it reaches the
+// menu and the advertising through the shell's host.
+template <typename Screen> std::shared_ptr<UINavigationController> screenInNavigationController()
+{
+    return std::make_shared<UINavigationController>(std::make_shared<Screen>(std::make_shared<ShellPageHost>()));
+}
+
 }
 
 std::shared_ptr<SideMenuViewController> SideMenuViewController::create()
@@ -85,6 +94,10 @@ void SideMenuViewController::viewDidLoad()
     UIViewController::viewDidLoad();
     NSNotificationCenter::defaultCenter().addObserver(this, UIContentSizeCategoryDidChangeNotification, nullptr,
         [this](const NSNotification& notification) { didChangePreferredContentSize(notification); });
+    // The pages bring the bar colours up to date after each announced reading; the menu's colour
+    // follows too, so a header that comes into view while the menu is open shows the latest health.
+    NSNotificationCenter::defaultCenter().addObserver(
+        this, BatteryDataRefreshedNotification, nullptr, [this](const NSNotification&) { takeMenuColorFromHealth(); });
 
     auto bounds = UIScreen::mainScreen()->bounds();
     double width
@@ -100,13 +113,19 @@ void SideMenuViewController::didReceiveMemoryWarning() { UIViewController::didRe
 void SideMenuViewController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
-    // The menu stands in no navigation controller, so no bar is passed: the call sets the menu's
-    // colour and the window's background from the current health.
+    // The menu stands in no navigation controller, so no bar is passed: the call sets the window's
+    // background from the current health, and the menu takes its own colour from the same health.
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
+    takeMenuColorFromHealth();
     view()->setBackgroundColor(m_menuColor);
     m_myTableView->reloadData();
+}
+
+void SideMenuViewController::takeMenuColorFromHealth()
+{
+    m_menuColor = FlatColor::menuColorFromRatio(BatteryDataManager::sharedInstance()->health());
 }
 
 void SideMenuViewController::viewWillLayoutSubviews()
@@ -275,8 +294,7 @@ void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, con
         break;
     case 9:
         if (drawer)
-            drawer->setCenterViewController(
-                std::make_shared<UINavigationController>(std::make_shared<HelpViewController>()));
+            drawer->setCenterViewController(screenInNavigationController<HelpViewController>());
         break;
     case 10:
         UIApplication::sharedApplication().openURL(kSocialAccountAddress);
@@ -291,8 +309,7 @@ void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, con
         break;
     case 15:
         if (drawer)
-            drawer->setCenterViewController(
-                std::make_shared<UINavigationController>(std::make_shared<InfoViewController>()));
+            drawer->setCenterViewController(screenInNavigationController<InfoViewController>());
         break;
     default:
         break;
@@ -329,16 +346,14 @@ void SideMenuViewController::askReadFAQ()
 void SideMenuViewController::showFeedback()
 {
     if (auto drawer = SideDrawerController::drawerContaining(*this))
-        drawer->setCenterViewController(
-            std::make_shared<UINavigationController>(std::make_shared<FeedbackViewController>()));
+        drawer->setCenterViewController(screenInNavigationController<FeedbackViewController>());
 }
 
 void SideMenuViewController::showFAQFromMenu()
 {
     logViewItem("FAQ");
     if (auto drawer = SideDrawerController::drawerContaining(*this))
-        drawer->setCenterViewController(
-            std::make_shared<UINavigationController>(std::make_shared<HelpViewController>()));
+        drawer->setCenterViewController(screenInNavigationController<HelpViewController>());
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setBool(true, faqAnsweredKey());
     defaults->synchronize();

@@ -3,9 +3,10 @@
 // The side menu at the left of the side drawer: twelve items in three sections (the six battery
 // pages; settings and help; four support items). Choosing an item moves the page container to a
 // page, asks the tweak to open its settings pane, opens a web page or puts a secondary screen in the
-// drawer's centre, and then closes the menu. It takes the battery's health colour and highlights
-// the item of the screen that is shown, as each screen tells it. One shared menu; creating one makes
-// it the shared one.
+// drawer's centre, and then closes the menu. It takes the battery's health colour (each time it
+// appears and after each announced reading) and highlights the item of the screen that is shown, as
+// each screen tells it through the shell's PageHost. One shared menu; creating one makes it the
+// shared one.
 
 #include <Foundation/NSNotificationCenter.h>
 #include <UIKit/NSIndexPath.h>
@@ -70,6 +71,8 @@ public:
     void setSelectedIndexPath(std::optional<NSIndexPath> indexPath) { m_selectedIndexPath = indexPath; }
     const std::optional<UIColor>& menuColor() const { return m_menuColor; }
     void setMenuColor(std::optional<UIColor> color) { m_menuColor = color; }
+    // menuColor = the side-menu variant of the current health's colour band.
+    void takeMenuColorFromHealth();
 
     // The menu's width for the longer side of the screen and the device's idiom (nullopt: the device
     // does not answer).

@@ -5,9 +5,9 @@
 //
 //     root App                                   # look-up folders, in order, after the file's own
 //     forbid Platform -> App Tweak SettingsPane  # no file under Platform includes a file under these
-//     allow App/Engine -> Platform App/Screens/UIColorFlatColor.h
-//                                                # a file under App/Engine includes only files under
-//                                                # App/Engine itself and under what is listed (a folder
+//     allow App/Screens -> Platform App/Engine/BatteryDataManager.h
+//                                                # a file under App/Screens includes only files under
+//                                                # App/Screens itself and under what is listed (a folder
 //                                                # or one file)
 //
 // check() reads every source file under the folders the rules name, resolves each #include to a

@@ -1,10 +1,9 @@
 #include "EngineFixture.h"
 
+#include <Engine/UIColorFlatColor.h>
 #include <Foundation/Clock.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/RunLoop.h>
-#include <Screens/UIColorFlatColor.h>
-#include <Shell/SideMenuViewController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIFont.h>
 #include <UIKit/UINavigationBar.h>
@@ -512,7 +511,6 @@ TEST_F(BatteryReading, TheBarThemeRecomputesTheColoursFromTheCurrentHealth)
     EXPECT_EQ(bar->titleTextAttributes(),
         (NSTextAttributes { .font = std::nullopt, .foregroundColor = UIColor::whiteColor() }));
     EXPECT_EQ(delegate->window()->backgroundColor(), dark);
-    EXPECT_EQ(SideMenuViewController::sharedInstance()->menuColor(), FlatColor::menuColorFromRatio(87));
     UIApplication::sharedApplication().setDelegate(nullptr);
 }
 

@@ -321,6 +321,22 @@ TEST_F(WearLevelPage, WithoutAdvertisingTheStackEndsTenPointsAboveTheSafeArea)
     EXPECT_EQ(shown->stackBottomConstraint()->constant(), -10);
 }
 
+TEST_F(WearLevelPage, APageBuiltWithoutAHostSeesTheAppWithAdvertisingOff)
+{
+    defaults()->setInteger(BatteryPageRawData, "lastView");
+    launchWindow();
+    ASSERT_EQ(AdManager::sharedInstance()->bannerHeight(), 50);
+    auto highlighted = menu()->selectedIndexPath();
+    auto page = std::make_shared<WearLevelViewController>();
+    drawer()->setCenterViewController(std::make_shared<UINavigationController>(page));
+    layOut();
+    ASSERT_TRUE(page->isViewLoaded());
+    EXPECT_EQ(page->stackBottomConstraint()->constant(), -10) << "no room kept for a strip";
+    EXPECT_EQ(menu()->selectedIndexPath(), highlighted) << "no menu to tell";
+    page->descriptionTapped();
+    EXPECT_EQ(shownPage(), BatteryPageRawData) << "no container to turn";
+}
+
 TEST_F(WearLevelPage, AppearingDoesThePagesDutiesAndPaintsTheHealthColours)
 {
     auto shown = showPage();

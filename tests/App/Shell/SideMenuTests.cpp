@@ -2,6 +2,7 @@
 
 #include <CommandLoop/HostCommands.h>
 #include <Engine/StringUtilities.h>
+#include <Engine/UIColorFlatColor.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSUserDefaults.h>
@@ -9,7 +10,6 @@
 #include <Foundation/RunLoop.h>
 #include <Screens/HelpViewController.h>
 #include <Screens/InfoViewController.h>
-#include <Screens/UIColorFlatColor.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIFont.h>
 
@@ -320,6 +320,38 @@ TEST_F(SideMenuTests, TheMenuTakesItsColourFromTheHealthEachTimeItOpens)
     EXPECT_EQ(header->tintColor(), expected);
     EXPECT_EQ(header->textLabel()->textColor(), UIColor::whiteColor());
     EXPECT_EQ(m_delegate->window()->backgroundColor(), manager()->ratioColorDark());
+}
+
+TEST_F(SideMenuTests, TheMenuColourFollowsAHealthSetAfterTheLastReading)
+{
+    launchWindow();
+    // The colours kept from the last reading are stale; the menu's is worked out from the health anew.
+    manager()->setHealth(87);
+    openMenu();
+    EXPECT_EQ(menu()->menuColor(), FlatColor::menuColorFromRatio(87));
+    EXPECT_EQ(menu()->view()->backgroundColor(), FlatColor::menuColorFromRatio(87));
+}
+
+TEST_F(SideMenuTests, AReadingAnnouncedWhileTheMenuIsOpenColoursTheHeadersShownNext)
+{
+    launchWindow();
+    openMenu();
+    auto before = menu()->menuColor();
+    changeRegistry("AppleRawMaxCapacity", 2200);
+    manager()->setCountdown(1);
+    manager()->countdownTick();
+    ASSERT_TRUE(runUntilIdle());
+    auto after = FlatColor::menuColorFromRatio(manager()->health());
+    ASSERT_NE(after, before) << "the reading moves the health to another band";
+    EXPECT_EQ(menu()->menuColor(), after);
+    // A change of the text size redraws the table, and with it the headers.
+    platform::setPreferredContentSizeCategory(UIContentSizeCategoryExtraExtraExtraLarge);
+    auto header
+        = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(menu()->myTableView()->headerViewForSection(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->tintColor(), after);
+    EXPECT_EQ(menu()->view()->backgroundColor(), before) << "the background waits for the next opening";
+    platform::setPreferredContentSizeCategory(UIContentSizeCategoryLarge);
 }
 
 TEST_F(SideMenuTests, OpeningTheMenuAgainLeavesItOpen)

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
     ::testing::Values(
         AddedInclude { "EngineIncludesTheShell", "App/Engine/Probe.cpp",
             "#include \"Probe.h\"\n\n#include <Shell/AppDelegate.h>\n", "App/Shell/AppDelegate.h", "allow App/Engine" },
-        AddedInclude { "EngineIncludesAPageBesideTheColourScale", "App/Engine/Probe.cpp",
+        AddedInclude { "EngineIncludesAPage", "App/Engine/Probe.cpp",
             "#include <vector>\n\n#include \"Screens/WearLevelViewController.h\"\n",
             "App/Screens/WearLevelViewController.h", "allow App/Engine" },
         AddedInclude { "ScreensIncludeTheAppDelegate", "App/Screens/Probe.h",
@@ -121,8 +121,12 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
             "#include <tamsio.h>\n\n#include <HistoryFile.h>\n", nullptr, nullptr },
         AddedInclude { "ShellIncludesAPageDownward", "App/Shell/Probe.cpp",
             "#include <vector>\n\n#include <Screens/WearLevelViewController.h>\n", nullptr, nullptr },
-        AddedInclude { "ScreensIncludeTheDeclaredSideMenu", "App/Screens/Probe.cpp",
-            "#include <vector>\n\n#include \"Shell/SideMenuViewController.h\"\n", nullptr, nullptr }),
+        AddedInclude { "APageIncludesTheSideMenu", "App/Screens/Probe.cpp",
+            "#include <vector>\n\n#include \"Shell/SideMenuViewController.h\"\n", "App/Shell/SideMenuViewController.h",
+            "allow App/Screens" },
+        AddedInclude { "EngineIncludesTheSideMenu", "App/Engine/Probe.cpp",
+            "#include <vector>\n\n#include <Shell/SideMenuViewController.h>\n", "App/Shell/SideMenuViewController.h",
+            "allow App/Engine" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IncludeRules, AMalformedRulesLineIsRefusedWithItsNumber)

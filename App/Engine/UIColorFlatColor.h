@@ -1,9 +1,9 @@
 #pragma once
 
 // The health colour scale: a battery health in percent maps to one of eight colour bands built from
-// the named flat colours. The battery data manager turns the current health into its band colour,
-// the darker variant for bars and backgrounds, and the side menu's colour; every screen takes its
-// colours from there.
+// the named flat colours. The battery data manager turns the current health into its band colour and
+// the darker variant for bars and backgrounds, the side menu into its own colour; every screen takes
+// its colours from there.
 
 #include <UIKit/UIColor.h>
 

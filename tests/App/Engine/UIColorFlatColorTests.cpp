@@ -1,4 +1,4 @@
-#include "Screens/UIColorFlatColor.h"
+#include "Engine/UIColorFlatColor.h"
 
 #include <FlatColors/FlatColors.h>
 
