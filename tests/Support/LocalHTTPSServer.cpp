@@ -1,21 +1,17 @@
 #include "LocalHTTPSServer.h"
 
+#include "Support/TestCertificates.h"
+
 #include <httplib.h>
 
 namespace testing_support {
 
-namespace {
-
-    const std::filesystem::path kCertificates = TAMSIO_TEST_CERTIFICATES_DIR;
-
-}
-
-std::filesystem::path LocalHTTPSServer::caCertificate() { return kCertificates / "ca.pem"; }
+std::filesystem::path LocalHTTPSServer::caCertificate() { return testCertificatesFolder() / "ca.pem"; }
 
 LocalHTTPSServer::LocalHTTPSServer()
 {
     m_server = std::make_unique<httplib::SSLServer>(
-        (kCertificates / "server.pem").c_str(), (kCertificates / "server.key").c_str());
+        (testCertificatesFolder() / "server.pem").c_str(), (testCertificatesFolder() / "server.key").c_str());
     if (!m_server->is_valid())
         return;
     auto record = [this](const httplib::Request& request, httplib::Response& response) {

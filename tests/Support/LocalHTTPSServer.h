@@ -1,8 +1,8 @@
 #pragma once
 
 // A loopback HTTPS server for upload tests, on a free port of 127.0.0.1, recording every request it
-// receives. Its certificate was signed by a test CA made once for the build tree; caCertificate() is
-// the file a device is told to trust.
+// receives. Its certificate is the test set's server certificate (TestCertificates.h); caCertificate()
+// is the file a device is told to trust.
 
 #include <atomic>
 #include <filesystem>

@@ -30,11 +30,9 @@ namespace {
 
 TestEnvironment::TestEnvironment()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
+    if (root().empty())
         ADD_FAILURE() << "no temporary device root";
-    m_root = pattern;
-    platform::setDeviceRoot(m_root);
+    platform::setDeviceRoot(root());
     std::filesystem::create_directories(m_root / "var/mobile/Library/Preferences");
     std::filesystem::create_directories(m_root / ".device/registry");
     m_clock = std::make_shared<platform::ManualClock>(kStart);
@@ -77,8 +75,6 @@ TestEnvironment::~TestEnvironment()
         ADD_FAILURE() << "background work still sleeps on the clock at the end of the test";
     forgetProcessState();
     platform::Clock::setCurrent(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
 }
 
 void TestEnvironment::forgetProcessState()

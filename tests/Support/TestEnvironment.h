@@ -14,6 +14,8 @@
 // No test waits in real time to show that nothing happened. Destroying the environment finishes the
 // background work that is left and forgets everything again.
 
+#include "Support/TemporaryFolder.h"
+
 #include <Foundation/Clock.h>
 #include <Foundation/Value.h>
 
@@ -31,7 +33,7 @@ public:
     TestEnvironment(const TestEnvironment&) = delete;
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
-    const std::filesystem::path& root() const { return m_root; }
+    const std::filesystem::path& root() const { return m_root.path(); }
     platform::ManualClock& clock() { return *m_clock; }
 
     // Runs the main run loop, without moving the clock, until it has no work or due timer left,
@@ -62,7 +64,8 @@ public:
     static constexpr double kRealTimeLimit = 20;
 
 private:
-    std::filesystem::path m_root;
+    // Removed last, once nothing of the test can write there any more.
+    TemporaryFolder m_root;
     std::shared_ptr<platform::ManualClock> m_clock;
 };
 

@@ -1,4 +1,5 @@
 #include "Support/LocalHTTPSServer.h"
+#include "Support/TemporaryFolder.h"
 #include "TweakFixture.h"
 
 #include <Darwin/Symbols.h>
@@ -348,11 +349,10 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(m_savedFolder);
-        std::filesystem::remove_all(m_workingFolder);
         PowerSourceTest::TearDown();
     }
     std::filesystem::path m_savedFolder { std::filesystem::current_path() };
-    std::filesystem::path m_workingFolder;
+    testing_support::TemporaryFolder m_workingFolder { "tamsio-cwd" };
 };
 
 TEST_P(ExtraCertificatePathTest, IsReadFromInsideTheDeviceRootOnly)
@@ -360,9 +360,7 @@ TEST_P(ExtraCertificatePathTest, IsReadFromInsideTheDeviceRootOnly)
     testing_support::LocalHTTPSServer server;
     ASSERT_TRUE(server.isRunning());
     writePlist(tamsio::kConfigurationFile, platform::Dictionary { { "APIHost", server.host() } });
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-cwd-XXXXXX").string();
-    m_workingFolder = ::mkdtemp(pattern.data());
-    std::filesystem::current_path(m_workingFolder);
+    std::filesystem::current_path(m_workingFolder.path());
     auto place = GetParam().inRoot ? root() / "certs" : m_workingFolder / "certs";
     std::filesystem::create_directories(place);
     std::filesystem::copy_file(server.caCertificate(), place / "ca.pem");

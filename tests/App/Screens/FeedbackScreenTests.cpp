@@ -3,13 +3,13 @@
 // and their signature, the 60 s wait after an accepted feedback, and the outcome banners.
 
 #include "App/Shell/ShellFixture.h"
+#include "Support/TestCertificates.h"
 #include "Support/TestImages.h"
 #include "Support/TestNames.h"
 
 #include "Engine/StringUtilities.h"
 #include "Screens/FeedbackViewController.h"
 
-#include <CertificateAuthority.h>
 #include <WebService.h>
 
 #include <BannerNotification/BannerNotificationView.h>
@@ -75,12 +75,6 @@ std::string field(const platform::FormFields& fields, const std::string& name)
     return {};
 }
 
-const device::CertificateAndKey& authority()
-{
-    static const auto s_authority = *device::makeCertificateAuthority("Test CA");
-    return s_authority;
-}
-
 class FeedbackScreen : public testing_support::ShellFixture {
 protected:
     std::unique_ptr<device::WebService> service;
@@ -89,9 +83,8 @@ protected:
     {
         ShellFixture::SetUp(); // installs the bundle's pictures, the photo row's icon among them
         writeFile(std::string(testing_support::kAppBundlePath) + "/ca.cer",
-            device::derOfCertificate(authority().certificatePEM));
-        service = std::make_unique<device::WebService>(
-            *device::makeServerCertificate(authority(), { "api.tamsio.example", kFeedbackHost }));
+            device::derOfCertificate(testing_support::testCertificates().authority.certificatePEM));
+        service = std::make_unique<device::WebService>(testing_support::testCertificates().server);
         std::string error;
         ASSERT_TRUE(service->start("127.0.0.1", 0, error)) << error;
         writePlist(std::string(platform::DeviceHosts::path),

@@ -3,10 +3,10 @@
 // advertising strip above the toolbar, and what it shows when the service is not there.
 
 #include "App/Shell/ShellFixture.h"
+#include "Support/TestCertificates.h"
 
 #include "Screens/HelpViewController.h"
 
-#include <CertificateAuthority.h>
 #include <WebService.h>
 
 #include <Foundation/BackgroundWork.h>
@@ -25,19 +25,8 @@ namespace {
 constexpr const char* kFAQ = "https://www.tamsio.example/tamsio/faq.html";
 constexpr const char* kHealth = "https://www.tamsio.example/tamsio/faq/health.html";
 
-struct Certificates {
-    device::CertificateAndKey authority;
-    device::CertificateAndKey server;
-};
-
-const Certificates& certificates()
-{
-    static const Certificates s_certificates = [] {
-        auto authority = *device::makeCertificateAuthority("Test CA");
-        return Certificates { authority, *device::makeServerCertificate(authority, { "www.tamsio.example" }) };
-    }();
-    return s_certificates;
-}
+// The tests' certificate set: a test only picks the one it serves or pins.
+const testing_support::TestCertificates& certificates() { return testing_support::testCertificates(); }
 
 class HelpScreen : public testing_support::ShellFixture {
 protected:

@@ -4,8 +4,8 @@
 #include "Engine/StringUtilities.h"
 #include "Engine/WebServiceConfiguration.h"
 #include "Platform/HTTPClient/SilentListener.h"
+#include "Support/TestCertificates.h"
 
-#include <CertificateAuthority.h>
 #include <WebService.h>
 
 #include <BannerNotification/BannerNotificationView.h>
@@ -28,28 +28,8 @@ constexpr const char* kStatisticsPath = "/statistics/V2/updateBatteryData.php";
 constexpr const char* kMessagesPath = "/tamsio/V1/getNotifications.php";
 constexpr const char* kAPIHost = "api.tamsio.example";
 
-struct Certificates {
-    device::CertificateAndKey authority;
-    device::CertificateAndKey otherAuthority;
-    device::CertificateAndKey server;
-    device::CertificateAndKey otherHost;
-    device::CertificateAndKey expired;
-};
-
-const Certificates& certificates()
-{
-    static const Certificates s_certificates = [] {
-        auto authority = *device::makeCertificateAuthority("Test CA");
-        return Certificates {
-            authority,
-            *device::makeCertificateAuthority("Other CA"),
-            *device::makeServerCertificate(authority, { kAPIHost }),
-            *device::makeServerCertificate(authority, { "other.tamsio.example" }),
-            *device::makeServerCertificate(authority, { kAPIHost }, device::Validity { -2 * 86400, -86400 }),
-        };
-    }();
-    return s_certificates;
-}
+// The tests' certificate set: a test only picks the one it serves or pins.
+const testing_support::TestCertificates& certificates() { return testing_support::testCertificates(); }
 
 // The app's web requests against the device's web service, with the bundle's "ca.cer" as the test's
 // authority and the API host pointed at the service.

@@ -1,8 +1,8 @@
 #include "SilentListener.h"
 
 #include "Support/DeviceFixture.h"
+#include "Support/TestCertificates.h"
 
-#include <CertificateAuthority.h>
 #include <HTTPClient/HTTPClient.h>
 #include <WebService.h>
 
@@ -21,30 +21,8 @@ using Kind = HTTPClientError::Kind;
 constexpr const char* kHost = "api.test.example";
 constexpr const char* kPath = "/tamsio/V1/getSettings.php";
 
-struct Certificates {
-    device::CertificateAndKey authority;
-    device::CertificateAndKey server;
-    device::CertificateAndKey otherAuthority;
-    device::CertificateAndKey otherHost;
-    device::CertificateAndKey expired;
-};
-
-// Made once: a test only needs to pick the one it serves or pins.
-const Certificates& certificates()
-{
-    static const Certificates s_certificates = [] {
-        auto authority = *device::makeCertificateAuthority("Test CA");
-        auto other = *device::makeCertificateAuthority("Other CA");
-        return Certificates {
-            authority,
-            *device::makeServerCertificate(authority, { kHost, "127.0.0.1" }),
-            other,
-            *device::makeServerCertificate(authority, { "other.test.example" }),
-            *device::makeServerCertificate(authority, { kHost }, device::Validity { -2 * 86400, -86400 }),
-        };
-    }();
-    return s_certificates;
-}
+// The tests' certificate set: a test only picks the one it serves or pins.
+const testing_support::TestCertificates& certificates() { return testing_support::testCertificates(); }
 
 struct Outcome {
     std::optional<platform::Value> response;

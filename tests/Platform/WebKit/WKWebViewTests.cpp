@@ -2,8 +2,8 @@
 // failed load leaves, and how the page shows in a snapshot.
 
 #include "Support/DeviceFixture.h"
+#include "Support/TestCertificates.h"
 
-#include <CertificateAuthority.h>
 #include <WebService.h>
 
 #include <Foundation/BackgroundWork.h>
@@ -18,22 +18,8 @@ namespace {
 constexpr const char* kHost = "www.faq.example";
 constexpr const char* kFAQ = "https://www.faq.example/tamsio/faq.html";
 
-struct Certificates {
-    device::CertificateAndKey authority;
-    device::CertificateAndKey server;
-    device::CertificateAndKey foreign;
-};
-
-const Certificates& certificates()
-{
-    static const Certificates s_certificates = [] {
-        auto authority = *device::makeCertificateAuthority("Test CA");
-        auto other = *device::makeCertificateAuthority("Other CA");
-        return Certificates { authority, *device::makeServerCertificate(authority, { kHost }),
-            *device::makeServerCertificate(other, { kHost }) };
-    }();
-    return s_certificates;
-}
+// The tests' certificate set: a test only picks the one it serves or pins.
+const testing_support::TestCertificates& certificates() { return testing_support::testCertificates(); }
 
 class WebViewTest : public testing_support::DeviceFixture {
 protected:

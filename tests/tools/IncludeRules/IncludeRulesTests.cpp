@@ -1,6 +1,6 @@
 #include "IncludeRules.h"
+#include "Support/TemporaryFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,34 +33,26 @@ class TreeCopy {
 public:
     TreeCopy()
     {
-        std::string pattern = (fs::temp_directory_path() / "tamsio-includes-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
         for (const char* folder : { "App", "Platform", "Contract", "Tweak", "SettingsPane", "Device" }) {
             for (auto& entry : fs::recursive_directory_iterator(kSourceTree / folder)) {
                 auto extension = entry.path().extension();
                 if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
                     continue;
-                auto target = m_root / entry.path().lexically_relative(kSourceTree);
+                auto target = m_root.path() / entry.path().lexically_relative(kSourceTree);
                 fs::create_directories(target.parent_path());
                 fs::copy_file(entry.path(), target);
             }
         }
     }
-    ~TreeCopy()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
     void add(const std::string& file, const std::string& text)
     {
         fs::create_directories((m_root / file).parent_path());
         std::ofstream(m_root / file) << text;
     }
-    std::vector<include_rules::Violation> check() const { return include_rules::check(m_root, treeRules()); }
+    std::vector<include_rules::Violation> check() const { return include_rules::check(m_root.path(), treeRules()); }
 
 private:
-    fs::path m_root;
+    testing_support::TemporaryFolder m_root { "tamsio-includes" };
 };
 
 TEST(IncludeRules, TheTreeKeepsItsRules)
