@@ -1,10 +1,9 @@
 #include "AccessoriesCommand.h"
-#include "DeviceProcess.h"
 
 #include <BatteryCenter/AccessoryStore.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
-#include <Support/DeviceFixture.h>
+#include <Support/DeviceProcess.h>
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -121,26 +120,26 @@ TEST_F(AccessoriesCommandTest, EditsKeepHandMadeEntriesAndNeverOverwriteABrokenL
 TEST_F(AccessoriesCommandTest, TheDeviceCommandOffersItAndANewDeviceListsOnlyThePhonesOwnBattery)
 {
     std::filesystem::remove_all(root() / ".device");
-    ASSERT_EQ(device_tests::runDevice(root(), { "init", "--quiet" }).status, 0);
+    ASSERT_EQ(testing_support::runDevice(root(), { "init", "--quiet" }).status, 0);
     EXPECT_TRUE(
         std::filesystem::exists(root() / "System/Library/PrivateFrameworks/BatteryCenter.framework/BatteryCenter"));
-    auto listed = device_tests::runDevice(root(), { "accessories" });
+    auto listed = testing_support::runDevice(root(), { "accessories" });
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "NAME    GROUP     CHARGE\niPhone  Internal     57%  (internal)\n");
-    auto help = device_tests::runDevice(root(), { "help" });
+    auto help = testing_support::runDevice(root(), { "help" });
     EXPECT_NE(help.out.find("accessories                 list, connect, change or disconnect"), std::string::npos)
         << help.out;
-    auto bad = device_tests::runDevice(root(), { "accessories", "add", "Watch", "percentCharge=x" });
+    auto bad = testing_support::runDevice(root(), { "accessories", "add", "Watch", "percentCharge=x" });
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("error: percentCharge"), std::string::npos) << bad.err;
     // The command line itself: a change names at least one field, and there is no other action.
-    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "set", "iPhone" }).status, 2);
-    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "plug", "iPhone" }).status, 2);
-    auto fields = device_tests::runDevice(root(), { "accessories", "add", "--help" });
+    EXPECT_EQ(testing_support::runDevice(root(), { "accessories", "set", "iPhone" }).status, 2);
+    EXPECT_EQ(testing_support::runDevice(root(), { "accessories", "plug", "iPhone" }).status, 2);
+    auto fields = testing_support::runDevice(root(), { "accessories", "add", "--help" });
     EXPECT_NE(fields.out.find("percentCharge  a whole number from 0 to 100"), std::string::npos) << fields.out;
-    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "add", "AirPods", "percentCharge=35" }).status, 0);
-    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "remove", "AirPods", "iPhone" }).status, 0);
-    EXPECT_EQ(device_tests::runDevice(root(), { "accessories", "list" }).out, "no accessories connected\n");
+    EXPECT_EQ(testing_support::runDevice(root(), { "accessories", "add", "AirPods", "percentCharge=35" }).status, 0);
+    EXPECT_EQ(testing_support::runDevice(root(), { "accessories", "remove", "AirPods", "iPhone" }).status, 0);
+    EXPECT_EQ(testing_support::runDevice(root(), { "accessories", "list" }).out, "no accessories connected\n");
 }
 
 }

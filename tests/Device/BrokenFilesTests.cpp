@@ -6,17 +6,17 @@
 #include <Foundation/PropertyList.h>
 #include <Foundation/Utf8.h>
 #include <Foundation/XmlPropertyList.h>
+#include <Support/DeviceProcess.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 using platform::Dictionary;
 using platform::Value;
+using testing_support::Errors;
 
 namespace {
 
@@ -76,53 +76,34 @@ std::string binaryHistoryWithUidAndDates()
     return platform::propertyListBytes(history);
 }
 
-class BrokenFiles : public ::testing::TestWithParam<BrokenFile> {
+class BrokenFiles : public testing_support::DeviceProcessTest, public ::testing::WithParamInterface<BrokenFile> {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-broken-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        platform::setDeviceRoot(m_root);
-        const char* other = std::getenv("TAMSIO_DEVICE_UNDER_TEST");
-        m_tool = other && *other ? other : TAMSIO_DEVICE_TOOL;
-        ASSERT_EQ(run("init"), 0);
+        DeviceProcessTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The tweak on, with a percentage and a current item, so SpringBoard reads and shows figures.
         platform::writePropertyListAtomically(
             kSettings, Value(Dictionary { { "enabled", true }, { "statusType", 0 }, { "statusType2", 9 } }));
     }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
 
-    // Runs the device tool with a time limit; the exit status, 124 when the limit ended it, or 128 plus
-    // the signal that killed it.
-    int run(const std::string& arguments, const std::string& input = {}, const std::string& output = "/dev/null")
-    {
-        std::string command = "timeout -s KILL 60 " + m_tool + " --root " + m_root.string() + " " + arguments;
-        if (!input.empty()) {
-            std::ofstream(m_root / "input.txt") << input;
-            command += " < " + (m_root / "input.txt").string();
-        }
-        command += " >> " + output + " 2>&1";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    int run(Program program, const std::string& output)
+    // Runs a program that reads the file: its exit status (124 when the time limit ended it, 128 plus
+    // the signal that killed it) and what it printed.
+    testing_support::ProcessOutcome runReader(Program program) const
     {
         switch (program) {
         case Program::App:
-            return run("app", "wait 2\nquit\n", output);
+            return run({ "app" }, "wait 2\nquit\n", {}, Errors::InOutput);
         case Program::SpringBoard:
-            return run("springboard", "battery-event\nlock\nunlock\nsnapshot\nquit\n", output);
+            return run({ "springboard" }, "battery-event\nlock\nunlock\nsnapshot\nquit\n", {}, Errors::InOutput);
         case Program::Settings:
-            return run("settings", "rows\nquit\n", output);
+            return run({ "settings" }, "rows\nquit\n", {}, Errors::InOutput);
         case Program::BatteryShow:
-            return run("battery show", {}, output);
+            return run({ "battery", "show" }, {}, {}, Errors::InOutput);
         }
-        return -1;
+        return {};
     }
-
-    std::filesystem::path m_root;
-    std::string m_tool;
 };
 
 const char* programName(Program program)
@@ -144,7 +125,7 @@ TEST_P(BrokenFiles, NoReaderCrashesHangsOrOverwritesGoodData)
 {
     const BrokenFile& file = GetParam();
     if (file.systemVersion) {
-        ASSERT_EQ(run(std::string("device set systemVersion=") + file.systemVersion), 0);
+        ASSERT_EQ(run({ "device", "set", std::string("systemVersion=") + file.systemVersion }).status, 0);
     }
     auto host = platform::hostPath(file.path);
     std::string temporary;
@@ -164,12 +145,11 @@ TEST_P(BrokenFiles, NoReaderCrashesHangsOrOverwritesGoodData)
     auto before = platform::readDictionary(file.path);
 
     for (Program program : file.programs) {
-        std::string output = (m_root / "output.txt").string();
-        std::filesystem::remove(output);
         auto start = std::chrono::steady_clock::now();
-        int status = run(program, output);
+        auto outcome = runReader(program);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::string printed = platform::readFile("/output.txt").value_or("");
+        int status = outcome.status;
+        const std::string& printed = outcome.out;
         // 0, or 1 for a command that refuses the file with a message; 124 is a hang, 128+N signal N.
         EXPECT_LE(status, 1) << programName(program) << " ended badly\n" << printed;
         EXPECT_LT(seconds, 20) << programName(program);
@@ -231,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenFiles,
         BrokenFile { "UnreadableSettings", kSettings, plist("<dict><key>enabled</key><true/><key>statusType</key>"),
             { SpringBoard, Settings }, Outcome::MovedAside },
         BrokenFile { "InvalidUtf8InPageTitles", kStrings,
-            "\"WearLevel\" = \"Niveau d'usure \xe9\";\n\"runtime\" = \"\\UD83D\\UDE00\";;\n\"RawData\" = \"Raw\";\n", { App },
-            Outcome::Kept },
+            "\"WearLevel\" = \"Niveau d'usure \xe9\";\n\"runtime\" = \"\\UD83D\\UDE00\";;\n\"RawData\" = \"Raw\";\n",
+            { App }, Outcome::Kept },
         BrokenFile { "IoregScriptThatHangs", kIoregScript,
             "#!/bin/sh\nsleep 600 &\necho '\"CycleCount\" = 1'\nsleep 600\n", { SpringBoard }, Outcome::Kept, nullptr,
             "10.3" },

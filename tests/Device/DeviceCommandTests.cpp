@@ -1,11 +1,9 @@
-#include "DeviceProcess.h"
-
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 #include <IOKit/IOKitLib.h>
-#include <Support/DeviceFixture.h>
+#include <Support/DeviceProcess.h>
 
 #include <dlfcn.h>
 #include <fstream>
@@ -14,19 +12,17 @@
 
 namespace {
 
-using device_tests::runDevice;
+using testing_support::runDevice;
 
 constexpr const char* kDevicePlist = "/.device/device.plist";
 constexpr const char* kRegistry = "/.device/registry/IOPMPowerSource.plist";
 
-class DeviceCommandTest : public testing_support::DeviceFixture {
+// Each test starts from an empty root: init is what some of them test.
+class DeviceCommandTest : public testing_support::DeviceProcessTest {
 protected:
-    void SetUp() override
+    DeviceCommandTest()
+        : DeviceProcessTest(Start::Empty)
     {
-        DeviceFixture::SetUp();
-        // The fixture's own device files are not what init lays out: start from an empty root.
-        std::filesystem::remove_all(root() / ".device");
-        std::filesystem::remove_all(root() / "var");
     }
 
     std::string bytes(const std::string& devicePath) { return platform::readFile(devicePath).value_or("<missing>"); }
@@ -40,9 +36,8 @@ protected:
     // A folder that stands in for the build's programs, holding a fake app that reports how it ran.
     std::filesystem::path fakeAppBuild()
     {
-        auto bin = root().parent_path() / (root().filename().string() + "-bin");
+        auto bin = m_outside / "bin";
         std::filesystem::create_directories(bin);
-        m_extraFolders.push_back(bin);
         auto app = bin / "Tamsio_Ruzuz";
         std::ofstream(app) << "#!/bin/sh\n"
                               "echo \"root=$TAMSIO_DEVICE_ROOT bundle=$TAMSIO_BUNDLE_PATH args=$*\"\n"
@@ -51,15 +46,8 @@ protected:
         return bin;
     }
 
-    void TearDown() override
-    {
-        for (auto& folder : m_extraFolders)
-            std::filesystem::remove_all(folder);
-        DeviceFixture::TearDown();
-    }
-
-private:
-    std::vector<std::filesystem::path> m_extraFolders;
+    // Folders outside the device root: a build, a second device, a private file.
+    testing_support::TemporaryFolder m_outside { "tamsio-outside" };
 };
 
 TEST_F(DeviceCommandTest, InitLaysOutTheFoldersHardwareAndPackage)
@@ -312,13 +300,12 @@ TEST_F(DeviceCommandTest, IoregOfABrokenRegistryPrintsNoProperty)
 TEST_F(DeviceCommandTest, IoregReadsTheRootGivenAfterItsOptions)
 {
     ASSERT_EQ(runDevice(root(), { "init" }).status, 0);
-    auto other = root().parent_path() / (root().filename().string() + "-other");
+    auto other = m_outside / "other";
     ASSERT_EQ(runDevice(other, { "init" }).status, 0);
     ASSERT_EQ(runDevice(other, { "battery", "set", "CycleCount=777" }).status, 0);
 
     // The registry tool's own options come first, as ioreg.sh gives them; the root follows.
     auto outcome = runDevice(root(), { "ioreg", "-r", "-c", "IOPMPowerSource", "--root", other.string() });
-    std::filesystem::remove_all(other);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("\"CycleCount\" = 777"), std::string::npos) << outcome.out;
 }
@@ -387,7 +374,7 @@ TEST_F(DeviceCommandTest, EveryCommandHasHelpAndTheProgramItsVersion)
 // privacy, and a folder of the root linked elsewhere makes init refuse the root before writing there.
 TEST_F(DeviceCommandTest, InitWritesNothingThroughALinkPlantedInTheRoot)
 {
-    auto secret = root().parent_path() / (root().filename().string() + "-secret");
+    auto secret = m_outside / "secret";
     std::filesystem::create_directories(secret);
     auto privateFile = secret / "private";
     std::ofstream(privateFile) << "secret";
@@ -414,7 +401,6 @@ TEST_F(DeviceCommandTest, InitWritesNothingThroughALinkPlantedInTheRoot)
     EXPECT_NE(outcome.err.find("PreferenceBundles is a symbolic link"), std::string::npos) << outcome.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(secret), std::filesystem::directory_iterator()), 1)
         << "nothing written beside the private file";
-    std::filesystem::remove_all(secret);
 }
 
 }

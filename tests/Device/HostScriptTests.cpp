@@ -1,37 +1,19 @@
 // Scripts piped into the device's hosts: every failing command is reported on standard error with
 // its line and makes the run exit non-zero; values are checked; the device keeps its own time.
 
-#include "DeviceProcess.h"
-
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+#include <Support/DeviceProcess.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
-using device_tests::runDevice;
-
 constexpr const char* kSettingsFile = "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist";
 
-class HostScriptTest : public ::testing::Test {
+class HostScriptTest : public testing_support::DeviceProcessTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-script-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        platform::setDeviceRoot(m_root);
-        ASSERT_EQ(runDevice(m_root, { "init", "--quiet" }).status, 0);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-
-    device_tests::Outcome run(const std::vector<std::string>& arguments, const std::string& script,
-        const std::map<std::string, std::string>& environment = {})
-    {
-        return runDevice(m_root, arguments, environment, script);
-    }
-
     // The device's time as the host's `time` command shows it ("2024-05-01 12:00:00 EDT").
     std::string deviceTime(const std::map<std::string, std::string>& environment = {})
     {
@@ -40,8 +22,6 @@ protected:
         size_t start = outcome.out.find("SpringBoard: launched\n");
         return start == std::string::npos ? outcome.out : outcome.out.substr(start + 22, 19);
     }
-
-    std::filesystem::path m_root;
 };
 
 TEST_F(HostScriptTest, FailingCommandsAreReportedWithTheirLineAndTheRunExitsNonZero)

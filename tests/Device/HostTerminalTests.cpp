@@ -1,32 +1,20 @@
 // The device's hosts in a terminal: a pseudo-terminal stands in for the owner's, so the prompt, the
 // echo of what is typed, the line editing and the replies are seen exactly as a person sees them.
 
+#include <Support/DeviceProcess.h>
 #include <Support/PseudoTerminal.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
 
 using testing_support::PseudoTerminal;
 
-class HostTerminalTest : public ::testing::Test {
+class HostTerminalTest : public testing_support::DeviceProcessTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-host-terminal-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        std::string init = "'" + tool() + "' --root '" + m_root.string() + "' init --quiet";
-        ASSERT_EQ(std::system(init.c_str()), 0);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-
-    static std::string tool() { return TAMSIO_DEVICE_PATH; }
-    std::vector<std::string> host(const std::string& name) const { return { tool(), "--root", m_root.string(), name }; }
-
-    std::filesystem::path m_root;
+    std::vector<std::string> host(const std::string& name) const { return commandLine({ name }); }
 };
 
 struct InteractiveHost {
@@ -94,7 +82,7 @@ TEST_F(HostTerminalTest, LineEditingHandlesDeleteCtrlUMultiByteCharactersAndHist
     std::string settings;
     {
         std::FILE* file
-            = std::fopen((m_root / "var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist").c_str(), "r");
+            = std::fopen((root() / "var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist").c_str(), "r");
         ASSERT_TRUE(file);
         char buffer[4096];
         settings.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));

@@ -1,3 +1,4 @@
+#include "Support/DeviceProcess.h"
 #include "Support/LocalHTTPSServer.h"
 
 #include <Foundation/FileSystem.h>
@@ -5,75 +6,57 @@
 #include <Foundation/PropertyList.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
 
-class HostsEndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-e2e-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        platform::setDeviceRoot(m_root);
-        ASSERT_EQ(device("init >/dev/null 2>&1"), 0);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
+using testing_support::Errors;
+using testing_support::RunningProgram;
 
-    std::string command(const std::string& arguments) const
-    {
-        return std::string(TAMSIO_DEVICE_TOOL) + " --root " + m_root.string() + " " + arguments;
-    }
-    int device(const std::string& arguments) const { return std::system(command(arguments).c_str()); }
+// SpringBoard runs beside the test while other programs of the device post to it: the test waits for
+// its output to show that it observes, however slow the machine, before it posts.
+using HostsEndToEndTest = testing_support::DeviceProcessTest;
 
-    // Waits (up to 20 s) until a host's output in the root shows `text`, so that a notification is
-    // posted only once the host observes it, however slow the machine.
-    bool waitForOutput(const std::string& devicePath, const std::string& text) const
-    {
-        for (int i = 0; i < 400; ++i) {
-            if (platform::readFile(devicePath).value_or("").find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+// Waits (up to 20 s) until the device file at `devicePath`, which another program of the device
+// writes, shows `text`.
+bool waitForFile(const std::string& devicePath, const std::string& text)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (platform::readFile(devicePath).value_or("").find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-
-    std::filesystem::path m_root;
-};
+    return false;
+}
 
 TEST_F(HostsEndToEndTest, EnablingInSettingsThenRespringLoadsTheTweakWhichReadsTheBattery)
 {
     testing_support::LocalHTTPSServer server;
     ASSERT_TRUE(server.isRunning());
-    std::filesystem::copy_file(server.caCertificate(), m_root / ".device/test-ca.pem");
-    ASSERT_EQ(device("device set extraTrustedCertificate=/.device/test-ca.pem systemVersion=12.4 >/dev/null"), 0);
-    std::filesystem::remove(m_root / "Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist");
+    std::filesystem::copy_file(server.caCertificate(), root() / ".device/test-ca.pem");
+    ASSERT_EQ(run({ "device", "set", "extraTrustedCertificate=/.device/test-ca.pem", "systemVersion=12.4" }).status, 0);
+    std::filesystem::remove(root() / "Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist");
     platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
         platform::Dictionary { { "APIHost", server.host() } });
 
     // SpringBoard starts with the tweak disabled; switching it on takes effect at the relaunch, which
     // the tweak's relaunch observer answers whether it was enabled or not.
-    std::string output = (m_root / "springboard.out").string();
-    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
-    ASSERT_TRUE(springBoard);
-    std::fputs("serve 10\nhooks\nbattery-event\nsnapshot\nserve 2\nquit\n", springBoard);
-    std::fflush(springBoard);
-    EXPECT_TRUE(waitForOutput("/springboard.out", "SpringBoard: launched"));
+    RunningProgram springBoard(commandLine({ "springboard" }));
+    ASSERT_TRUE(springBoard.started());
+    springBoard.type("serve 10\nhooks\nbattery-event\nsnapshot\nserve 2\nquit\n");
+    EXPECT_TRUE(springBoard.waitForOutput("SpringBoard: launched"));
 
-    ASSERT_EQ(device("settings >/dev/null <<'EOF'\nset enabled true\nquit\nEOF"), 0);
+    ASSERT_EQ(run({ "settings" }, "set enabled true\nquit\n").status, 0);
     auto settings = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
     ASSERT_TRUE(settings);
     EXPECT_EQ((*settings)["enabled"], platform::Value(true));
 
-    EXPECT_EQ(device("notify com.kvr.tamsio/respring"), 0);
-    ::pclose(springBoard);
+    EXPECT_EQ(run({ "notify", "com.kvr.tamsio/respring" }).status, 0);
+    springBoard.finish();
 
-    // The output lies in the root, where device paths lead.
-    std::string text = platform::readFile("/springboard.out").value_or("");
+    std::string text = springBoard.output();
     size_t relaunched = text.find("SpringBoard: relaunching");
     ASSERT_NE(relaunched, std::string::npos) << text;
     EXPECT_NE(text.find("SpringBoard: launched", relaunched), std::string::npos) << text;
@@ -98,17 +81,15 @@ namespace {
 
 TEST_F(HostsEndToEndTest, SettingsPaneRequestFromAnotherProcessOpensTheSettingsHostOnThePane)
 {
-    std::string output = (m_root / "springboard.out").string();
-    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
-    ASSERT_TRUE(springBoard);
-    std::fputs("serve 3\nquit\n", springBoard);
-    std::fflush(springBoard);
-    EXPECT_TRUE(waitForOutput("/springboard.out", "SpringBoard: launched"));
-    EXPECT_EQ(device("notify com.kelvanoria.Tamsio"), 0);
-    ::pclose(springBoard);
+    RunningProgram springBoard(commandLine({ "springboard" }));
+    ASSERT_TRUE(springBoard.started());
+    springBoard.type("serve 3\nquit\n");
+    EXPECT_TRUE(springBoard.waitForOutput("SpringBoard: launched"));
+    EXPECT_EQ(run({ "notify", "com.kelvanoria.Tamsio" }).status, 0);
+    springBoard.finish();
 
     EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "prefs:root=Tamsio\n");
-    EXPECT_TRUE(waitForOutput("/.device/settings-host.log", "Settings: Tamsio"))
+    EXPECT_TRUE(waitForFile("/.device/settings-host.log", "Settings: Tamsio"))
         << platform::readFile("/.device/settings-host.log").value_or("");
 }
 
@@ -119,8 +100,8 @@ namespace {
 TEST_F(HostsEndToEndTest, TheEnabledTweakShowsItsItemsAndSymbolAndRecordsTheDayOnLock)
 {
     // The system's own percentage would be 40; the tweak's is 1393 of 2444 mAh, 57 %.
-    ASSERT_EQ(device("device set systemVersion=12.4 >/dev/null"), 0);
-    ASSERT_EQ(device("battery set IsCharging=true CurrentCapacity=40 >/dev/null"), 0);
+    ASSERT_EQ(run({ "device", "set", "systemVersion=12.4" }).status, 0);
+    ASSERT_EQ(run({ "battery", "set", "IsCharging=true", "CurrentCapacity=40" }).status, 0);
     // Uploads go nowhere: the host is refused at once.
     platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
         platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
@@ -128,11 +109,10 @@ TEST_F(HostsEndToEndTest, TheEnabledTweakShowsItsItemsAndSymbolAndRecordsTheDayO
         platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 },
             { "hideBatterySymbol2", 1 }, { "showChargingIndicator", 1 } });
 
-    std::string output = (m_root / "springboard.out").string();
-    ASSERT_EQ(
-        device("springboard > " + output + " 2>&1 <<'EOF'\nbattery-event\npost\nsnapshot\nlock\nsnapshot\nquit\nEOF"),
-        0);
-    std::string text = platform::readFile("/springboard.out").value_or("");
+    auto springBoard
+        = run({ "springboard" }, "battery-event\npost\nsnapshot\nlock\nsnapshot\nquit\n", {}, Errors::InOutput);
+    ASSERT_EQ(springBoard.status, 0);
+    std::string text = springBoard.out;
     EXPECT_NE(text.find("status bar: 57% \"1393mAh 29.5°C\"\nbattery symbol: blank, charging accessory shown\n"
                         "lock screen: unlocked\n"),
         std::string::npos)
@@ -155,26 +135,24 @@ namespace {
 // its delivery use the new one.
 TEST_F(HostsEndToEndTest, ALocaleChangeWhileSpringBoardRunsChangesTheDecimalSeparatorAtTheNextPost)
 {
-    ASSERT_EQ(device("device set systemVersion=12.4 locale=en_US >/dev/null"), 0);
-    ASSERT_EQ(device("battery set IsCharging=true >/dev/null"), 0);
+    ASSERT_EQ(run({ "device", "set", "systemVersion=12.4", "locale=en_US" }).status, 0);
+    ASSERT_EQ(run({ "battery", "set", "IsCharging=true" }).status, 0);
     platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
         platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
     platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
         platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 } });
 
-    std::string output = (m_root / "springboard.out").string();
-    std::FILE* springBoard = ::popen((command("springboard") + " > " + output + " 2>&1").c_str(), "w");
-    ASSERT_TRUE(springBoard);
-    std::fputs("battery-event\npost\nsnapshot\n", springBoard);
-    std::fflush(springBoard);
-    EXPECT_TRUE(waitForOutput("/springboard.out", "\"1393mAh 29.5°C\""));
+    RunningProgram springBoard(commandLine({ "springboard" }));
+    ASSERT_TRUE(springBoard.started());
+    springBoard.type("battery-event\npost\nsnapshot\n");
+    EXPECT_TRUE(springBoard.waitForOutput("\"1393mAh 29.5°C\""));
 
-    ASSERT_EQ(device("device set locale=de_DE"), 0);
+    ASSERT_EQ(run({ "device", "set", "locale=de_DE" }).status, 0);
     // One turn of the run loop delivers the notification; then the next post.
-    std::fputs("serve 0.01\npost\nsnapshot\nquit\n", springBoard);
-    EXPECT_EQ(::pclose(springBoard), 0);
+    springBoard.type("serve 0.01\npost\nsnapshot\nquit\n");
+    EXPECT_EQ(springBoard.finish(), 0);
 
-    std::string text = platform::readFile("/springboard.out").value_or("");
+    std::string text = springBoard.output();
     size_t before = text.find("status bar: 57% \"1393mAh 29.5°C\"");
     ASSERT_NE(before, std::string::npos) << text;
     EXPECT_NE(text.find("status bar: 57% \"1393mAh 29,5°C\"", before), std::string::npos) << text;

@@ -1,7 +1,5 @@
-#include "DeviceProcess.h"
-
 #include <RegistryPrinter.h>
-#include <Support/DeviceFixture.h>
+#include <Support/DeviceProcess.h>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -53,16 +51,13 @@ std::map<std::string, std::string> readAsTheTweakDoes(std::string text)
     return properties;
 }
 
-using IoregCommandTest = testing_support::DeviceFixture;
+using IoregCommandTest = testing_support::DeviceProcessTest;
 
 TEST_F(IoregCommandTest, OutputReadsBackAsTheEntrysFlatProperties)
 {
-    std::filesystem::remove_all(root() / ".device");
-    ASSERT_EQ(device_tests::runDevice(root(), { "init" }).status, 0);
-    ASSERT_EQ(
-        device_tests::runDevice(root(), { "battery", "set", "InstantAmperage=-500", "CycleCount=312" }).status, 0);
+    ASSERT_EQ(run({ "battery", "set", "InstantAmperage=-500", "CycleCount=312" }).status, 0);
 
-    auto outcome = device_tests::runDevice(root(), { "ioreg", "-rn", "AppleSmartBattery" });
+    auto outcome = run({ "ioreg", "-rn", "AppleSmartBattery" });
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out.rfind("+-o AppleSmartBattery  <class AppleSmartBattery,", 0), 0u) << outcome.out;
 

@@ -1,27 +1,18 @@
-#include "DeviceProcess.h"
-
 #include <DeviceNetwork.h>
 #include <WebService.h>
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/HTTPTransfer.h>
 #include <Foundation/PropertyList.h>
-#include <Support/DeviceFixture.h>
+#include <Support/DeviceProcess.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
-using device_tests::runDevice;
+using testing_support::runDevice;
 
 constexpr const char* kAppDefaults = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.plist";
 constexpr const char* kRemoteRuntimeTableKey = "afa047524b72817129b3997bdb95983b";
@@ -29,59 +20,17 @@ constexpr const char* kLastRemoteSettingsRequestKey = "a23f941d714bdd2510307b4c1
 constexpr const char* kLastStatisticsUploadKey = "ca96f7d2c03e22b2ac77de03edf8c176";
 
 // `tamsio-device webservice --port 0` running beside the test until it ends.
-class RunningWebService {
+class RunningWebService : public testing_support::RunningProgram {
 public:
     explicit RunningWebService(const std::filesystem::path& root)
-        : m_output(root / "webservice.out")
+        : RunningProgram(testing_support::deviceCommandLine(root, { "webservice", "--port", "0" }))
     {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            int out = ::open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
-            std::string tool = TAMSIO_DEVICE_PATH, rootText = root.string();
-            const char* argv[] = { tool.c_str(), "--root", rootText.c_str(), "webservice", "--port", "0", nullptr };
-            ::execv(argv[0], const_cast<char**>(argv));
-            ::_exit(127);
-        }
     }
-    ~RunningWebService()
-    {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    bool waitUntilListening()
-    {
-        for (int i = 0; i < 400; ++i) {
-            if (output().find("listening on") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
-    std::string output() const
-    {
-        std::ifstream file(m_output);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path m_output;
-    pid_t m_pid { -1 };
+    bool waitUntilListening() { return waitForOutput("listening on"); }
 };
 
-class WebServiceEndToEndTest : public testing_support::DeviceFixture {
+class WebServiceEndToEndTest : public testing_support::DeviceProcessTest {
 protected:
-    void SetUp() override
-    {
-        DeviceFixture::SetUp();
-        std::filesystem::remove_all(root() / ".device");
-        std::filesystem::remove_all(root() / "var");
-        auto init = runDevice(root(), { "init", "--quiet" });
-        ASSERT_EQ(init.status, 0) << init.err;
-    }
-
     std::vector<device::WebServiceRequest> requestsTo(const std::string& path)
     {
         auto all = device::loggedWebServiceRequests();

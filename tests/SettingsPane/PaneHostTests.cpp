@@ -3,12 +3,10 @@
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/RunLoop.h>
+#include <Support/DeviceProcess.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -16,33 +14,20 @@ namespace {
 int s_resprings = 0;
 void countRespring(CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef) { ++s_resprings; }
 
-class PaneHostTest : public ::testing::Test {
+class PaneHostTest : public testing_support::DeviceProcessTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-pane-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        m_root = pattern;
-        platform::setDeviceRoot(m_root);
-        ASSERT_EQ(std::system((tool() + " init >/dev/null 2>&1").c_str()), 0);
-    }
     void TearDown() override
     {
         platform::removeAllDarwinObservers();
-        std::filesystem::remove_all(m_root);
+        DeviceProcessTest::TearDown();
     }
 
-    std::string tool() const { return std::string(TAMSIO_DEVICE_TOOL) + " --root " + m_root.string(); }
-
     // Runs the Settings host on the root with `script` as its input and returns what it printed.
-    std::string runSettings(const std::string& script, int expectedStatus = 0)
+    std::string runSettings(const std::string& script, int expectedStatus = 0) const
     {
-        platform::writeFileAtomically("/script.in", script);
-        int status = std::system((tool() + " settings < " + (m_root / "script.in").string() + " > "
-            + (m_root / "script.out").string() + " 2>&1")
-                                     .c_str());
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, expectedStatus);
-        return platform::readFile("/script.out").value_or("");
+        auto outcome = run({ "settings" }, script, {}, testing_support::Errors::InOutput);
+        EXPECT_EQ(outcome.status, expectedStatus);
+        return outcome.out;
     }
 
     // The line of `rows` for the row labelled `label`, with its columns' blanks squeezed to one.
@@ -59,8 +44,6 @@ protected:
         }
         return squeezed;
     }
-
-    std::filesystem::path m_root;
 };
 
 TEST_F(PaneHostTest, ShowsTheHeaderVersionAndSerialAndRunsTheButtons)
@@ -69,7 +52,7 @@ TEST_F(PaneHostTest, ShowsTheHeaderVersionAndSerialAndRunsTheButtons)
     s_resprings = 0;
     CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), nullptr, countRespring,
         "com.kvr.tamsio/respring", nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
-    ASSERT_EQ(std::system((tool() + " device set mailAccount=true >/dev/null").c_str()), 0);
+    ASSERT_EQ(run({ "device", "set", "mailAccount=true" }).status, 0);
 
     std::string out = runSettings("rows\npress respring\npress openFAQ\npress donate\nalert 3\nalert 7\n"
                                   "press contact\nmail send\nquit\n");
@@ -99,8 +82,8 @@ TEST_F(PaneHostTest, ShowsTheHeaderVersionAndSerialAndRunsTheButtons)
 
 TEST_F(PaneHostTest, WithoutAMailAccountOrSerialThePaneSaysSo)
 {
-    ASSERT_EQ(std::system((tool() + " device set mailAccount=false >/dev/null").c_str()), 0);
-    std::filesystem::remove(m_root / ".device/registry/IOPMPowerSource.plist");
+    ASSERT_EQ(run({ "device", "set", "mailAccount=false" }).status, 0);
+    std::filesystem::remove(root() / ".device/registry/IOPMPowerSource.plist");
 
     std::string out = runSettings("rows\npress contact\nalert 1\nmail send\nquit\n", 1);
 

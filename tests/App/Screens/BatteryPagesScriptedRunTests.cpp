@@ -1,54 +1,23 @@
 // The battery pages as a person sees them: the real app on a freshly laid-out device, driven by a
 // script on its standard input, its screen compared line by line.
 
-#include <Foundation/FileSystem.h>
+#include "Support/DeviceProcess.h"
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-class BatteryPagesScriptedRun : public testing::Test {
+using testing_support::Errors;
+
+class BatteryPagesScriptedRun : public testing_support::DeviceProcessTest {
 protected:
-    void SetUp() override
+    // The app run with `script` on its input: what it prints, errors in order among its screens.
+    testing_support::ProcessOutcome runApp(const std::string& script) const
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-pages-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        ASSERT_EQ(run("init --quiet").status, 0);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-
-    struct Result {
-        std::string output;
-        int status { -1 };
-    };
-
-    Result run(const std::string& arguments, const std::string& script = {}) const
-    {
-        std::string command = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + m_root.string() + "' " + arguments;
-        if (!script.empty())
-            command = "printf '" + script + "' | timeout 60 " + command;
-        Result result;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.output.append(buffer, n);
-        result.status = ::pclose(pipe);
-        return result;
+        return run({ "app" }, script, {}, Errors::InOutput);
     }
 
     // Every screen of the output from its navigation bar down to the advertising strip, without the
@@ -75,15 +44,13 @@ protected:
         auto all = pages(output);
         return all.empty() ? output : all.back();
     }
-
-    std::filesystem::path m_root;
 };
 
 TEST_F(BatteryPagesScriptedRun, RawDataOnTheDefaultDevice)
 {
-    auto result = run("app", "menu\\nchoose RawData\\nwait 2\\nsnapshot\\nquit\\n");
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(lastPage(result.output),
+    auto result = runApp("menu\nchoose RawData\nwait 2\nsnapshot\nquit\n");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(lastPage(result.out),
         "| [menuButton]            Raw Data                    [18]\n"
         "|   (bar #bfa700, buttons #ffffff, title #ffffff)\n"
         "| --------------------------------------------------------\n"
@@ -100,15 +67,15 @@ TEST_F(BatteryPagesScriptedRun, RawDataOnTheDefaultDevice)
         "|   TEMPERATURE                                    29.5 \u00b0C\n"
         "|   DISCHARGE CURRENT                              -345 mA\n"
         "|   CHARGER CURRENT                                -345 mA\n")
-        << result.output;
+        << result.out;
 }
 
 TEST_F(BatteryPagesScriptedRun, RawDataInGermanWithFahrenheit)
 {
-    ASSERT_EQ(run("device set locale=de_DE usesMetricSystem=false").status, 0);
-    auto result = run("app", "menu\\nchoose Rohdaten\\nwait 2\\nsnapshot\\nquit\\n");
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(lastPage(result.output),
+    ASSERT_EQ(run({ "device", "set", "locale=de_DE", "usesMetricSystem=false" }).status, 0);
+    auto result = runApp("menu\nchoose Rohdaten\nwait 2\nsnapshot\nquit\n");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(lastPage(result.out),
         "| [menuButton]            Rohdaten                    [18]\n"
         "|   (bar #bfa700, buttons #ffffff, title #ffffff)\n"
         "| --------------------------------------------------------\n"
@@ -125,34 +92,25 @@ TEST_F(BatteryPagesScriptedRun, RawDataInGermanWithFahrenheit)
         "|   TEMPERATUR                                     85,1 \u00b0F\n"
         "|   ENTLADESTROM                                   -345 mA\n"
         "|   STROM DES LADEGER\u00c4TS                           -345 mA\n")
-        << result.output;
+        << result.out;
 }
 
 TEST_F(BatteryPagesScriptedRun, AnAccessoryAddedWhileTheAppRunsShowsAfterTheNextReading)
 {
-    auto output = m_root / "app.out";
-    std::string app = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + m_root.string() + "' app > '"
-        + output.string() + "' 2>&1";
-    FILE* input = ::popen(("timeout 60 " + app).c_str(), "w");
-    ASSERT_TRUE(input);
-    std::fputs("menu\nchoose ExternalBatteries\nwait 2\nsnapshot\n", input);
-    std::fflush(input);
-    auto shown = [&output] {
-        std::stringstream text;
-        text << std::ifstream(output).rdbuf();
-        return text.str();
-    };
+    testing_support::RunningProgram app(commandLine({ "app" }));
+    ASSERT_TRUE(app.started());
+    app.type("menu\nchoose ExternalBatteries\nwait 2\nsnapshot\n");
     // Bounded by real time only for a slow machine; the app answers as soon as it has started.
-    for (int i = 0; i < 400 && shown().find("No external batteries connected") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    app.waitForOutput("No external batteries connected");
 
-    auto added = run("accessories add 'Apple Watch' group=Watch percentCharge=80 charging=yes");
-    EXPECT_EQ(added.status, 0) << added.output;
-    std::fputs("snapshot\nwait 20\nsnapshot\nquit\n", input);
-    EXPECT_EQ(::pclose(input), 0) << shown();
+    auto added = run({ "accessories", "add", "Apple Watch", "group=Watch", "percentCharge=80", "charging=yes" }, {}, {},
+        Errors::InOutput);
+    EXPECT_EQ(added.status, 0) << added.out;
+    app.type("snapshot\nwait 20\nsnapshot\nquit\n");
+    EXPECT_EQ(app.finish(), 0) << app.output();
 
-    auto screens = pages(shown());
-    ASSERT_EQ(screens.size(), 3u) << shown();
+    auto screens = pages(app.output());
+    ASSERT_EQ(screens.size(), 3u) << app.output();
     EXPECT_NE(screens[0].find("No external batteries connected"), std::string::npos) << screens[0];
     EXPECT_NE(screens[1].find("No external batteries connected"), std::string::npos) << "not before the next reading:\n"
                                                                                      << screens[1];
@@ -165,13 +123,12 @@ TEST_F(BatteryPagesScriptedRun, AnAccessoryAddedWhileTheAppRunsShowsAfterTheNext
 
 TEST_F(BatteryPagesScriptedRun, TheWearAndRuntimePagesAreReachedBySwipingTheTapAndTheMenu)
 {
-    auto result = run("app",
-        "snapshot\\nswipe right\\nsnapshot\\npress tap here\\nsnapshot\\nmenu\\nchoose Wear Level\\n"
-        "snapshot\\nmenu\\nchoose Runtime\\nsnapshot\\nswipe right\\nswipe left\\nsnapshot\\nquit\\n");
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(result.output.find("reading at launch"), std::string::npos) << "start-up prints no reading";
-    auto shown = pages(result.output);
-    ASSERT_EQ(shown.size(), 6u) << result.output;
+    auto result = runApp("snapshot\nswipe right\nsnapshot\npress tap here\nsnapshot\nmenu\nchoose Wear Level\n"
+                         "snapshot\nmenu\nchoose Runtime\nsnapshot\nswipe right\nswipe left\nsnapshot\nquit\n");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out.find("reading at launch"), std::string::npos) << "start-up prints no reading";
+    auto shown = pages(result.out);
+    ASSERT_EQ(shown.size(), 6u) << result.out;
 
     // The sample battery: 2444 of 2716 mAh design with 1393 mAh left, in an iPhone10,3.
     auto isWearPage = [](const std::string& screen) {

@@ -1,9 +1,8 @@
 // The real app on a device with a year of history: the history page lists it, the export sends it by
 // mail, and the attachment in the device's outbox reads as a semicolon-separated table.
 
-#include "Support/ScriptedDevice.h"
+#include "Support/DeviceProcess.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,30 +11,33 @@
 
 namespace {
 
-using HistoryScriptedRun = testing_support::ScriptedDeviceTest;
-using testing_support::commandOutput;
+using HistoryScriptedRun = testing_support::DeviceProcessTest;
+using testing_support::Errors;
 
 TEST_F(HistoryScriptedRun, AYearIsListedExportedAndReadBackAsATable)
 {
-    std::string filled = commandOutput(m_tool + "history fill 365 --design 2716 --full 2700 --cycles 100");
-    ASSERT_NE(filled.find("history: 365 days up to "), std::string::npos) << filled;
+    auto filled = run({ "history", "fill", "365", "--design", "2716", "--full", "2700", "--cycles", "100" });
+    ASSERT_NE(filled.out.find("history: 365 days up to "), std::string::npos) << filled.out << filled.err;
 
-    std::string run
-        = runApp("menu\\nchoose History\\nsnapshot\\nbar right\\nalert 1\\nmail send\\nquit\\n", " --stop-on-error");
-    EXPECT_EQ(run.find("error"), std::string::npos) << run;
+    std::string shown = run({ "app", "--stop-on-error" },
+        "menu\nchoose History\nsnapshot\nbar right\nalert 1\nmail send\nquit\n", {}, Errors::InOutput)
+                            .out;
+    EXPECT_EQ(shown.find("error"), std::string::npos) << shown;
     // The newest day first, with its capacity, health and cycles.
-    EXPECT_NE(run.find("CAPACITY"), std::string::npos) << run;
-    EXPECT_NE(run.find("CYCLE COUNT"), std::string::npos) << run;
-    EXPECT_NE(run.find(" mAh (9"), std::string::npos) << run;
-    EXPECT_NE(run.find("Mail: sent"), std::string::npos) << run;
+    EXPECT_NE(shown.find("CAPACITY"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("CYCLE COUNT"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" mAh (9"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Mail: sent"), std::string::npos) << shown;
 
-    auto attachment = m_root / ".device/outbox/0001/Tamsio.csv";
-    ASSERT_TRUE(std::filesystem::exists(attachment)) << run;
+    auto attachment = root() / ".device/outbox/0001/Tamsio.csv";
+    ASSERT_TRUE(std::filesystem::exists(attachment)) << shown;
     // Read by a CSV reader that knows nothing of ours.
-    std::string rows = commandOutput("python3 -c 'import csv, json, sys\n"
-                                     "with open(sys.argv[1], newline=\"\", encoding=\"utf-8\") as f:\n"
-                                     "    print(json.dumps(list(csv.reader(f, delimiter=\";\"))))' '"
-        + attachment.string() + "'");
+    const char* readTable = "import csv, json, sys\n"
+                            "with open(sys.argv[1], newline=\"\", encoding=\"utf-8\") as f:\n"
+                            "    print(json.dumps(list(csv.reader(f, delimiter=\";\"))))";
+    std::string rows
+        = testing_support::runProgram({ "python3", "-c", readTable, attachment.string() }, {}, {}, Errors::InOutput)
+              .out;
     auto table = nlohmann::json::parse(rows, nullptr, false);
     ASSERT_TRUE(table.is_array()) << rows;
     // The header and one row a day; today's may have been merged once more by the page's reading.

@@ -1,6 +1,5 @@
-#include "Support/ScriptedDevice.h"
+#include "Support/DeviceProcess.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,11 +7,17 @@
 
 namespace {
 
-using AdvertisingScriptedRun = testing_support::ScriptedDeviceTest;
+using testing_support::Errors;
+
+class AdvertisingScriptedRun : public testing_support::DeviceProcessTest {
+protected:
+    // What the app prints, its errors in order among its screens, for `script` on its input.
+    std::string runApp(const std::string& script) const { return run({ "app" }, script, {}, Errors::InOutput).out; }
+};
 
 TEST_F(AdvertisingScriptedRun, TheStripShowsBelowThePageWithItsCloseButton)
 {
-    std::string text = runApp("snapshot\\n");
+    std::string text = runApp("snapshot\n");
     auto page = text.find("Runtime");
     auto strip = text.find("[advertisement 320 x 50]");
     ASSERT_NE(strip, std::string::npos) << text;
@@ -24,8 +29,8 @@ TEST_F(AdvertisingScriptedRun, TheStripShowsBelowThePageWithItsCloseButton)
 // the dialog; then the page and its menu are back.
 TEST_F(AdvertisingScriptedRun, TheConsentDialogCoversThePageUntilItIsAnswered)
 {
-    ASSERT_EQ(std::system((m_tool + "device set adConsentRequired=true").c_str()), 0);
-    std::string text = runApp("snapshot\\nmenu\\nconsent maybe\\nconsent yes\\nconsent yes\\nmenu\\nsnapshot\\n");
+    ASSERT_EQ(run({ "device", "set", "adConsentRequired=true" }).status, 0);
+    std::string text = runApp("snapshot\nmenu\nconsent maybe\nconsent yes\nconsent yes\nmenu\nsnapshot\n");
     auto answered = text.find("error: line 5");
     ASSERT_NE(answered, std::string::npos) << "the second answer finds no dialog:\n" << text;
     auto dialog = text.find("advertising consent");
@@ -43,12 +48,12 @@ TEST_F(AdvertisingScriptedRun, TheConsentDialogCoversThePageUntilItIsAnswered)
 
 TEST_F(AdvertisingScriptedRun, TheSettingsFilesSwitchKeepsTheScreenFreeOfAdvertising)
 {
-    auto preferences = m_root / "var/mobile/Library/Preferences";
+    auto preferences = root() / "var/mobile/Library/Preferences";
     std::filesystem::create_directories(preferences);
     std::ofstream(preferences / "com.kelvanoria.TamsioSettings.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
            "<key>adDisabled</key>\n<true/>\n</dict>\n</plist>\n";
-    std::string text = runApp("snapshot\\n");
+    std::string text = runApp("snapshot\n");
     ASSERT_NE(text.find("Runtime"), std::string::npos) << text;
     EXPECT_EQ(text.find("advertisement"), std::string::npos) << text;
     EXPECT_EQ(text.find("CloseAdIcon"), std::string::npos) << text;

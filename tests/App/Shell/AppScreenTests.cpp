@@ -1,9 +1,9 @@
 #include "ShellFixture.h"
+#include "Support/DeviceProcess.h"
 #include "Support/ScreenText.h"
 
 #include <SettingsFile.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -52,24 +52,10 @@ TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
     EXPECT_LT(text.find("ABOUT"), text.find("behind the menu")) << "the menu comes before the page behind it";
 }
 
-struct RunResult {
-    std::string output;
-    int status;
-};
+using testing_support::Errors;
 
-RunResult run(const std::string& command)
-{
-    RunResult result { {}, -1 };
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    result.status = ::pclose(pipe);
-    return result;
-}
+// The real app on a device laid out by init, driven by scripts.
+using AppScriptedRun = testing_support::DeviceProcessTest;
 
 std::string navigationLine(const std::string& snapshot)
 {
@@ -77,52 +63,35 @@ std::string navigationLine(const std::string& snapshot)
     return start == std::string::npos ? std::string() : snapshot.substr(start, snapshot.find('\n', start) - start);
 }
 
-TEST(AppScriptedRun, ChoosingRawDataShowsItAndTheNextStartOpensOnItAgain)
+TEST_F(AppScriptedRun, ChoosingRawDataShowsItAndTheNextStartOpensOnItAgain)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-app-XXXXXX").string();
-    std::filesystem::path root = ::mkdtemp(pattern.data());
-    std::string tool = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + root.string() + "' ";
-    ASSERT_EQ(run(tool + "init --quiet").status, 0);
+    auto first = run({ "app" }, "snapshot\nmenu\nchoose RawData\nsnapshot\n", {}, Errors::InOutput);
+    ASSERT_EQ(first.status, 0) << first.out;
+    auto firstScreen = first.out.find("[menuButton]");
+    ASSERT_NE(firstScreen, std::string::npos) << first.out;
+    EXPECT_NE(first.out.substr(firstScreen, 80).find("Runtime"), std::string::npos) << first.out;
+    EXPECT_NE(navigationLine(first.out).find("Raw Data"), std::string::npos) << first.out;
 
-    auto first = run("printf 'snapshot\\nmenu\\nchoose RawData\\nsnapshot\\n' | timeout 60 " + tool + "app");
-    ASSERT_EQ(first.status, 0) << first.output;
-    auto firstScreen = first.output.find("[menuButton]");
-    ASSERT_NE(firstScreen, std::string::npos) << first.output;
-    EXPECT_NE(first.output.substr(firstScreen, 80).find("Runtime"), std::string::npos) << first.output;
-    EXPECT_NE(navigationLine(first.output).find("Raw Data"), std::string::npos) << first.output;
-
-    auto second = run("printf 'snapshot\\n' | timeout 60 " + tool + "app");
-    ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_NE(navigationLine(second.output).find("Raw Data"), std::string::npos) << second.output;
-
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    auto second = run({ "app" }, "snapshot\n", {}, Errors::InOutput);
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_NE(navigationLine(second.out).find("Raw Data"), std::string::npos) << second.out;
 }
 
-// Today's number of merged readings in the history file of a device root, or -1.
-int todaysHistoryCount(const std::filesystem::path& root)
+// Today's number of merged readings in the device's history file, or -1.
+int todaysHistoryCount()
 {
-    platform::setDeviceRoot(root);
     auto history = platform::readDictionary("/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist");
     if (!history || history->count() != 1)
         return -1;
     return history->dictionary()->begin()->second["count"].intValue();
 }
 
-TEST(AppScriptedRun, TheAppTakesNoReadingsWhileInTheBackground)
+TEST_F(AppScriptedRun, TheAppTakesNoReadingsWhileInTheBackground)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-app-XXXXXX").string();
-    std::filesystem::path root = ::mkdtemp(pattern.data());
-    std::string tool = "'" TAMSIO_BINARY_DIR "/bin/tamsio-device' --root '" + root.string() + "' ";
-    ASSERT_EQ(run(tool + "init --quiet").status, 0);
-
     // 65 s in the background would hold three readings if the timer ran there.
-    auto result = run("printf 'background\\nwait 65\\nquit\\n' | timeout 60 " + tool + "app");
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(todaysHistoryCount(root), 1) << "only the launch's reading is merged";
-
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    auto result = run({ "app" }, "background\nwait 65\nquit\n", {}, Errors::InOutput);
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(todaysHistoryCount(), 1) << "only the launch's reading is merged";
 }
 
 }

@@ -1,33 +1,19 @@
 // The app in a terminal: a pseudo-terminal stands in for the owner's, so the screen, the keys and the
 // typed commands are exercised exactly as scripts/run offers them.
 
+#include <Support/DeviceProcess.h>
 #include <Support/PseudoTerminal.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
 using testing_support::PseudoTerminal;
 
-class AppTerminal : public ::testing::Test {
+class AppTerminal : public testing_support::DeviceProcessTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsio-terminal-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-        std::string init = "'" + tool() + "' --root '" + m_root.string() + "' init --quiet";
-        ASSERT_EQ(std::system(init.c_str()), 0);
-    }
-
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-
-    static std::string tool() { return TAMSIO_BINARY_DIR "/bin/tamsio-device"; }
-    std::vector<std::string> app() const { return { tool(), "--root", m_root.string(), "app" }; }
-
-    std::filesystem::path m_root;
+    std::vector<std::string> app() const { return commandLine({ "app" }); }
 };
 
 constexpr const char* kAlternateScreen = "\033[?1049h";
