@@ -477,7 +477,11 @@ INSTANTIATE_TEST_SUITE_P(Locales, HistoryExportLocale,
         ExportLocaleCase { "GermanKeepsEnglishMail", "de_DE", "Tamsio Data Export", "Thank you for using Tamsio (",
             "14.11.23;3;412;12,5 %;2000;1750" },
         ExportLocaleCase { "Vietnamese", "vi_VN", "Xuất dữ liệu Tamsio", "Cám ơn bạn đã sử dụng Tamsio (",
-            "14/11/2023;3;412;12,5 %;2000;1750" }),
+            "14/11/2023;3;412;12,5 %;2000;1750" },
+        // The owner may edit the device's settings by hand; ICU cannot build a language of twelve
+        // letters, and the page and the export take the app's development region instead.
+        ExportLocaleCase { "UnbuildableIsTheDevelopmentRegion", "abcdefghijkl", "Tamsio Data Export",
+            "Thank you for using Tamsio (", "11/14/23;3;412;12.5 %;2000;1750" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 }
