@@ -194,6 +194,29 @@ TEST_F(FormBuilderTests, BannerButtonRunsItsActionAndTheBannerGoesAfterItsDurati
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(FormBuilderTests, ALongBannerWrapsAtTheScreensWidthAndKeepsItsButtonWhole)
+{
+    BannerNotificationView::Content content;
+    content.title = "Tamsio 2.5";
+    content.subtitle = "is out, with a chart of the whole year and a history of it";
+    content.type = BannerNotificationType::Success;
+    content.duration = 10;
+    content.buttonTitle = "Read More";
+    auto banner = BannerNotificationView::showNotificationInViewController(form, content);
+    std::string screen = platform::Snapshot::renderKeyWindow();
+    EXPECT_NE(screen.find("| (success) Tamsio 2.5: is out, with a chart of the whole  |"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| year and a history of it [Read More] "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("…"), std::string::npos) << screen;
+    banner->removeFromSuperview();
+
+    // A button that does not fit after the text goes below it, whole.
+    content.subtitle = "is out, with a chart of the whole year and a history that keeps every day of it";
+    BannerNotificationView::showNotificationInViewController(form, content);
+    screen = platform::Snapshot::renderKeyWindow();
+    EXPECT_NE(screen.find("| year and a history that keeps every day of it "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| [Read More] "), std::string::npos) << screen;
+}
+
 TEST_F(FormBuilderTests, HudShowsProgressOverItsViewUntilHidden)
 {
     auto hud = std::make_shared<ProgressHUD>(std::make_shared<ProgressViewRing>());
