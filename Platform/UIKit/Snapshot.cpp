@@ -379,18 +379,24 @@ namespace {
     {
         std::vector<const UILabel*> labels;
         bool severalLines = false;
+        std::string prefix = cell.isSelected() ? "> " : "  ";
+        // A label that may take several lines wraps its text at the cell's width, as the screen does.
+        auto linesOf = [&](const UILabel& label) {
+            return label.numberOfLines() == 1 ? splitLines(label.text())
+                                              : wrapWords(label.text(), lineWidth > 2 ? lineWidth - 2 : 1);
+        };
         for (auto& subview : cell.contentView()->subviews()) {
             auto* label = dynamic_cast<const UILabel*>(subview.get());
             if (!label || !isShown(*label) || label->text().empty())
                 continue;
             labels.push_back(label);
-            severalLines = severalLines || label->text().find('\n') != std::string::npos;
+            severalLines = severalLines || label->text().find('\n') != std::string::npos
+                || (label->numberOfLines() != 1 && displayWidth(label->text()) + prefix.size() > lineWidth);
         }
         if (labels.size() <= 2 && !severalLines)
             return false;
-        std::string prefix = cell.isSelected() ? "> " : "  ";
         for (size_t i = 0; i < labels.size(); ++i) {
-            Lines left = splitLines(labels[i]->text());
+            Lines left = linesOf(*labels[i]);
             Lines right;
             if (labels[i]->textAlignment() != NSTextAlignment::Right && i + 1 < labels.size()
                 && labels[i + 1]->textAlignment() == NSTextAlignment::Right)
@@ -489,6 +495,13 @@ namespace {
                     continue;
                 if (auto cell = table.cellForRowAtIndexPath(indexPath); cell && isShown(*cell))
                     renderCell(*cell, lines, lineWidth);
+            }
+            // A footer explains the section above it, in sentences that wrap.
+            if (auto footer = table.footerViewForSection(section); footer && isShown(*footer)) {
+                for (auto& line : wrapWords(inlineText(*footer), lineWidth)) {
+                    if (!line.empty())
+                        lines.push_back(line);
+                }
             }
         }
         if (rowsBelow > 0)
