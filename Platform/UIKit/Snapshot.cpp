@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,13 @@ namespace {
         return UIColor(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1);
     }
 
+    // The texts views hold may come from outside the program (a served title, a file or accessory
+    // name, a record of the history file): each is made terminal-safe where the snapshot reads it,
+    // before it is measured and before the snapshot's own colours go around it.
+    std::string safe(const std::string& text) { return terminalSafeText(text); }
+    // For texts whose line breaks the snapshot itself turns into lines.
+    std::string safeLines(const std::string& text) { return terminalSafeText(text, TerminalLineBreaks::Kept); }
+
     std::string coloured(const std::string& text, const UIColor& colour)
     {
         return colourEscape(colour, false) + text + kPlain;
@@ -60,6 +68,7 @@ namespace {
     // colours the text; other colour codes become a swatch of the colour; a spinner turns.
     std::string terminalText(std::string text)
     {
+        text = safe(text);
         if (!forTerminal())
             return text;
         if (size_t at = text.find("(#"); at != std::string::npos && text.size() >= at + 9 && text[at + 8] == ')') {
@@ -83,7 +92,7 @@ namespace {
     // knows it by.
     std::string imageText(const std::string& imageName)
     {
-        std::string stem = std::filesystem::path(imageName).stem().string();
+        std::string stem = safe(std::filesystem::path(imageName).stem().string());
         if (forTerminal()) {
             static const std::pair<std::string_view, std::string_view> kGlyphs[] = {
                 { "menuButton", "☰" },
@@ -179,13 +188,13 @@ namespace {
     {
         if (label.text().empty())
             return;
+        std::string labelText = safeLines(label.text());
         Lines texts;
         if (label.numberOfLines() == 1) {
-            std::string text = label.text();
-            std::replace(text.begin(), text.end(), '\n', ' ');
-            texts.push_back(text);
+            std::replace(labelText.begin(), labelText.end(), '\n', ' ');
+            texts.push_back(labelText);
         } else {
-            texts = wrapWords(label.text(), lineWidth);
+            texts = wrapWords(labelText, lineWidth);
         }
         for (auto& text : texts) {
             size_t width = displayWidth(text);
@@ -220,12 +229,12 @@ namespace {
             return;
         if (auto* label = dynamic_cast<const UILabel*>(&view)) {
             if (!label->text().empty())
-                texts.push_back(label->text());
+                texts.push_back(safe(label->text()));
             return;
         }
         if (auto* button = dynamic_cast<const UIButton*>(&view)) {
             if (!button->currentTitle().empty())
-                texts.push_back("[" + button->currentTitle() + "]");
+                texts.push_back("[" + safe(button->currentTitle()) + "]");
             else if (auto image = button->imageForState(UIControlStateNormal))
                 texts.push_back(!image->glyph().empty() ? image->glyph() : imageText(image->name()));
             return;
@@ -298,7 +307,7 @@ namespace {
                 return {};
             // In a terminal a view that names itself (the countdown) says what its number is.
             if (forTerminal() && !custom->accessibilityLabel().empty())
-                return custom->accessibilityLabel() + " " + text;
+                return safe(custom->accessibilityLabel()) + " " + text;
             return "[" + text + "]";
         }
         if (item.systemItem()) {
@@ -306,7 +315,7 @@ namespace {
             return forTerminal() && displayWidth(name) <= 2 ? name : "[" + name + "]";
         }
         if (!item.title().empty())
-            return "[" + item.title() + "]";
+            return "[" + safe(item.title()) + "]";
         if (item.image())
             return !item.image()->glyph().empty() ? item.image()->glyph() : imageText(item.image()->name());
         return "[ ]";
@@ -323,7 +332,7 @@ namespace {
     void renderNavigationBar(const UINavigationBar& bar, Lines& lines, size_t lineWidth)
     {
         auto item = bar.topItem();
-        std::string title = item ? item->title() : std::string();
+        std::string title = item ? safe(item->title()) : std::string();
         if (item && item->titleView())
             title = inlineText(*item->titleView());
         std::string line = centre(item ? itemsText(item->leftBarButtonItems()) : "", title,
@@ -382,8 +391,8 @@ namespace {
         std::string prefix = cell.isSelected() ? "> " : "  ";
         // A label that may take several lines wraps its text at the cell's width, as the screen does.
         auto linesOf = [&](const UILabel& label) {
-            return label.numberOfLines() == 1 ? splitLines(label.text())
-                                              : wrapWords(label.text(), lineWidth > 2 ? lineWidth - 2 : 1);
+            std::string text = safeLines(label.text());
+            return label.numberOfLines() == 1 ? splitLines(text) : wrapWords(text, lineWidth > 2 ? lineWidth - 2 : 1);
         };
         for (auto& subview : cell.contentView()->subviews()) {
             auto* label = dynamic_cast<const UILabel*>(subview.get());
@@ -400,7 +409,7 @@ namespace {
             Lines right;
             if (labels[i]->textAlignment() != NSTextAlignment::Right && i + 1 < labels.size()
                 && labels[i + 1]->textAlignment() == NSTextAlignment::Right)
-                right = splitLines(labels[++i]->text());
+                right = splitLines(safeLines(labels[++i]->text()));
             for (size_t line = 0; line < std::max(left.size(), right.size()); ++line) {
                 lines.push_back(spread(prefix + (line < left.size() ? left[line] : std::string()),
                     line < right.size() ? right[line] : std::string(), lineWidth));
@@ -421,9 +430,9 @@ namespace {
             if (text.empty())
                 return;
             if (left.empty())
-                left = text;
+                left = safe(text);
             else
-                right.push_back(text);
+                right.push_back(safe(text));
         };
         add(cell.textLabel()->isHidden() ? std::string() : cell.textLabel()->text());
         if (cell.detailTextLabel() && !cell.detailTextLabel()->isHidden())
@@ -529,7 +538,7 @@ namespace {
         }
         // A block of text (a text view, a web page) shows as its lines, in place of its subviews.
         if (auto block = view.snapshotLines(lineWidth); !block.empty()) {
-            lines.insert(lines.end(), block.begin(), block.end());
+            std::transform(block.begin(), block.end(), std::back_inserter(lines), safe);
             return;
         }
         renderSublayers(view, lines);
@@ -553,7 +562,7 @@ namespace {
             rule += horizontal;
         lines.push_back("  " + std::string(terminal ? "┌" : "+") + rule + (terminal ? "┐" : "+"));
         auto boxed = [&](const std::string& text, const std::string& style) {
-            for (auto& line : wrapWords(text, inner)) {
+            for (auto& line : wrapWords(safeLines(text), inner)) {
                 std::string shown = padToWidth(line, inner);
                 if (!style.empty())
                     shown = style + shown + kPlain;

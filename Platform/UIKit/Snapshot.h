@@ -5,7 +5,8 @@
 // detail, bars) and a count of the rows beyond the screen, labels, the panels of outside kits (their
 // snapshotText), alerts over the page and presented screens in its place. Piped, colours show as
 // "#rrggbb" and images by their names, which tests compare; in a terminal colours are colours and
-// images glyphs; every line is closed by the box's right border.
+// images glyphs; every line is closed by the box's right border. The views' texts show their control
+// characters as visible escapes (terminalSafeText), so no text can steer the terminal.
 
 #include <cstddef>
 #include <string>

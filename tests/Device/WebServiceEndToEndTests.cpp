@@ -393,6 +393,23 @@ TEST_F(WebServiceInProcessTest, AnAnswersFileThatCannotBeReadIsReportedOnceOnSta
     EXPECT_EQ(device::loggedWebServiceRequests().size(), 2u) << "the report is no request";
 }
 
+// The service prints the path of each request decoded, as it was asked for: escape sequences in it
+// show as text in the terminal the service runs in.
+TEST_F(WebServiceEndToEndTest, APrintedRequestPathShowsItsEscapeSequencesAsText)
+{
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+    platform::HTTPTransferRequest request;
+    request.url = "https://api.tamsio.example/%1B%5B2J%1B%5D0;owned%07/x.php";
+    auto result = platform::performHTTPTransfer(request);
+    ASSERT_TRUE(result.completed()) << result.errorText;
+    std::string printed = service.output();
+    EXPECT_NE(printed.find("GET /\\x1b[2J\\x1b]0;owned\\x07/x.php -> " + std::to_string(result.statusCode) + "\n"),
+        std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find('\033'), std::string::npos) << printed;
+}
+
 TEST_F(WebServiceEndToEndTest, WithoutTheServiceTheAppRunsAndStoresNothing)
 {
     auto run = runDevice(root(), { "app" }, {}, "wait 3\nquit\n");

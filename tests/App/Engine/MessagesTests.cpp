@@ -8,6 +8,7 @@
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/SystemLog.h>
+#include <UIKit/Snapshot.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIViewController.h>
 #include <UIKit/UIWindow.h>
@@ -180,6 +181,32 @@ TEST_F(MessagesTest, TheBannerShowsTheMessageWithWholeSecondsAndItsButtonOpensIt
     EXPECT_FALSE(banners[0]->tapButton()) << "no button title, no button";
     banners[0]->tap();
     EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/update\n");
+}
+
+// A served message is text from outside: its escape sequences show as text on the screen, in a
+// script's snapshot and in a terminal's, and its address takes one line of the log of opened addresses.
+TEST_F(MessagesTest, AServedTitleAndAddressReachTheScreenAndTheLogAsVisibleText)
+{
+    GlobalMessageHelper::showMessage(message(1, "2.4", "Wipe\033[2JTitle\033]0;owned\007",
+        { { "buttonTitle", "Open" }, { "buttonURL", "https://tamsio.example/a\nb\033[2J" } }));
+    const std::string shown = "Wipe\\x1b[2JTitle\\x1b]0;owned\\x07: News [Open]";
+    std::string plain = platform::Snapshot::render(*window);
+    EXPECT_NE(plain.find(shown), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('\033'), std::string::npos) << plain;
+
+    platform::SnapshotStyle terminal;
+    terminal.terminal = true;
+    terminal.width = 80;
+    std::string styled = platform::Snapshot::render(*window, terminal);
+    EXPECT_NE(styled.find(shown), std::string::npos) << styled;
+    EXPECT_EQ(styled.find("\033[2J"), std::string::npos) << styled;
+    EXPECT_EQ(styled.find("\033]"), std::string::npos) << styled;
+    EXPECT_NE(styled.find("\033[0m"), std::string::npos) << "the screen's own colours still pass";
+
+    auto banners = bannersIn(*root);
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_TRUE(banners[0]->tapButton());
+    EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/a\\x0ab\\x1b[2J\n");
 }
 
 TEST_F(MessagesTest, MalformedEntriesArePassedOver)

@@ -193,6 +193,41 @@ TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNa
     EXPECT_EQ(shown.find("#30b465"), std::string::npos) << shown;
 }
 
+// Texts from outside the program (a served title, a photo's file name) show their escape sequences
+// as text wherever the screen shows them, piped or in a terminal, and the box stays closed.
+TEST_F(SnapshotTest, EscapeSequencesInTheScreensTextsShowAsText)
+{
+    const std::string evil = "Evil\033[2J\033]0;owned\007";
+    const std::string shownEvil = "Evil\\x1b[2J\\x1b]0;owned\\x07";
+    auto page = pageSaying("one " + evil + "\ntwo");
+    auto navigation = std::make_shared<UINavigationController>(page);
+    page->navigationItem()->setTitle(evil);
+    page->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithImage(
+        std::make_shared<UIImage>("IMG\033[2J.jpg", CGSizeMake(25, 25)), UIBarButtonItemStyle::Plain, nullptr));
+    auto button = std::make_shared<UIButton>();
+    button->setTitle(evil, UIControlStateNormal);
+    page->view()->addSubview(button);
+    show(navigation);
+    auto alert = UIAlertController::alertControllerWithTitle(evil, evil, UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle(evil, UIAlertActionStyle::Default, nullptr));
+    page->presentViewController(alert, false);
+
+    for (bool inTerminal : { false, true }) {
+        std::string text = inTerminal ? terminal() : plain();
+        size_t count = 0;
+        for (size_t at = text.find(shownEvil); at != std::string::npos; at = text.find(shownEvil, at + 1))
+            ++count;
+        // The label, the title, the button, the alert's title, message and action.
+        EXPECT_EQ(count, 6u) << text;
+        EXPECT_NE(text.find("IMG\\x1b[2J"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\033[2J"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\033]"), std::string::npos) << text;
+        for (auto& line : linesOf(text))
+            EXPECT_EQ(platform::displayWidth(line), platform::Snapshot::width + 4) << line;
+    }
+    EXPECT_EQ(plain().find('\033'), std::string::npos);
+}
+
 // Every picture the app's screens show reads as a glyph or a word in a terminal, never as its file.
 TEST_F(SnapshotTest, ATerminalShowsEveryPictureOfThePackageAsAGlyphOrAWord)
 {
