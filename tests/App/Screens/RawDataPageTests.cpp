@@ -124,6 +124,27 @@ TEST_F(RawDataPageTest, TheChargeBarFillsToTheChargeAndTurnsRedFromTheBottomFift
     EXPECT_NEAR(hueDegrees(cell->progressView()->progressTintColors()[0]), 55.5, 1e-3);
 }
 
+TEST_F(RawDataPageTest, AnUnknownChargeShowsNoChargeAndAnEmptyBar)
+{
+    // Without the level the system reports -1, as the status bar's "--%" shows.
+    auto registry = quietRegistry();
+    registry.erase("CurrentCapacity");
+    writeRegistry(registry);
+    auto page = showRawData();
+    ASSERT_LT(manager()->batteryLevel(), 0);
+    auto cell = cellFor<Statistics1Cell>(*page, RawDataChargeRowID);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->topRightLabel()->text(), "\u2013/2000 mAh");
+    EXPECT_EQ(cell->progressView()->progress(), 0.0f);
+    EXPECT_EQ(snapshot().find("-100%"), std::string::npos) << snapshot();
+
+    // Once the level is known again the row shows the charge.
+    changeRegistry("CurrentCapacity", 50);
+    automaticReading();
+    EXPECT_EQ(cell->topRightLabel()->text(), "1000/2000 mAh (50%)");
+    EXPECT_FLOAT_EQ(cell->progressView()->progress(), 0.5f);
+}
+
 TEST_F(RawDataPageTest, ACapacityAboveTheDesignShowsAHundredPercentAndAFullGreenBar)
 {
     auto registry = quietRegistry();

@@ -180,6 +180,30 @@ TEST_F(RuntimePage, OnlyAReusedCellWhoseDurationChangedFlashes)
     EXPECT_EQ(animations[0].options, UIViewAnimationOptionCurveLinear);
 }
 
+TEST_F(RuntimePage, ACellThatMovesToAnotherUseTakesItsTitleAndIcon)
+{
+    // With no charge left every use lasts 0s, so a reused cell's duration never changes.
+    changeRegistry("AppleRawCurrentCapacity", Value(0));
+    auto shown = showPage();
+    ASSERT_EQ(titles(*shown).front(), "umtsTalkTime");
+
+    // Another model: the rows become other uses and each cell goes to whichever row needs one.
+    rateModel({ 8, 0, 0, 0, 0, 8, 40, 0 });
+    shown->refreshData();
+    settle();
+    ASSERT_EQ(titles(*shown), (std::vector<std::string> { "gsmTalkTime", "video", "audio" }));
+    const char* expected[][2] = { { "TALK TIME (2G)", "ion-ios-telephone" }, { "VIDEO PLAYBACK", "ion-social-youtube" },
+        { "AUDIO PLAYBACK", "ion-ios-musical-notes" } };
+    for (long row = 0; row < 3; ++row) {
+        auto shownCell = cell(*shown, row);
+        ASSERT_TRUE(shownCell) << row;
+        EXPECT_EQ(shownCell->textLabel()->text(), expected[row][0]);
+        EXPECT_EQ(shownCell->detailTextLabel()->text(), "0s");
+        EXPECT_EQ(shownCell->imageView()->image()->name(), expected[row][1]) << expected[row][0];
+    }
+    EXPECT_EQ(cell(*shown, 1)->imageView()->tintColor(), platform::flatColor(platform::FlatColorName::Red));
+}
+
 struct InsetCase {
     const char* name;
     const char* systemVersion;
