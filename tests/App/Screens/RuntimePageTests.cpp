@@ -9,11 +9,15 @@
 #include <SettingsFile.h>
 
 #include <Analytics/AnalyticsKit.h>
+#include <Darwin/NotifyCenter.h>
 #include <FlatColors/FlatColors.h>
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSNotificationCenter.h>
+#include <Foundation/RunLoop.h>
 #include <Foundation/StringCase.h>
 #include <UIKit/AnimationRecorder.h>
+#include <UIKit/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIWindow.h>
@@ -292,6 +296,33 @@ TEST_F(RuntimePage, AppearingDoesThePagesDuties)
     ASSERT_TRUE(shown->countdownView());
     EXPECT_EQ(shown->headerLabel()->text(),
         platform::uppercaseString(NSBundle::mainBundle()->localizedStringForKey("runtimeDescription", "")));
+}
+
+// A new screen size lays the page out again as the first pass did: the rows fill the new width.
+TEST_F(RuntimePage, ANewScreenSizeKeepsTheRows)
+{
+    auto shown = showPage();
+    ASSERT_EQ(shown->myTableView()->visibleCells().size(), 7u);
+
+    setDeviceSettings(Value(platform::Dictionary { { "screenWidth", 320 }, { "screenHeight", 568 } }));
+    ASSERT_EQ(notify_post(platform::DeviceSettings::changedNotification), NOTIFY_STATUS_OK);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return shown->view()->window()->frame() == CGRectMake(0, 0, 320, 568); }, 5.0));
+    settle();
+    EXPECT_EQ(shown->myTableView()->frame().width(), 320);
+    EXPECT_EQ(shown->myTableView()->visibleCells().size(), 7u);
+    EXPECT_NE(snapshot().find("\u25b6 VIDEO PLAYBACK"), std::string::npos) << snapshot();
+
+    // Away and back, and the old size again: the rows stay.
+    container()->goToPage(BatteryPageRawData, false);
+    container()->goToPage(BatteryPageRuntime, false);
+    setDeviceSettings(Value(platform::Dictionary { { "screenWidth", 375 }, { "screenHeight", 667 } }));
+    ASSERT_EQ(notify_post(platform::DeviceSettings::changedNotification), NOTIFY_STATUS_OK);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return shown->view()->window()->frame() == CGRectMake(0, 0, 375, 667); }, 5.0));
+    settle();
+    EXPECT_EQ(shown->myTableView()->frame().width(), 375);
+    EXPECT_EQ(shown->myTableView()->visibleCells().size(), 7u);
 }
 
 TEST_F(RuntimePage, TheSnapshotShowsEachUseWithItsIconAndRemainingTime)
