@@ -287,6 +287,22 @@ TEST_F(RuntimePage, RedrawsOnAnnouncedReadingsWhileShownThroughTheMainQueue)
         << "only the raw-data page, now shown, refreshed";
 }
 
+TEST_F(RuntimePage, TheCountdownSaysWhatItCountsInTheAppsLanguage)
+{
+    std::ifstream german(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/de.lproj/Localizable.strings");
+    std::stringstream strings;
+    strings << german.rdbuf();
+    writeFile(std::string(testing_support::kAppBundlePath) + "/de.lproj/Localizable.strings", strings.str());
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    auto shown = showPage();
+    shown->showCountdown(18);
+    runUntilIdle();
+    EXPECT_EQ(shown->countdownView()->accessibilityLabel(), "n\u00e4chste Messung in");
+    std::string screen = platform::Snapshot::renderKeyWindowForTerminal(80, 40);
+    EXPECT_NE(screen.find("n\u00e4chste Messung in 18"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("next reading"), std::string::npos) << screen;
+}
+
 TEST_F(RuntimePage, AppearingDoesThePagesDuties)
 {
     auto shown = showPage();
