@@ -18,6 +18,8 @@
 #include <UIKit/UINavigationItem.h>
 #include <UIKit/UIScrollView.h>
 
+#include <set>
+
 using platform::Dictionary;
 using platform::Value;
 
@@ -111,6 +113,11 @@ TEST_P(ChartAxis, PositionsAndDateTemplate)
     auto page = show();
     EXPECT_EQ(page->incrementPositionsForXAxisOnLineGraph(*page->graphView()), GetParam().positions);
     EXPECT_EQ(page->axisDateTemplate(), GetParam().axisTemplate);
+    // However narrow the range, the Y axis names each value once.
+    std::set<std::string> named;
+    for (auto& label : page->graphView()->yAxisLabels())
+        EXPECT_TRUE(label.empty() || named.insert(label).second) << label << " twice";
+    EXPECT_FALSE(named.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, ChartAxis,
