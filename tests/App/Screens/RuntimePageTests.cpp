@@ -143,14 +143,44 @@ TEST_F(RuntimePage, AUseWithoutARemainingTimeShowsNoTime)
     EXPECT_EQ(cell(*shown, 0)->detailTextLabel()->text(), "0s");
 }
 
-TEST_F(RuntimePage, TheBrowsingRowsShowTheBundlesPictures)
+struct IconCase {
+    const char* use;
+    const char* image;
+    platform::FlatColorName colour;
+    platform::FlatShade shade;
+};
+
+class RuntimeIcons : public RuntimePage, public testing::WithParamInterface<IconCase> { };
+
+TEST_P(RuntimeIcons, EachUseShowsItsIconTintedInItsColour)
 {
+    std::vector<int> hours(8, 0);
+    auto& uses = BatteryDataManager::runtimeUseKeys();
+    hours[size_t(std::find(uses.begin(), uses.end(), GetParam().use) - uses.begin())] = 10;
+    rateModel(hours);
     auto shown = showPage();
-    auto threeG = cell(*shown, 1);
-    ASSERT_TRUE(threeG && threeG->imageView()->image());
-    EXPECT_EQ(threeG->imageView()->image()->name(), "3gBrowsing.png");
-    EXPECT_EQ(cell(*shown, 2)->imageView()->image()->name(), "4gBrowsing.png");
+    ASSERT_EQ(titles(*shown), (std::vector<std::string> { GetParam().use }));
+    auto row = cell(*shown, 0);
+    ASSERT_TRUE(row && row->imageView()->image());
+    EXPECT_EQ(row->imageView()->image()->name(), GetParam().image);
+    EXPECT_EQ(row->imageView()->image()->renderingMode(), UIImageRenderingMode::AlwaysTemplate);
+    EXPECT_EQ(row->imageView()->tintColor(), platform::flatColor(GetParam().colour, GetParam().shade));
+    EXPECT_EQ(row->imageView()->tintAdjustmentMode(), UIViewTintAdjustmentMode::Normal);
 }
+
+using platform::FlatColorName;
+using platform::FlatShade;
+INSTANTIATE_TEST_SUITE_P(Uses, RuntimeIcons,
+    testing::Values(IconCase { "gsmTalkTime", "ion-ios-telephone", FlatColorName::Brown, FlatShade::Light },
+        IconCase { "umtsTalkTime", "ion-ios-telephone", FlatColorName::Sand, FlatShade::Dark },
+        // The browsing rows show the bundle's pictures.
+        IconCase { "umtsBrowsing", "3gBrowsing.png", FlatColorName::Blue, FlatShade::Light },
+        IconCase { "lteBrowsing", "4gBrowsing.png", FlatColorName::Yellow, FlatShade::Dark },
+        IconCase { "wifiBrowsing", "ion-wifi", FlatColorName::Grey, FlatShade::Dark },
+        IconCase { "video", "ion-social-youtube", FlatColorName::Red, FlatShade::Light },
+        IconCase { "audio", "ion-ios-musical-notes", FlatColorName::Orange, FlatShade::Light },
+        IconCase { "standby", "ion-power", FlatColorName::Green, FlatShade::Light }),
+    [](const auto& info) { return std::string(info.param.use); });
 
 TEST_F(RuntimePage, OnlyAReusedCellWhoseDurationChangedFlashes)
 {
@@ -169,10 +199,24 @@ TEST_F(RuntimePage, OnlyAReusedCellWhoseDurationChangedFlashes)
         EXPECT_EQ(cell(*shown, row)->tag(), 0) << row;
     EXPECT_TRUE(platform::AnimationRecorder::shared().records().empty());
 
-    // Half the charge left: every duration changes and every reused cell flashes.
+    // Half the charge left: every duration changes and every reused cell flashes, each from a quarter
+    // alpha on light grey.
+    std::vector<std::pair<double, std::optional<UIColor>>> flashStarts;
+    platform::AnimationRecorder::shared().setObserver([&](const platform::AnimationRecord&) {
+        for (auto& visible : shown->myTableView()->visibleCells()) {
+            if (visible->alpha() != 1.0)
+                flashStarts.emplace_back(visible->alpha(), visible->backgroundColor());
+        }
+    });
     changeRegistry("AppleRawCurrentCapacity", Value(675));
     shown->refreshData();
     settle();
+    platform::AnimationRecorder::shared().setObserver(nullptr);
+    ASSERT_EQ(flashStarts.size(), 7u);
+    for (auto& [alpha, background] : flashStarts) {
+        EXPECT_EQ(alpha, 0.25);
+        EXPECT_EQ(background, UIColor::lightGrayColor());
+    }
     auto after = cell(*shown, 4);
     EXPECT_EQ(after->tag(), 1);
     EXPECT_EQ(after->textLabel()->text(), title);
