@@ -5,6 +5,7 @@
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UIDevice.h"
+#include "UIImageView.h"
 #include "UINavigationBar.h"
 #include "UIRefreshControl.h"
 #include "UIScreen.h"
@@ -121,8 +122,16 @@ namespace {
         size_t used = displayWidth(left) + displayWidth(right);
         if (left.empty() && used < lineWidth)
             return std::string(lineWidth - used, ' ') + right;
-        if (used + 1 >= lineWidth)
+        if (used + 1 == lineWidth)
             return left + (left.empty() ? "" : " ") + right;
+        if (used + 1 > lineWidth) {
+            // The right text is what the line tells (a value, a charge): a left text too long for both
+            // gives way, cut with an ellipsis as a label truncates, rather than pushing it off the line.
+            size_t rightWidth = displayWidth(right);
+            if (left.empty() || rightWidth + 3 > lineWidth)
+                return left + (left.empty() ? "" : " ") + right;
+            return clipToWidth(left, lineWidth - rightWidth - 2) + "… " + right;
+        }
         return left + std::string(lineWidth - used, ' ') + right;
     }
 
@@ -382,13 +391,19 @@ namespace {
         return split;
     }
 
+    // A selected row is marked, unless its cell shows no selection (a row that cannot be chosen).
+    std::string selectionMarker(const UITableViewCell& cell)
+    {
+        return cell.isSelected() && cell.selectionStyle() != UITableViewCellSelectionStyle::None ? "> " : "  ";
+    }
+
     // A cell of more than a title and a value, or with texts of several lines: each label on lines of
     // its own, except that a right-aligned label's lines go beside the lines of the label before it.
     bool renderStackedCell(const UITableViewCell& cell, Lines& lines, size_t lineWidth)
     {
         std::vector<const UILabel*> labels;
         bool severalLines = false;
-        std::string prefix = cell.isSelected() ? "> " : "  ";
+        std::string prefix = selectionMarker(cell);
         // A label that may take several lines wraps its text at the cell's width, as the screen does.
         auto linesOf = [&](const UILabel& label) {
             std::string text = safeLines(label.text());
@@ -425,7 +440,7 @@ namespace {
         std::string left;
         std::vector<std::string> right;
         Lines below;
-        std::string prefix = cell.isSelected() ? "> " : "  ";
+        std::string prefix = selectionMarker(cell);
         auto add = [&](const std::string& text) {
             if (text.empty())
                 return;
@@ -519,10 +534,27 @@ namespace {
             renderView(*footer, lines, lineWidth);
     }
 
-    void renderView(const UIView& view, Lines& lines, size_t lineWidth)
+    // The lines of the bars along the bottom edge of the screen being drawn, which come last.
+    Lines* s_bottomBars = nullptr;
+
+    // A bar along the screen's bottom edge (a toolbar): whatever else floats over the page (the
+    // advertising strip) lies above it. Views the stand-in's layout left on their superview's whole
+    // bounds are never such a bar.
+    bool liesAlongScreenBottom(const UIView& view)
     {
-        if (!isShown(view))
-            return;
+        auto* window = view.window();
+        if (!window || &view == window)
+            return false;
+        double top = 0;
+        for (const UIView* v = &view; v && v != window; v = v->superview())
+            top += v->frame().origin.y;
+        double height = view.frame().height();
+        double screen = window->bounds().height();
+        return height > 0 && height <= screen / 4 && std::fabs(top + height - screen) < 0.5;
+    }
+
+    void renderViewInPlace(const UIView& view, Lines& lines, size_t lineWidth)
+    {
         if (auto* bar = dynamic_cast<const UINavigationBar*>(&view))
             return renderNavigationBar(*bar, lines, lineWidth);
         if (auto* table = dynamic_cast<const UITableView*>(&view))
@@ -536,6 +568,12 @@ namespace {
                 lines.push_back(text);
             return;
         }
+        // A picture on its own (an app icon) shows as the picture.
+        if (auto* imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image()) {
+            auto& image = *imageView->image();
+            lines.push_back(!image.glyph().empty() ? image.glyph() : imageText(image.name()));
+            return;
+        }
         // A block of text (a text view, a web page) shows as its lines, in place of its subviews.
         if (auto block = view.snapshotLines(lineWidth); !block.empty()) {
             std::transform(block.begin(), block.end(), std::back_inserter(lines), safe);
@@ -547,8 +585,24 @@ namespace {
             for (auto& line : splitLines(text))
                 lines.push_back(terminalText(line));
         }
+        // Subviews read from the top of the screen down, whatever order they were added in; those at
+        // the same height keep their order.
+        std::vector<const UIView*> subviews;
         for (auto& subview : view.subviews())
+            subviews.push_back(subview.get());
+        std::stable_sort(subviews.begin(), subviews.end(),
+            [](const UIView* a, const UIView* b) { return a->frame().origin.y < b->frame().origin.y; });
+        for (auto* subview : subviews)
             renderView(*subview, lines, lineWidth);
+    }
+
+    void renderView(const UIView& view, Lines& lines, size_t lineWidth)
+    {
+        if (!isShown(view))
+            return;
+        if (s_bottomBars && &lines != s_bottomBars && liesAlongScreenBottom(view))
+            return renderViewInPlace(view, *s_bottomBars, lineWidth);
+        renderViewInPlace(view, lines, lineWidth);
     }
 
     // An alert in a box of its own over the page; a long title or message wraps inside the box.
@@ -624,10 +678,16 @@ std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
             shown.push_back(controller);
         }
         for (auto& controller : shown) {
-            if (auto* alert = dynamic_cast<const UIAlertController*>(controller.get()))
+            if (auto* alert = dynamic_cast<const UIAlertController*>(controller.get())) {
                 renderAlert(*alert, lines, lineWidth);
-            else if (controller && controller->isViewLoaded())
+            } else if (controller && controller->isViewLoaded()) {
+                Lines bottomBars;
+                Lines* outer = s_bottomBars;
+                s_bottomBars = &bottomBars;
                 renderView(*controller->view(), lines, lineWidth);
+                s_bottomBars = outer;
+                lines.insert(lines.end(), bottomBars.begin(), bottomBars.end());
+            }
         }
     }
     s_style = previous;

@@ -10,6 +10,7 @@
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIButton.h>
+#include <UIKit/UIImageView.h>
 #include <UIKit/UILabel.h>
 #include <UIKit/UINavigationController.h>
 #include <UIKit/UITableView.h>
@@ -108,6 +109,42 @@ TEST_F(SnapshotTest, APresentedScreenCoversThePageAndAnAlertShowsOverIt)
     alert->dismissViewControllerAnimated(false);
     advert->dismissViewControllerAnimated(false);
     EXPECT_NE(screenText(plain()).find("the page beneath"), std::string::npos);
+}
+
+// Views read from the top as their frames place them; a bar along the screen's bottom edge comes
+// below whatever floats over the page; a picture shows by its name; a row keeps its value in view.
+TEST_F(SnapshotTest, ViewsReadInTheOrderOfTheirFramesAndABottomBarComesLast)
+{
+    auto page = std::make_shared<UIViewController>();
+    auto view = page->view();
+    auto bar = std::make_shared<UIButton>();
+    bar->setTitle("bottom bar", UIControlStateNormal);
+    bar->setFrame(CGRectMake(0, 623, 375, 44));
+    auto below = std::make_shared<UILabel>();
+    below->setText("added first, drawn lower");
+    below->setFrame(CGRectMake(0, 300, 375, 20));
+    auto above = std::make_shared<UILabel>();
+    above->setText("added second, drawn higher");
+    above->setFrame(CGRectMake(0, 100, 375, 20));
+    auto floating = std::make_shared<UILabel>();
+    floating->setText("floating strip");
+    auto picture = std::make_shared<UIImageView>(std::make_shared<UIImage>("AppIcon.png", CGSize { 60, 60 }));
+    picture->setFrame(CGRectMake(0, 40, 60, 60));
+    for (auto& subview : std::vector<std::shared_ptr<UIView>> { bar, below, above, picture, floating })
+        view->addSubview(subview);
+    floating->setFrame(CGRectMake(0, 573, 375, 50));
+    show(page);
+    auto lines = linesOf(plain());
+    std::vector<std::string> order;
+    for (auto& line : lines) {
+        for (const char* text : { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }) {
+            if (line.find(text) != std::string::npos)
+                order.push_back(text);
+        }
+    }
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }))
+        << plain();
 }
 
 // Every line of the box, piped or in a terminal, ends with the right border in the same column,
