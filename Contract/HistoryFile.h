@@ -15,6 +15,7 @@
 #include <Foundation/ReadResult.h>
 #include <Foundation/Value.h>
 
+#include <memory>
 #include <string>
 
 inline constexpr char kHistoryFilePath[] = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist";
@@ -36,20 +37,34 @@ std::string historyDayKey(double sinceReferenceDate);
 // or "unreadable" (someone's data, left exactly as it is; a root that is not a dictionary included).
 platform::ReadResult<platform::Value> readHistoryFile();
 
-// Holds the writers' lock for its lifetime, waiting for it when constructed. Where the lock file
-// cannot be opened (no folder, no rights) it holds nothing and the merge goes on unlocked: a merge
-// the other writer may overwrite is better than no merge at all.
+// How long the app's main thread waits for the other writer's lock before it hands its merge to the
+// background, in seconds of real time. A merge holds the lock for a few milliseconds, about 25 ms
+// for ten years of days on a busy phone (bench/README.md), so four such merges fit; and 0.1 s is
+// about as long as a touch can wait before the owner sees the screen stick.
+inline constexpr double kHistoryLockWaitOnMainThread = 0.1;
+
+// Holds the writers' lock for its lifetime. The lock file is opened as the readers open files:
+// without ever blocking on what is at the path, and used only when it is a regular file. Where it
+// cannot be used (no folder, no rights, a FIFO or a folder of that name) the lock holds nothing and
+// the merge goes on unlocked: a merge the other writer may overwrite is better than no merge at all.
 class HistoryFileLock {
 public:
+    // Waits for the lock for as long as the other writer holds it.
     HistoryFileLock();
+    // Waits at most `seconds` of real time (infinity: until it is held), and no longer once the
+    // program stops its background work.
+    explicit HistoryFileLock(double seconds);
     ~HistoryFileLock();
     HistoryFileLock(const HistoryFileLock&) = delete;
     HistoryFileLock& operator=(const HistoryFileLock&) = delete;
 
     bool held() const { return m_descriptor >= 0; }
+    // The lock file can be used, but another writer still held the lock when the wait ran out.
+    bool busy() const { return m_busy; }
 
 private:
     int m_descriptor { -1 };
+    bool m_busy { false };
 };
 
 // What a writer keeps of its last write so that its next merge need not read and parse years of
@@ -59,9 +74,32 @@ struct HistoryFileCache {
     platform::Value root;
 };
 
-enum class HistoryMergeOutcome { Merged, NothingToRecord, FileUnreadable, WriteFailed };
+enum class HistoryMergeOutcome { Merged, NothingToRecord, FileUnreadable, WriteFailed, Deferred };
 
 // Merges `figures` into the record of `now`'s day the way `writer` does: under the lock, reads the
-// file (or takes the cache), merges, and writes the whole file atomically.
+// file (or takes the cache), merges, and writes the whole file atomically. Waits for the lock as long
+// as it takes, so it is for writers off the main thread.
 HistoryMergeOutcome mergeIntoHistoryFile(
     HistoryWriter, const HistoryFigures&, double now, HistoryFileCache* cache = nullptr);
+
+// The merges of a writer on a thread that must not freeze behind the other writer (the app's main
+// thread). A merge waits at most kHistoryLockWaitOnMainThread for the lock; past it the merge is
+// handed to one background thread that waits for the lock and writes every merge handed to it, each
+// into the day of its own reading and in their order, so none is lost. The delay goes to the system
+// log. The thread counts as background work: a program that quits meanwhile has it write the merges
+// without the lock.
+//
+//     HistoryMergeQueue merges;
+//     merges.merge(HistoryWriter::App, figures, now, &cache); // Deferred when the lock stayed busy
+class HistoryMergeQueue {
+public:
+    HistoryMergeQueue();
+    HistoryMergeOutcome merge(HistoryWriter, const HistoryFigures&, double now, HistoryFileCache* cache = nullptr);
+    // Merges handed to the background and not written yet.
+    size_t deferredCount() const;
+
+private:
+    struct Deferred;
+    struct State;
+    std::shared_ptr<State> m_state;
+};

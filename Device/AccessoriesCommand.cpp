@@ -3,6 +3,7 @@
 #include "Subcommands.h"
 
 #include <BatteryCenter/AccessoryStore.h>
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
 
@@ -83,15 +84,15 @@ namespace {
         return text;
     }
 
-    size_t displayWidth(const std::string& text)
-    {
-        return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-    }
+    // A name may hold anything (the list is a file of the device): it is listed, and measured, as a
+    // terminal can take it.
+    size_t shownWidth(const std::string& text) { return platform::displayWidth(platform::terminalSafeText(text)); }
 
     std::string padded(const std::string& text, size_t width)
     {
-        size_t shown = displayWidth(text);
-        return text + std::string(width > shown ? width - shown : 0, ' ');
+        std::string shown = platform::terminalSafeText(text);
+        size_t columns = platform::displayWidth(shown);
+        return shown + std::string(width > columns ? width - columns : 0, ' ');
     }
 
 }
@@ -117,8 +118,8 @@ int listAccessories(std::ostream& out, std::ostream& err)
     size_t nameWidth = 4;
     size_t groupWidth = 5;
     for (const auto& accessory : listing.devices) {
-        nameWidth = std::max(nameWidth, displayWidth(accessory.name));
-        groupWidth = std::max(groupWidth, displayWidth(accessory.group));
+        nameWidth = std::max(nameWidth, shownWidth(accessory.name));
+        groupWidth = std::max(groupWidth, shownWidth(accessory.group));
     }
     out << padded("NAME", nameWidth) << "  " << padded("GROUP", groupWidth) << "  CHARGE\n";
     for (const auto& accessory : listing.devices) {

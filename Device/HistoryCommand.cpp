@@ -6,6 +6,7 @@
 #include <Foundation/Clock.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
+#include <Foundation/NSDateFormatter.h>
 #include <Foundation/PropertyList.h>
 #include <HistoryFile.h>
 #include <PackageLayout.h>
@@ -13,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace device {
@@ -24,6 +26,18 @@ namespace {
     {
         return std::max(platform::SystemClock().now(), platform::storedDeviceTime())
             - platform::kTimeIntervalBetween1970AndReferenceDate;
+    }
+
+    CLI::Validator finiteNumber()
+    {
+        return CLI::Validator(
+            [](std::string& text) {
+                double value = 0;
+                if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value))
+                    return std::string("must be a finite number");
+                return std::string();
+            },
+            "FINITE");
     }
 
     int show()
@@ -42,6 +56,37 @@ namespace {
         return 0;
     }
 
+    // The text the history, export and chart pages re-key a day to: its seconds since the reference
+    // date, "%.0f" of the day key parsed back. The pages order these texts as texts.
+    std::string rekeyedDay(const std::string& dayKey)
+    {
+        NSDateFormatter formatter;
+        formatter.setDateFormat("dd.MM.yyyy");
+        double seconds = formatter.dateFromString(dayKey).value_or(platform::kTimeIntervalBetween1970AndReferenceDate);
+        return platform::stringWithFormat("%.0f", seconds - platform::kTimeIntervalBetween1970AndReferenceDate);
+    }
+
+    // The pages order days as texts, which is their order by date only while every text has the same
+    // number of digits: from 3 March 2004 (100000000 s after the reference date) to 9 September 2032.
+    // The most days up to `today` that stay within those bounds, at most `days`.
+    int daysInTextOrder(double today, int days)
+    {
+        const size_t digits = rekeyedDay(historyDayKey(today)).size();
+        auto fits = [&](int count) {
+            std::string earliest = rekeyedDay(historyDayKey(today - 86400.0 * (count - 1)));
+            return earliest.size() == digits && earliest.front() != '-';
+        };
+        if (fits(days))
+            return days;
+        int low = 1;
+        int high = days;
+        while (high - low > 1) {
+            int middle = low + (high - low) / 2;
+            (fits(middle) ? low : high) = middle;
+        }
+        return low;
+    }
+
     int fill(int days, double design, double full, int cycles)
     {
         // Each day the battery loses a little and goes through most of a cycle, as an owner's phone
@@ -49,8 +94,26 @@ namespace {
         constexpr double kWearPerDay = 0.00012;
         constexpr double kCyclesPerDay = 0.8;
         double today = deviceNowSinceReferenceDate();
+        if (int most = daysInTextOrder(today, days); most < days) {
+            std::cerr << "error: " << days << " days would reach back to "
+                      << historyDayKey(today - 86400.0 * (days - 1))
+                      << ", but the history pages order their days correctly only from "
+                      << historyDayKey(today - 86400.0 * (most - 1)) << " on: at most " << most << " days fit up to "
+                      << historyDayKey(today) << "\n";
+            return 1;
+        }
+
+        // The writers' lock, so that a merge of the app or the tweak meanwhile is neither lost nor
+        // overwritten.
+        HistoryFileLock lock;
+        // Today belongs to the device's own readings: a made-up record there would disagree with the
+        // battery's figures on the raw-data page. Whatever today's record the device wrote is kept.
+        std::string todayKey = historyDayKey(today);
         platform::Dictionary history;
-        for (int day = 0; day < days; ++day) {
+        if (auto existing = readHistoryFile(); existing && existing->find(todayKey))
+            history[todayKey] = *existing->find(todayKey);
+        const bool keptToday = !history.empty();
+        for (int day = 0; day < days - 1; ++day) {
             int daysBeforeToday = days - 1 - day;
             double fullOfDay = std::max(0.0, full * (1 - kWearPerDay * day));
             history[historyDayKey(today - 86400.0 * daysBeforeToday)] = platform::Value(platform::Dictionary {
@@ -65,8 +128,9 @@ namespace {
             std::cerr << "error: could not write " << platform::hostPath(kHistoryFilePath).string() << "\n";
             return 1;
         }
-        std::cout << "history: " << days << " day" << (days == 1 ? "" : "s") << " up to " << historyDayKey(today)
-                  << "\n";
+        std::cout << "history: " << days << " day" << (days == 1 ? "" : "s") << " up to " << todayKey
+                  << (keptToday ? "; today's record is the device's own, kept as it was\n"
+                                : "; today is left to the device's own readings\n");
         return 0;
     }
 
@@ -77,16 +141,19 @@ void registerHistoryCommand()
     registerSubcommand("history", "show the battery history file or fill it with days", [](CLI::App& command) {
         command.require_subcommand(1);
         auto* showCommand = command.add_subcommand("show", "print the history file");
-        auto* fillCommand = command.add_subcommand(
-            "fill", "replace the history with DAYS days up to the device's today (its stored or real time)");
+        auto* fillCommand = command.add_subcommand("fill",
+            "replace the history with DAYS days up to the device's today (its stored or real time); "
+            "today's record stays the device's own");
         auto days = std::make_shared<int>(0);
         auto design = std::make_shared<double>(2716);
         auto full = std::make_shared<double>(2716);
         auto cycles = std::make_shared<int>(0);
         fillCommand->add_option("DAYS", *days, "how many days, 1 to 36500")->required()->check(CLI::Range(1, 36500));
-        fillCommand->add_option("--design", *design, "design capacity in mAh")->check(CLI::Range(1.0, 100000.0));
+        // A range alone lets "nan" through: it compares false with both ends.
+        fillCommand->add_option("--design", *design, "design capacity in mAh")
+            ->check(finiteNumber() & CLI::Range(1.0, 100000.0));
         fillCommand->add_option("--full", *full, "full-charge capacity of the first day in mAh")
-            ->check(CLI::Range(0.0, 100000.0));
+            ->check(finiteNumber() & CLI::Range(0.0, 100000.0));
         fillCommand->add_option("--cycles", *cycles, "cycle count of the first day")->check(CLI::Range(0, 100000));
         return [showCommand, days, design, full, cycles] {
             if (showCommand->parsed())

@@ -7,6 +7,7 @@
 #include <Foundation/NSDataBase64.h>
 #include <Foundation/PropertyList.h>
 #include <PackageLayout.h>
+#include <UIKit/UIImagePickerController.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <httplib.h>
+#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -21,6 +23,11 @@
 #include <unistd.h>
 
 namespace device {
+
+// Every feedback the app can send fits: each byte of the picture takes 4/3 characters of base64, lines
+// of 64 add two, and form encoding makes at most three bytes of a character.
+static_assert(kWebServiceMaximumBodyLength
+    >= 3 * (UIImagePickerController::maximumPictureBytes / 3 + 1) * 4 * 66 / 64 + (size_t(1) << 20));
 
 namespace {
 
@@ -222,6 +229,20 @@ left or current.</p>
         return *s_lock;
     }
 
+    void appendLineToLog(const nlohmann::ordered_json& line)
+    {
+        // Replacement keeps a line valid JSON whatever bytes a client sent.
+        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        std::lock_guard guard(logLock());
+        platform::createDirectories("/.device");
+        int fd
+            = ::open(platform::hostPath(kWebServiceLogPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] auto written = ::write(fd, text.data(), text.size());
+        ::close(fd);
+    }
+
     void appendToLog(const WebServiceRequest& request)
     {
         nlohmann::ordered_json line;
@@ -235,16 +256,69 @@ left or current.</p>
             fields[name] = value;
         line["fields"] = fields;
         line["status"] = request.status;
-        // Replacement keeps a line valid JSON whatever bytes a client sent.
-        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-        std::lock_guard guard(logLock());
-        platform::createDirectories("/.device");
-        int fd
-            = ::open(platform::hostPath(kWebServiceLogPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (!request.reason.empty())
+            line["reason"] = request.reason;
+        appendLineToLog(line);
+    }
+
+    // An answers file that cannot be read changes no answer; whoever wrote it hears why on the
+    // service's standard error and in its log, once for each state of the file.
+    void reportUnreadableAnswersFile(const platform::ReadResult<platform::Value>& answers)
+    {
+        static auto* s_lock = new std::mutex;
+        static auto* s_reported = new std::optional<std::pair<std::optional<platform::FileStamp>, std::string>>;
+        std::lock_guard guard(*s_lock);
+        if (answers || answers.isMissing()) {
+            s_reported->reset();
             return;
-        [[maybe_unused]] auto written = ::write(fd, text.data(), text.size());
-        ::close(fd);
+        }
+        std::pair state { platform::fileStamp(kWebServiceAnswersPath), answers.error() };
+        if (*s_reported == state)
+            return;
+        *s_reported = state;
+        std::string path = platform::hostPath(kWebServiceAnswersPath).string();
+        std::cerr << "web service: the answers file " << path << " cannot be read (" << answers.error()
+                  << "); every endpoint gives its default answer\n";
+        nlohmann::ordered_json line;
+        line["time"] = timestamp();
+        line["answersFile"] = path;
+        line["problem"] = "cannot be read (" + answers.error() + "); every endpoint gives its default answer";
+        appendLineToLog(line);
+    }
+
+    std::string bodyTooLong(uint64_t length, size_t limit)
+    {
+        return "the body of " + (length ? std::to_string(length) + " bytes" : std::string("this request"))
+            + " is over the service's limit of " + std::to_string(limit) + " bytes";
+    }
+
+    uint64_t contentLength(const httplib::Request& request)
+    {
+        std::string text = request.get_header_value("Content-Length");
+        if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoull(text);
+    }
+
+    // Why the HTTP library answered a request itself, before the service's handler saw it.
+    std::string refusalReason(const httplib::Request& request, const httplib::Response& response, size_t limit)
+    {
+        switch (response.status) {
+        case 400:
+            return "the request cannot be read";
+        case 413:
+            // A form the service's own reader never saw (a GET's) meets the library's compiled limit.
+            if (uint64_t length = contentLength(request); length > 0 && length <= limit)
+                return "the form body of " + std::to_string(length) + " bytes is over the HTTP library's limit of "
+                    + std::to_string(CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH) + " bytes";
+            return bodyTooLong(contentLength(request), limit);
+        case 414:
+            return "the request's address is too long";
+        case 500:
+            return "the service failed while answering";
+        default:
+            return "refused by the HTTP library with status " + std::to_string(response.status);
+        }
     }
 
 }
@@ -282,9 +356,21 @@ WebServiceAnswer answerWebServiceRequest(
     if (method != endpoint->method)
         return WebServiceAnswer { 405, "text/html", endpoint->method + " only" };
     WebServiceAnswer answer = endpoint->defaultAnswer(fields);
-    if (auto configured = platform::readDictionary(kWebServiceAnswersPath))
+    auto configured = platform::readDictionary(kWebServiceAnswersPath);
+    reportUnreadableAnswersFile(configured);
+    if (configured)
         applyConfiguredAnswer((*configured)[path], answer);
     return answer;
+}
+
+std::string webServiceRefusal(const std::string& method, const std::string& path)
+{
+    const WebServiceEndpoint* endpoint = endpointAt(path);
+    if (!endpoint)
+        return "no endpoint has this path";
+    if (method != endpoint->method)
+        return "the endpoint takes " + endpoint->method + " only";
+    return {};
 }
 
 std::vector<WebServiceRequest> loggedWebServiceRequests()
@@ -302,6 +388,7 @@ std::vector<WebServiceRequest> loggedWebServiceRequests()
         request.path = json.value("path", "");
         request.contentType = json.value("contentType", "");
         request.status = json.value("status", 0L);
+        request.reason = json.value("reason", "");
         if (json["fields"].is_object()) {
             for (auto& [name, value] : json["fields"].items())
                 request.fields.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump());
@@ -311,12 +398,99 @@ std::vector<WebServiceRequest> loggedWebServiceRequests()
     return requests;
 }
 
+namespace {
+
+    // The request the service's handler answered on this thread; the library's logger, which sees every
+    // request after its answer, records the others: those the library refused by itself.
+    thread_local const httplib::Request* t_answeredRequest = nullptr;
+
+    WebServiceRequest describe(const httplib::Request& request)
+    {
+        WebServiceRequest described;
+        described.method = request.method;
+        described.host = request.get_header_value("Host");
+        described.path = request.path;
+        described.contentType = request.get_header_value("Content-Type");
+        return described;
+    }
+
+}
+
 struct WebService::Server {
     CertificateAndKey certificate;
     std::unique_ptr<httplib::SSLServer> https;
     std::thread thread;
     std::mutex lock;
     std::function<void(const WebServiceRequest&)> observer;
+    size_t maximumBodyLength { kWebServiceMaximumBodyLength };
+
+    // Logs the request and tells the observer.
+    void record(const WebServiceRequest& request)
+    {
+        appendToLog(request);
+        std::function<void(const WebServiceRequest&)> observer;
+        {
+            std::lock_guard guard(lock);
+            observer = this->observer;
+        }
+        if (observer)
+            observer(request);
+    }
+
+    void answer(const httplib::Request& request, const std::string& body, httplib::Response& response)
+    {
+        t_answeredRequest = &request;
+        WebServiceRequest received = describe(request);
+        if (received.contentType.starts_with("application/x-www-form-urlencoded"))
+            received.fields = platform::formFieldsOfBody(body);
+        WebServiceAnswer answer = answerWebServiceRequest(received.method, received.path, received.fields);
+        received.status = answer.status;
+        received.reason = webServiceRefusal(received.method, received.path);
+        response.status = int(answer.status);
+        response.set_content(answer.body, answer.contentType.c_str());
+        record(received);
+    }
+
+    void refuse(const httplib::Request& request, httplib::Response& response, int status, const std::string& reason)
+    {
+        t_answeredRequest = &request;
+        WebServiceRequest refused = describe(request);
+        refused.status = status;
+        refused.reason = reason;
+        response.status = status;
+        response.set_content(reason, "text/plain");
+        record(refused);
+    }
+
+    // Reads the body up to the limit and answers, or refuses a body that is too long or cut short.
+    void answerWithBody(
+        const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader)
+    {
+        const size_t limit = maximumBodyLength;
+        std::string body;
+        size_t length = 0;
+        bool overLimit = false;
+        bool keep = !request.is_multipart_form_data();
+        auto receive = [&](const char* data, size_t size) {
+            if (size > limit - length) {
+                overLimit = true;
+                return false;
+            }
+            length += size;
+            if (keep)
+                body.append(data, size);
+            return true;
+        };
+        // No endpoint takes files: the parts of a multipart body count against the limit and are dropped.
+        bool read = keep ? reader(receive) : reader([](const httplib::MultipartFormData&) { return true; }, receive);
+        if (!read) {
+            bool tooLong = overLimit || contentLength(request) > limit;
+            refuse(request, response, tooLong ? 413 : 400,
+                tooLong ? bodyTooLong(contentLength(request), limit) : "the body cannot be read");
+            return;
+        }
+        answer(request, body, response);
+    }
 };
 
 WebService::WebService(CertificateAndKey serverCertificate)
@@ -326,6 +500,8 @@ WebService::WebService(CertificateAndKey serverCertificate)
 }
 
 WebService::~WebService() { stop(); }
+
+void WebService::setMaximumBodyLength(size_t length) { m_server->maximumBodyLength = length; }
 
 void WebService::setRequestObserver(std::function<void(const WebServiceRequest&)> observer)
 {
@@ -353,39 +529,37 @@ bool WebService::start(const std::string& address, int port, std::string& error)
         return false;
     }
 
-    auto handle = [server = m_server.get()](const httplib::Request& request, httplib::Response& response) {
-        WebServiceRequest received;
-        received.method = request.method;
-        received.host = request.get_header_value("Host");
-        received.path = request.path;
-        received.contentType = request.get_header_value("Content-Type");
-        if (received.contentType.starts_with("application/x-www-form-urlencoded"))
-            received.fields = platform::formFieldsOfBody(request.body);
-        WebServiceAnswer answer = answerWebServiceRequest(received.method, received.path, received.fields);
-        received.status = answer.status;
-        response.status = int(answer.status);
-        response.set_content(answer.body, answer.contentType.c_str());
-        appendToLog(received);
-        std::function<void(const WebServiceRequest&)> observer;
-        {
-            std::lock_guard guard(server->lock);
-            observer = server->observer;
-        }
-        if (observer)
-            observer(received);
-    };
+    Server* server = m_server.get();
     auto& https = *m_server->https;
+    // Bodies are read by the handler, not by the library: it would refuse any form body over 8 KB (a
+    // limit it is compiled with), and a feedback with a picture is larger.
+    auto handleWithBody
+        = [server](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
+              server->answerWithBody(request, response, reader);
+          };
+    auto handle = [server](const httplib::Request& request, httplib::Response& response) {
+        server->answer(request, request.body, response);
+    };
     // The library's default shares the port with any other server that asks (SO_REUSEPORT); a second
     // web service on a busy port must fail instead of taking half of the first one's requests.
     https.set_socket_options([](socket_t socket) {
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    https.Post(".*", handle);
+    https.set_payload_max_length(m_server->maximumBodyLength);
+    https.Post(".*", handleWithBody);
+    https.Put(".*", handleWithBody);
+    https.Patch(".*", handleWithBody);
+    https.Delete(".*", handleWithBody);
     https.Get(".*", handle);
-    https.Put(".*", handle);
-    https.Delete(".*", handle);
-    https.Patch(".*", handle);
+    https.set_logger([server](const httplib::Request& request, const httplib::Response& response) {
+        if (std::exchange(t_answeredRequest, nullptr) == &request)
+            return;
+        WebServiceRequest refused = describe(request);
+        refused.status = response.status;
+        refused.reason = refusalReason(request, response, server->maximumBodyLength);
+        server->record(refused);
+    });
 
     if (port == 0) {
         m_port = https.bind_to_any_port(address);

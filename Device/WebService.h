@@ -12,7 +12,11 @@
 //   "json" is sent as JSON text, "body" as it is; a missing part keeps the default's. The file is
 //   read at every request, so an edit counts at once.
 // - Log: every request received is appended to ".device/webservice.log", one JSON object a line:
-//   time, method, host, path, content type, the decoded form fields and the status answered.
+//   time, method, host, path, content type, the decoded form fields, the status answered and, for a
+//   request the service refused (no such endpoint, a body over its limit, a request it cannot read),
+//   the reason. An answers file that cannot be read is reported there and on standard error.
+// - Bodies: up to kWebServiceMaximumBodyLength bytes, whatever their content type (the HTTP library
+//   alone would refuse a form body over 8 KB).
 
 #include "CertificateAuthority.h"
 
@@ -28,6 +32,11 @@ namespace device {
 
 constexpr std::string_view kWebServiceAnswersPath = "/.device/webservice.plist";
 constexpr std::string_view kWebServiceLogPath = "/.device/webservice.log";
+
+// The largest request body the service reads. The largest the app sends is a feedback with a 16 MB
+// picture (the most its photo picker takes): base64 in lines, form-encoded, at most three bytes a
+// character, under 70 MB. A phone's screenshot makes a body of a few MB.
+constexpr size_t kWebServiceMaximumBodyLength = size_t(96) << 20;
 
 struct WebServiceAnswer {
     long status { 200 };
@@ -50,6 +59,9 @@ const std::vector<WebServiceEndpoint>& webServiceEndpoints();
 // endpoint has, 405 for a method other than the endpoint's.
 WebServiceAnswer answerWebServiceRequest(
     const std::string& method, const std::string& path, const platform::FormFields& fields);
+// Why the service refuses a request for `path` by `method` (no endpoint has the path, the endpoint takes
+// another method); empty when an endpoint answers it.
+std::string webServiceRefusal(const std::string& method, const std::string& path);
 
 // One request as the log keeps it.
 struct WebServiceRequest {
@@ -59,6 +71,8 @@ struct WebServiceRequest {
     std::string contentType;
     platform::FormFields fields;
     long status { 0 };
+    // Why the service refused it; empty when it answered.
+    std::string reason;
 };
 
 // The requests of the log, oldest first (lines that are not a logged request are skipped).
@@ -74,10 +88,13 @@ public:
     // Serves on `address`:`port` (0: a free port) from a thread of its own; false with `error` set
     // when it cannot.
     bool start(const std::string& address, int port, std::string& error);
+    // Bodies longer than this are refused with status 413 (before start; kWebServiceMaximumBodyLength
+    // unless set).
+    void setMaximumBodyLength(size_t);
     int port() const { return m_port; }
     void stop();
 
-    // Called on a server thread after each request has been answered and logged.
+    // Called on a server thread after each request has been answered (or refused) and logged.
     void setRequestObserver(std::function<void(const WebServiceRequest&)> observer);
 
 private:

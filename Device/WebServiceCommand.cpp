@@ -4,6 +4,7 @@
 #include "Subcommands.h"
 #include "WebService.h"
 
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/FileSystem.h>
 
 #include <CLI/CLI.hpp>
@@ -45,7 +46,9 @@ namespace {
 
         WebService service(*certificate);
         service.setRequestObserver([](const WebServiceRequest& request) {
-            std::printf("%s %s -> %ld\n", request.method.c_str(), request.path.c_str(), request.status);
+            // The path is the decoded one the client asked for, and may hold anything.
+            std::printf("%s %s -> %ld\n", platform::terminalSafeText(request.method).c_str(),
+                platform::terminalSafeText(request.path).c_str(), request.status);
             std::fflush(stdout);
         });
         std::string error;

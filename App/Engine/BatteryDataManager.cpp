@@ -322,8 +322,9 @@ void BatteryDataManager::updateBatteryHistoryManually(bool manually)
         return;
 
     // A file that is there but unreadable is left exactly as it is; a failed write goes unnoticed.
-    // Either way the stamp is stored, so the next attempt waits out the throttle again.
-    mergeIntoHistoryFile(
+    // Either way the stamp is stored, so the next attempt waits out the throttle again; so it is for a
+    // merge handed to the background, which lands in this reading's day whenever it is written.
+    m_historyMerges.merge(
         HistoryWriter::App, { m_maxCapacity, double(m_designCapacity), m_cycleCount }, now, &m_historyCache);
 
     m_defaults->setDouble(now, LastHistoryUpdateKey);

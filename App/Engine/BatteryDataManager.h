@@ -179,4 +179,7 @@ private:
     // else has written it, and the next merge starts from here instead of reading and parsing years
     // of records again.
     HistoryFileCache m_historyCache;
+    // The readings run on the main thread, which must not freeze while the tweak holds the history's
+    // lock: a merge that cannot have it at once is finished in the background.
+    HistoryMergeQueue m_historyMerges;
 };

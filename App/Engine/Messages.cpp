@@ -11,6 +11,7 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/SystemLog.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIViewController.h>
 #include <UIKit/UIWindow.h>
@@ -49,6 +50,10 @@ void showOwnBanner(BannerNotificationType type, const std::string& titleKey, con
         controller, type, localized(titleKey), localized(textKey), FeedbackBannerDuration, true);
 }
 
+// A served message the app passes over is no fault of the app's, but whoever serves it needs to know
+// why it never shows: one line in the device's system log.
+void passOver(const std::string& why) { platform::systemLog("Tamsio_Ruzuz", "remote messages: " + why); }
+
 std::string text(const platform::Value& message, const char* key)
 {
     const platform::Value& value = message[key];
@@ -73,8 +78,16 @@ void GlobalMessageHelper::retrieveMessages()
             [](const platform::Value& answer) {
                 if (answer.isDictionary())
                     sortMessages(answer);
+                else
+                    passOver("the answer is not a JSON object; no message is shown");
             },
-            nullptr);
+            [](const HTTPClientError& error) {
+                // Only an answer that came and was refused; without a connection nothing was served.
+                if (error.kind == HTTPClientError::Kind::Status || error.kind == HTTPClientError::Kind::ContentType
+                    || error.kind == HTTPClientError::Kind::Parse)
+                    passOver("the answer was refused (" + error.text
+                        + "; messages must come as JSON labelled \"text/html\"); no message is shown");
+            });
     });
 }
 
@@ -83,22 +96,41 @@ void GlobalMessageHelper::sortMessages(const platform::Value& response)
     // An empty "releae" list still wins over "beta": the maker empties it to show nothing.
     const char* listKey = response.contains(ReleaseListKey) ? ReleaseListKey : BetaListKey;
     const platform::Array* list = response[listKey].array();
-    if (!list || list->empty())
+    if (!list) {
+        if (response.contains(listKey))
+            passOver(std::string("the \"") + listKey + "\" entry is not a list");
+        return;
+    }
+    if (list->empty())
         return;
     std::string appVersion = SystemVersion::sharedInstance()->appVersion().stringValue();
     auto defaults = NSUserDefaults::standardUserDefaults();
-    for (const platform::Value& message : *list) {
+    for (size_t index = 0; index < list->size(); ++index) {
+        const platform::Value& message = (*list)[index];
+        std::string which = platform::stringWithFormat("message %zu of \"%s\"", index + 1, listKey);
         // A malformed entry is passed over, as one meant for another version would be.
-        if (!message.isDictionary())
+        if (!message.isDictionary()) {
+            passOver(which + " is passed over: it is not a dictionary");
             continue;
+        }
+        which += platform::stringWithFormat(" (id %li)", long(message["id"].integerValue()));
         const platform::Value& version = message["version"];
-        if (!version.isString() || version.stringValue().empty()
-            || appVersion.find(version.stringValue()) == std::string::npos)
+        if (!version.isString() || version.stringValue().empty()) {
+            passOver(which + " is passed over: its \"version\" must be a text that the app's version contains");
             continue;
+        }
+        if (appVersion.find(version.stringValue()) == std::string::npos) {
+            passOver(which + " is passed over: its version \"" + version.stringValue()
+                + "\" is not contained in the app's version \"" + appVersion + "\"");
+            continue;
+        }
         std::string flagKey
             = platform::stringWithFormat(MessageShownKeyFormat, listKey, long(message["id"].integerValue()));
-        if (!message["displayAlways"].boolValue() && defaults->boolForKey(flagKey))
+        if (!message["displayAlways"].boolValue() && defaults->boolForKey(flagKey)) {
+            passOver(which + " is passed over: it was shown before (\"" + flagKey
+                + "\" is set) and \"displayAlways\" is not true");
             continue;
+        }
         defaults->setBool(true, flagKey);
         defaults->synchronize();
         double delay = message["delay"].doubleValue();

@@ -224,6 +224,12 @@ void BatteryTablePageViewController::refreshData()
 
 // MARK: - Cells
 
+bool BatteryTablePageViewController::cellShows(
+    const UILabel& titleLabel, const UILabel& valueLabel, const std::string& title, const std::string& value)
+{
+    return titleLabel.text() == title && valueLabel.text() == value;
+}
+
 void BatteryTablePageViewController::markChange(UITableViewCell& cell, bool changed, bool fresh)
 {
     cell.setTag(changed && !fresh ? 1 : 0);

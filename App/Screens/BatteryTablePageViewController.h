@@ -90,6 +90,11 @@ protected:
     void presentExplanation(const std::string& title, const std::string& message, UIAlertActionStyle backStyle,
         const std::string& itemName);
 
+    // Whether a reused cell already shows a row: its title and its value as they are to read. The
+    // table hands a cell to whichever row needs one, so a cell moved to another row (rows came or went
+    // above it) may show the same value under the other row's title; the title counts too.
+    static bool cellShows(
+        const UILabel& titleLabel, const UILabel& valueLabel, const std::string& title, const std::string& value);
     // Marks a cell after its configuration: tag 1 flashes it when shown. A fresh cell never flashes.
     static void markChange(UITableViewCell&, bool changed, bool fresh);
 

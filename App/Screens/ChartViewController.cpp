@@ -194,6 +194,31 @@ void ChartViewController::viewDidLayoutSubviews()
 {
     BatteryPageBaseViewController::viewDidLayoutSubviews();
     updateConstraints();
+    placeViews();
+}
+
+void ChartViewController::placeViews()
+{
+    if (!m_graphView)
+        return;
+    auto page = view();
+    CGRect bounds = page->bounds();
+    UIEdgeInsets safe = page->safeAreaInsets();
+    double left = m_graphLeadingConstraint->constant();
+    double width = std::max(0.0, bounds.width() + m_graphTrailingConstraint->constant() - left);
+    // The graph's top is fixed below the bar, the date label's bottom above the strip, and the graph
+    // takes the height that is left between them.
+    double graphTop = safe.top + 10;
+    double dateBottom
+        = bounds.height() - (systemVersionBelow("11.0") ? 0 : safe.bottom) + m_dateLabelBottomConstraint->constant();
+    double valueHeight = std::max(0.0, m_valueLabel->intrinsicContentSize().height);
+    double dateHeight = std::max(0.0, m_dateLabel->intrinsicContentSize().height);
+    double dateTop = dateBottom - dateHeight;
+    double valueTop = dateTop - 15 - valueHeight;
+    double graphHeight = std::max(0.0, valueTop - 20 - graphTop);
+    m_graphView->setFrame(CGRectMake(left, graphTop, width, graphHeight));
+    m_valueLabel->setFrame(CGRectMake(left, graphTop + graphHeight + 20, width, valueHeight));
+    m_dateLabel->setFrame(CGRectMake(left, dateTop, width, dateHeight));
 }
 
 void ChartViewController::viewWillAppear(bool animated)

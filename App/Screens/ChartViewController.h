@@ -74,6 +74,8 @@ private:
     void setUpLabels();
     void setUpConstraints();
     void updateConstraints();
+    // There is no solver: the graph and the labels go where the constraints put them.
+    void placeViews();
     void updateLabelFonts();
     void setPagingEnabled(bool enabled);
     void didChangePreferredContentSize() override;

@@ -1,14 +1,21 @@
 #include "CountdownView.h"
 
+#include <Foundation/NSBundle.h>
 #include <UIKit/UIFont.h>
+
+namespace {
+
+constexpr char kNextReadingInKey[] = "NextReadingIn";
+
+}
 
 CountdownView::CountdownView()
     : UIView(CGRectZero)
 {
     initCountdownIndicator();
     initCountdownLabel();
-    // What a screen reader (and the device's terminal) says before the number.
-    setAccessibilityLabel("next reading in");
+    // What a screen reader (and the device's terminal) says before the number, in the app's language.
+    setAccessibilityLabel(NSBundle::mainBundle()->localizedStringForKey(kNextReadingInKey, ""));
 }
 
 void CountdownView::pinInside(UIView& child)

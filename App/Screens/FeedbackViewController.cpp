@@ -21,6 +21,7 @@
 #include <Foundation/NSDataBase64.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/StringCase.h>
 #include <QuartzCore/CABasicAnimation.h>
 #include <QuartzCore/CALayer.h>
 #include <UIKit/UIAlertController.h>
@@ -28,6 +29,7 @@
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIImage.h>
+#include <UIKit/UIImagePickerController.h>
 #include <UIKit/UINavigationController.h>
 #include <UIKit/UINavigationItem.h>
 #include <UIKit/UIScreen.h>
@@ -53,10 +55,19 @@ std::string base64Text(const std::string& text) { return platform::base64Encoded
 
 std::string textOf(const FormValue& value) { return value.isNull() ? std::string() : value.displayText(); }
 
+// Whether the picture is more than a screenshot can be: its base64 would take half again as much
+// memory, the request body three times as much.
+bool isTooLargeToSend(const FormValue& value)
+{
+    return value.image && value.image->data()
+        && value.image->data()->size() > UIImagePickerController::maximumPictureBytes;
+}
+
 std::string screenshotText(const FormValue& value)
 {
     const auto& image = value.image;
-    if (!image || !(image->size().width > ScreenshotMinimumSide) || !(image->size().height > ScreenshotMinimumSide))
+    if (!image || !(image->size().width > ScreenshotMinimumSide) || !(image->size().height > ScreenshotMinimumSide)
+        || isTooLargeToSend(value))
         return {};
     auto png = UIImagePNGRepresentation(*image);
     if (!png)
@@ -129,7 +140,8 @@ void FeedbackViewController::initializeForm()
 {
     auto form = FormDescriptor::formDescriptorWithTitle("Send Feedback");
 
-    auto required = FormSectionDescriptor::formSectionWithTitle(localized("RequiredFields"));
+    // Section titles are upper-cased, as every table of the app shows them; footers are sentences.
+    auto required = FormSectionDescriptor::formSectionWithTitle(platform::uppercaseString(localized("RequiredFields")));
     required->setFooterTitle(localized("RequiredFooter"));
     form->addFormSection(required);
     auto email = FormRowDescriptor::formRowDescriptorWithTag("email", FormRowDescriptorTypeEmail, localized("Email"));
@@ -146,7 +158,7 @@ void FeedbackViewController::initializeForm()
         "At least 6 characters", MessagePattern, NSRegularExpressionDotMatchesLineSeparators));
     required->addFormRow(message);
 
-    auto optional = FormSectionDescriptor::formSectionWithTitle(localized("OptionalFields"));
+    auto optional = FormSectionDescriptor::formSectionWithTitle(platform::uppercaseString(localized("OptionalFields")));
     optional->setFooterTitle(localized("OptionalFooter"));
     form->addFormSection(optional);
     auto name = FormRowDescriptor::formRowDescriptorWithTag("name", FormRowDescriptorTypeName, localized("Name"));
@@ -233,6 +245,13 @@ platform::FormFields FeedbackViewController::feedbackParameters(double timestamp
     };
 }
 
+void FeedbackViewController::showAlert(const std::string& title, const std::string& message)
+{
+    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle(localized("Back"), UIAlertActionStyle::Cancel, nullptr));
+    presentViewController(alert, true);
+}
+
 void FeedbackViewController::sendFeedback()
 {
     auto defaults = NSUserDefaults::standardUserDefaults();
@@ -240,10 +259,12 @@ void FeedbackViewController::sendFeedback()
     double now = platform::now();
     // A last send stored in the future (the clock was set back since) starts no wait.
     if (last != 0 && last + RateLimitSeconds >= now && last <= now) {
-        auto alert = UIAlertController::alertControllerWithTitle(
-            localized("SendFeedback"), localized("SendFeedbackWaitMessage"), UIAlertControllerStyle::Alert);
-        alert->addAction(UIAlertAction::actionWithTitle(localized("Back"), UIAlertActionStyle::Cancel, nullptr));
-        presentViewController(alert, true);
+        showAlert(localized("SendFeedback"), localized("SendFeedbackWaitMessage"));
+        return;
+    }
+
+    if (isTooLargeToSend(formValues()["screenshot"])) {
+        showAlert(localized("SendFeedback"), localized("ScreenshotTooLarge"));
         return;
     }
 

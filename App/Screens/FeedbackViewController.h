@@ -43,6 +43,9 @@ public:
     platform::FormFields feedbackParameters(double timestamp) const;
 
 private:
+    // An alert with one "Back" action that only closes it.
+    void showAlert(const std::string& title, const std::string& message);
+
     std::shared_ptr<PageHost> m_host;
     std::shared_ptr<ProgressHUD> m_feedbackProgressHUD;
 };

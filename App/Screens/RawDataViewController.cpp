@@ -36,6 +36,9 @@ constexpr char kValueCellIdentifier[] = "RawDataCell2";
 constexpr float kChargeBarMin = 0.2f;
 constexpr float kCapacityBarMin = 0.7f;
 
+// In place of a charge the system does not know.
+constexpr char kUnknownCharge[] = "\u2013";
+
 // From this temperature (degrees Celsius) the value shows in orange.
 constexpr double kWarmTemperature = 35;
 
@@ -66,6 +69,16 @@ bool stripesStandStill() { return NSUserDefaults::standardUserDefaults()->boolFo
 double capacityPercentage(const BatteryDataManager& manager)
 {
     return std::min(manager.maxCapacity() / double(manager.designCapacity()) * 100, 100.0);
+}
+
+// The charge against the full-charge capacity. The system reports a level of -1 while it does not know
+// the charge: the row says so rather than showing a negative charge, and its bar stays empty.
+std::string chargeText(const BatteryDataManager& manager)
+{
+    if (manager.batteryLevel() < 0)
+        return platform::stringWithFormat("%s/%.0f mAh", kUnknownCharge, manager.maxCapacity());
+    return platform::stringWithFormat(
+        "%.0f/%.0f mAh (%.0f%%)", manager.levelCapacity(), manager.maxCapacity(), manager.batteryLevel());
 }
 
 }
@@ -162,20 +175,16 @@ std::shared_ptr<Statistics1Cell> RawDataViewController::barCell(UITableView& tab
 
     auto manager = BatteryDataManager::sharedInstance();
     bool charge = row.dataType == RawDataChargeRowID;
-    double percentage = charge ? manager->batteryLevel() : capacityPercentage(*manager);
-    std::string value = charge ? platform::stringWithFormat("%.0f/%.0f mAh (%.0f%%)", manager->levelCapacity(),
-                            manager->maxCapacity(), manager->batteryLevel())
+    double percentage = charge ? std::max(manager->batteryLevel(), 0.0) : capacityPercentage(*manager);
+    std::string value = charge ? chargeText(*manager)
                                : platform::stringWithFormat("%.0f/%i mAh (%.0f%%)", manager->maxCapacity(),
                                    manager->designCapacity(), percentage);
     std::string title = platform::uppercaseString(localized(titleKey(row.dataType)));
 
-    // A cell that comes back to its own row with the same value and bar is left alone and does not
-    // flash; the title takes part so that a cell moved to another row by a row appearing above it
-    // never keeps the other row's title.
-    bool unchanged = value == cell->topRightLabel()->text()
+    // A cell that shows this row with the same bar is left alone and does not flash.
+    bool unchanged = cellShows(*cell->topLeftLabel(), *cell->topRightLabel(), title, value)
         && platform::stringWithFormat("%.2f", double(cell->progressView()->progress() * 100))
-            == platform::stringWithFormat("%.2f", percentage)
-        && title == cell->topLeftLabel()->text();
+            == platform::stringWithFormat("%.2f", percentage);
     if (!unchanged) {
         cell->topLeftLabel()->setText(title);
         cell->topRightLabel()->setText(value);
@@ -203,7 +212,7 @@ std::shared_ptr<Statistics2Cell> RawDataViewController::valueCell(UITableView& t
                                 : manager->displayTexts()[row.dataType].stringValue();
     std::string title = platform::uppercaseString(localized(titleKey(row.dataType)));
 
-    bool unchanged = value == cell->topRightLabel()->text() && title == cell->topLeftLabel()->text();
+    bool unchanged = cellShows(*cell->topLeftLabel(), *cell->topRightLabel(), title, value);
     if (!unchanged) {
         using platform::FlatColorName;
         cell->topLeftLabel()->setText(title);

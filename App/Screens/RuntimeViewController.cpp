@@ -115,9 +115,11 @@ std::shared_ptr<UITableViewCell> RuntimeViewController::cellForRowAtIndexPath(
     // Remaining minutes as the manager writes them; a use it has no entry for lasts no time.
     double minutes = BatteryDataManager::sharedInstance()->remainingRuntimes()[row.text].doubleValue();
     std::string duration = formattedStringFromTimeInterval(60 * minutes);
-    bool changed = duration != cell->detailTextLabel()->text();
+    std::string title = platform::uppercaseString(localized(row.text));
+    // A cell that shows this use's duration keeps its title and icon and does not flash.
+    bool changed = !cellShows(*cell->textLabel(), *cell->detailTextLabel(), title, duration);
     if (changed) {
-        cell->textLabel()->setText(platform::uppercaseString(localized(row.text)));
+        cell->textLabel()->setText(title);
         cell->detailTextLabel()->setText(duration);
         if (auto image = iconImage(row.icon, kIconSize)) {
             cell->imageView()->setImage(image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate));

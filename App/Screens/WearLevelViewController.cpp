@@ -14,6 +14,7 @@
 #include <UIKit/UIScreen.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr char WearLevelTitleKey[] = "V2VhckxldmVs";
 constexpr char BatteryWearLevelKey[] = "QmF0dGVyeVdlYXJMZXZlbA==";
 
 constexpr char kRegularFont[] = "HelveticaNeue-Light";
+// Shown in place of a figure the battery gives no way to work out.
+constexpr char kNoFigure[] = "\u2013";
 constexpr char kBoldFont[] = "HelveticaNeue-Medium";
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
@@ -77,7 +80,7 @@ void WearLevelViewController::viewDidLoad()
 {
     // Tags the navigation controller with page 1 and puts the title and the menu button in the bar.
     BatteryPageBaseViewController::viewDidLoad();
-    m_health = BatteryDataManager::sharedInstance()->health();
+    takeHealth();
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();
     navigationItem()->setRightBarButtonItem(
         UIBarButtonItem::initWithBarButtonSystemItem(UIBarButtonSystemItem::Refresh, [weakSelf] {
@@ -206,7 +209,8 @@ void WearLevelViewController::updateWearLabel()
 {
     double wear = 100 - m_health;
     std::string word = localized(base64Decoded(BatteryWearLevelKey));
-    std::string text = platform::localizedStringWithFormat("%.0f%% %s", wear, word.c_str());
+    std::string text = m_healthKnown ? platform::localizedStringWithFormat("%.0f%% %s", wear, word.c_str())
+                                     : std::string(kNoFigure) + " " + word;
     size_t start = word.empty() ? std::string::npos : text.find(word);
     if (start == std::string::npos)
         return;
@@ -469,11 +473,20 @@ void WearLevelViewController::viewDidLayoutSubviews()
     refreshData();
 }
 
+void WearLevelViewController::takeHealth()
+{
+    double health = BatteryDataManager::sharedInstance()->health();
+    // Without either capacity the health is 0/0: the colours and the verdict already take it as the
+    // lowest band, and so do the ring and the description; only the wear has no figure to show.
+    m_healthKnown = !std::isnan(health);
+    m_health = m_healthKnown ? health : 0;
+}
+
 void WearLevelViewController::refreshData()
 {
     auto manager = BatteryDataManager::sharedInstance();
     manager->refreshBatteryData();
-    m_health = manager->health();
+    takeHealth();
     // An empty ring would look like a broken page; a battery reported at 0 shows a sliver.
     double ringValue = m_health == 0 ? 1.0 : m_health;
     updateRingLabel();

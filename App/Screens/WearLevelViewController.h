@@ -85,6 +85,8 @@ public:
 
 private:
     bool isPhone() const;
+    // The page's copy of the manager's health; a health that is not a number counts as 0.
+    void takeHealth();
     // The description paragraph with the tap hint at `size`; nullopt when the hint cannot be found in it.
     std::optional<NSAttributedString> descriptionText(double size) const;
     // The font size at which the description fits kDescriptionHeight at the stack's width: `size` when
@@ -99,6 +101,9 @@ private:
     std::shared_ptr<CircularProgressRing> m_progressView;
     std::shared_ptr<CAGradientLayer> m_gradientLayer;
     double m_health { 0 };
+    // No full-charge or design capacity to divide: the page draws as for a health of 0 but shows no
+    // wear figure.
+    bool m_healthKnown { true };
     std::shared_ptr<StackView> m_stackView;
     std::shared_ptr<UIButton> m_descriptionButton;
     bool m_didSetUpConstraints { false };

@@ -1,8 +1,10 @@
 #include "BannerNotificationView.h"
 
 #include <CommandLoop/HostCommands.h>
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/ProcessState.h>
+#include <UIKit/UITextView.h>
 #include <UIKit/UIViewController.h>
 
 #include <mutex>
@@ -138,6 +140,21 @@ bool BannerNotificationView::tapButton()
     if (m_content.buttonCallback)
         m_content.buttonCallback();
     return true;
+}
+
+std::vector<std::string> BannerNotificationView::snapshotLines(size_t lineWidth) const
+{
+    std::string text = snapshotText();
+    if (m_content.buttonTitle.empty())
+        return platform::wrapText(text, lineWidth);
+    // The button's label stays in one piece: after the text when it fits there, else on a line of its own.
+    std::string button = "[" + m_content.buttonTitle + "]";
+    auto lines = platform::wrapText(text.substr(0, text.size() - button.size() - 1), lineWidth);
+    if (platform::displayWidth(lines.back()) + 1 + platform::displayWidth(button) <= lineWidth)
+        lines.back() += " " + button;
+    else
+        lines.push_back(button);
+    return lines;
 }
 
 std::string BannerNotificationView::snapshotText() const

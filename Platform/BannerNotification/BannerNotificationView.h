@@ -6,13 +6,14 @@
 // means long enough to read (1.5 s and 0.06 s a character); a negative one keeps the banner until the
 // owner dismisses it. The owner may dismiss it when it allows that; tapping the banner runs its
 // callback, tapping its button the button's. Shows in the screen's snapshot as
-// "(success) Title: subtitle [Button]".
+// "(success) Title: subtitle [Button]", wrapped at the screen's width with the button whole.
 
 #include <UIKit/UIView.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIImage;
 class UIViewController;
@@ -69,6 +70,7 @@ public:
     bool tapButton();
 
     std::string snapshotText() const override;
+    std::vector<std::string> snapshotLines(size_t lineWidth) const override;
 
 private:
     Content m_content;

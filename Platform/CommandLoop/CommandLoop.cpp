@@ -4,6 +4,7 @@
 #include "HostCommands.h"
 #include "LineEditor.h"
 #include "Terminal.h"
+#include "TextWidth.h"
 
 #include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
@@ -229,7 +230,8 @@ namespace {
                     size_t end = text.find('\n', start);
                     if (end == std::string::npos)
                         end = text.size();
-                    std::string line = text.substr(start, end - start);
+                    // Escaped before the error's colour is put around it, so only the colour is a sequence.
+                    std::string line = terminalSafeText(text.substr(start, end - start));
                     if (line.starts_with("error: "))
                         line = "\033[1;31m" + line + "\033[0m";
                     below.push_back(line);

@@ -1,5 +1,7 @@
 #include "HostCommands.h"
 
+#include "TextWidth.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -22,8 +24,11 @@ void HostCommands::add(const std::string& name, std::string help, Handler handle
     m_commands[name] = { std::move(help), std::move(handler), arity };
 }
 
-void HostCommands::say(const std::string& text)
+// Replies carry text from outside the program (titles, names, paths), so they reach the terminal, or
+// the screen's message, only as terminal-safe text; their own line breaks stay.
+void HostCommands::say(const std::string& reply)
 {
+    std::string text = terminalSafeText(reply, TerminalLineBreaks::Kept);
     if (!m_repliesKept) {
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
@@ -34,8 +39,9 @@ void HostCommands::say(const std::string& text)
     m_message += text;
 }
 
-void HostCommands::fail(const std::string& text)
+void HostCommands::fail(const std::string& error)
 {
+    std::string text = terminalSafeText(error, TerminalLineBreaks::Kept);
     ++m_failures;
     if (!m_repliesKept) {
         std::fflush(stdout);

@@ -1,7 +1,8 @@
 #include "TextWidth.h"
 
+#include <Foundation/Utf8.h>
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace platform {
 
@@ -40,11 +41,10 @@ namespace {
     }
 
     // Walks the text, calling `step(start, length, columns)` for each character or escape sequence.
+    // A byte that starts no UTF-8 sequence is a character of its own, as terminalSafeText shows it.
     template <typename Step> void walk(std::string_view text, Step step)
     {
         size_t index = 0;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        int32_t length = int32_t(text.size());
         while (index < text.size()) {
             if (size_t escape = escapeLength(text, index)) {
                 if (!step(index, escape, 0))
@@ -52,15 +52,44 @@ namespace {
                 index += escape;
                 continue;
             }
-            int32_t next = int32_t(index);
-            UChar32 c;
-            U8_NEXT(bytes, next, length, c);
-            if (!step(index, size_t(next) - index, columnsOf(c)))
+            uint32_t codePoint = 0;
+            size_t length = utf8SequenceAt(text, index, codePoint);
+            UChar32 c = length ? UChar32(codePoint) : -1;
+            if (!step(index, length ? length : 1, columnsOf(c)))
                 return;
-            index = size_t(next);
+            index += length ? length : 1;
         }
     }
 
+}
+
+std::string terminalSafeText(std::string_view text, TerminalLineBreaks lineBreaks)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t index = 0; index < text.size();) {
+        uint32_t c = 0;
+        size_t length = utf8SequenceAt(text, index, c);
+        if (length == 0) {
+            appendUtf8(out, kReplacementCharacter);
+            ++index;
+            continue;
+        }
+        if ((c < 0x20 && !(c == '\n' && lineBreaks == TerminalLineBreaks::Kept)) || c == 0x7F) {
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0xF];
+        } else if (c >= 0x80 && c < 0xA0) {
+            out += "\\u00";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0xF];
+        } else {
+            out.append(text.substr(index, length));
+        }
+        index += length;
+    }
+    return out;
 }
 
 size_t displayWidth(std::string_view text)

@@ -162,16 +162,22 @@ public:
 private:
     DarwinCenter() = default;
 
-    // The run folder of the current device: created with mode 0700, and refused when it is not a
-    // real folder of this user (a link, or someone else's folder, could hand our names to others).
+    // The run folder of the current device: created with mode 0700, and refused when it or the
+    // device's ".device" folder is not a real folder of this user (a link, or someone else's folder,
+    // could hand our names to others, and would put our socket outside the device).
     static std::optional<std::string> runFolder()
     {
-        std::string folder = platform::hostPath("/.device/run").string();
         std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        std::filesystem::create_directories(platform::hostPath("/"), ec);
+        std::string folder;
         struct stat info;
-        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-            return std::nullopt;
+        for (const char* step : { "/.device", "/.device/run" }) {
+            folder = platform::hostPath(step).string();
+            // mkdir makes nothing where a link stands, so nothing is made in a link's target.
+            ::mkdir(folder.c_str(), 0700);
+            if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+                return std::nullopt;
+        }
         if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
             return std::nullopt;
         return folder;

@@ -95,8 +95,9 @@ void FormTextViewCell::update()
     auto row = rowDescriptor();
     if (!row)
         return;
+    // The whole message, on as many lines as it takes.
     const FormValue& value = row->value();
-    std::string text = value.isEmpty() ? placeholderText(row->placeholder()) : oneLine(value.displayText());
+    std::string text = value.isEmpty() ? placeholderText(row->placeholder()) : value.displayText();
     textLabel()->setText(row->title().empty() ? text : row->title() + " " + text);
 }
 

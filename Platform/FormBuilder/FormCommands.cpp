@@ -117,8 +117,11 @@ void pick(const std::vector<std::string>& arguments)
             + tagsOfKind(
                 *form, [](const FormRowDescriptor& row) { return row.rowType() == FormRowDescriptorTypeImage; })
             + ")");
-    if (form->choosePhoto(arguments[0], arguments[1]))
+    std::string why;
+    if (form->choosePhoto(arguments[0], arguments[1], &why))
         return;
+    if (!why.empty())
+        return fail("pick: " + why);
     std::string photos;
     for (auto& name : UIImagePickerController::photoNames())
         photos += (photos.empty() ? "" : ", ") + name;

@@ -117,7 +117,7 @@ bool FormViewController::tapRow(const std::string& tag)
     return m_tableView->tapRowAtIndexPath(*indexPath);
 }
 
-bool FormViewController::choosePhoto(const std::string& tag, const std::string& photoName)
+bool FormViewController::choosePhoto(const std::string& tag, const std::string& photoName, std::string* why)
 {
     auto row = rowWithTag(tag);
     if (!row || row->rowType() != FormRowDescriptorTypeImage || !tapRow(tag))
@@ -128,7 +128,7 @@ bool FormViewController::choosePhoto(const std::string& tag, const std::string& 
         window ? window->topmostViewController() : presentedViewController());
     if (!picker)
         return false;
-    if (picker->choosePhoto(photoName))
+    if (picker->choosePhoto(photoName, why))
         return true;
     picker->cancel();
     return false;

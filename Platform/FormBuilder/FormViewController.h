@@ -57,8 +57,9 @@ public:
     // Taps a row, as a finger does.
     bool tapRow(const std::string& tag);
     // Taps an image row and chooses the photo of that file name in the picker that opens; false (and
-    // the picker closed) when the library has no such photo.
-    bool choosePhoto(const std::string& tag, const std::string& photoName);
+    // the picker closed) when the library has no such photo or cannot give it (then `why`, when given,
+    // says so for a person).
+    bool choosePhoto(const std::string& tag, const std::string& photoName, std::string* why = nullptr);
 
     long numberOfSectionsInTableView(UITableView&) override;
     long numberOfRowsInSection(UITableView&, long section) override;

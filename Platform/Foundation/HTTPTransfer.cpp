@@ -116,10 +116,24 @@ namespace {
         return result;
     }
 
+    struct BodyState {
+        std::string bytes;
+        size_t maximum { 0 };
+        bool cut { false };
+    };
+
     size_t appendBody(char* data, size_t size, size_t count, void* context)
     {
-        static_cast<std::string*>(context)->append(data, size * count);
-        return size * count;
+        auto* body = static_cast<BodyState*>(context);
+        size_t length = size * count;
+        if (body->maximum > 0 && body->bytes.size() + length > body->maximum) {
+            body->bytes.append(data, body->maximum - body->bytes.size());
+            body->cut = true;
+            // Taking less than offered ends the transfer; `run` tells this end from a failure.
+            return 0;
+        }
+        body->bytes.append(data, length);
+        return length;
     }
 
     struct ProgressState {
@@ -167,7 +181,7 @@ namespace {
 
     // Runs the transfer with the multi interface, so that the platform clock's time-out and the
     // program's stop can end it between two polls.
-    HTTPTransferResult run(CURL* curl, double timeout, std::string& body)
+    HTTPTransferResult run(CURL* curl, double timeout, BodyState& body)
     {
         HTTPTransferResult result;
         CURLM* multi = curl_multi_init();
@@ -201,6 +215,8 @@ namespace {
             curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
         }
         if (finished) {
+            if (outcome == CURLE_WRITE_ERROR && body.cut)
+                outcome = CURLE_OK;
             if (outcome != CURLE_OK) {
                 result = failure(errorOfCurl(outcome), curl_easy_strerror(outcome));
             } else {
@@ -209,7 +225,8 @@ namespace {
                 curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
                 if (contentType)
                     result.contentType = contentType;
-                result.body = std::move(body);
+                result.body = std::move(body.bytes);
+                result.bodyWasCut = body.cut;
             }
         } else if (result.completed()) {
             result = failure(Error::Transport, "the transfer ended early");
@@ -306,7 +323,8 @@ HTTPTransferResult performHTTPTransfer(const HTTPTransferRequest& request)
         headers = curl_slist_append(headers, (field + ": " + value).c_str());
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    std::string body;
+    BodyState body;
+    body.maximum = request.maximumBodyBytes;
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     ProgressState progress { &request.uploadProgress };

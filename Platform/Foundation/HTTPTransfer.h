@@ -38,6 +38,10 @@ struct HTTPTransferRequest {
     std::vector<std::string> pinnedCertificates;
     // Called on the transfer's thread with the fraction of the body sent so far.
     std::function<void(double fractionCompleted)> uploadProgress;
+    // The most of the answer's body to keep; 0 keeps it all. The transfer stops reading once it has
+    // this much and completes with the body cut there (`bodyWasCut`), so an endless answer cannot
+    // fill the memory.
+    size_t maximumBodyBytes { 0 };
 };
 
 struct HTTPTransferResult {
@@ -48,6 +52,8 @@ struct HTTPTransferResult {
     // The reply's Content-Type header as sent, parameters included.
     std::string contentType;
     std::string body;
+    // The body reached the request's `maximumBodyBytes` and the rest was not read.
+    bool bodyWasCut { false };
 
     bool completed() const { return error == Error::None; }
     // The content type without its parameters, lower-cased: "text/html; charset=UTF-8" -> "text/html".

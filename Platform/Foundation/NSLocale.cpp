@@ -1,12 +1,50 @@
 #include "NSLocale.h"
 
 #include "DeviceSettings.h"
+#include "NSBundle.h"
+#include "SystemLog.h"
+#include "Utf8.h"
 
+#include <cerrno>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/ulocdata.h>
+
+namespace {
+
+// The one check every locale passes before ICU sees it: the device's locale is a setting the owner may
+// edit by hand, and ICU takes an identifier it cannot build (a language of twelve letters or more
+// makes a bogus locale) and then crashes in the formatters made from it. Such an identifier is
+// replaced by the development region of the main bundle, and said once in the system log.
+std::string buildableLocaleIdentifier(std::string identifier)
+{
+    if (!icu::Locale(identifier.c_str()).isBogus() && identifier.find('\0') == std::string::npos)
+        return identifier;
+    std::string region = "en";
+    if (auto bundle = NSBundle::mainBundle()) {
+        const platform::Value& development = bundle->infoDictionary()["CFBundleDevelopmentRegion"];
+        if (development.isString() && !icu::Locale(development.stringValue().c_str()).isBogus())
+            region = development.stringValue();
+    }
+    static std::mutex s_lock;
+    static auto* s_logged = new std::set<std::string>;
+    bool first;
+    {
+        std::lock_guard guard(s_lock);
+        first = s_logged->insert(identifier).second;
+    }
+    if (first) {
+        platform::systemLog(program_invocation_short_name,
+            "locale \"" + platform::validUtf8(identifier.substr(0, 64)) + (identifier.size() > 64 ? "..." : "")
+                + "\" is not one the platform can build; using the development region \"" + region + "\"");
+    }
+    return region;
+}
+
+}
 
 std::shared_ptr<NSLocale> NSLocale::currentLocale()
 {
@@ -43,7 +81,7 @@ std::shared_ptr<NSLocale> NSLocale::localeWithLocaleIdentifier(std::string ident
 }
 
 NSLocale::NSLocale(std::string identifier)
-    : m_identifier(std::move(identifier))
+    : m_identifier(buildableLocaleIdentifier(std::move(identifier)))
 {
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The device's locale and time zone, from its settings, with the ICU facts the platform derives from
-// them (metric system, decimal separator).
+// them (metric system, decimal separator). Every identifier passes one check before ICU sees it: one
+// that ICU cannot build becomes the main bundle's development region ("en" without one), logged once.
 
 #include <memory>
 #include <optional>

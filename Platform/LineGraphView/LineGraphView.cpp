@@ -2,7 +2,6 @@
 
 #include <CommandLoop/HostCommands.h>
 #include <UIKit/ScreenCommands.h>
-#include <UIKit/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIWindow.h>
@@ -31,6 +30,29 @@ size_t displayWidth(const std::string& text)
             ++width;
     }
     return width;
+}
+
+// The words of `text` on lines of at most `columns`; a word longer than a line keeps a line of its own.
+std::vector<std::string> wrappedAtBlanks(const std::string& text, size_t columns)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (word.empty())
+            continue;
+        if (!line.empty() && displayWidth(line) + 1 + displayWidth(word) > columns) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 // Whether `format` is a printf format of exactly one floating conversion (and literal percent signs).
@@ -314,9 +336,14 @@ std::vector<std::string> LineGraphView::yAxisLabels() const
     if (!m_enableYAxisLabel || m_values.empty())
         return labels;
     auto [low, high] = yRange();
+    std::string above;
     for (long k = 0; k < m_yLabelCount; ++k) {
         double value = m_yLabelCount == 1 ? high : high - double(k) * (high - low) / double(m_yLabelCount - 1);
-        labels.push_back(formatValue(value));
+        // Over a narrow range the format can give neighbouring labels one text: the axis names each
+        // value once, on the highest of its lines.
+        std::string label = formatValue(value);
+        labels.push_back(label == above ? std::string() : label);
+        above = label;
     }
     return labels;
 }
@@ -332,8 +359,14 @@ std::string LineGraphView::plot(size_t columns) const
 {
     if (m_values.empty()) {
         std::string text = m_noDataText.empty() ? "(empty graph)" : m_noDataText;
-        size_t width = displayWidth(text);
-        return std::string(width < columns ? (columns - width) / 2 : 0, ' ') + text;
+        // The text wraps at blanks to the width, each line centred.
+        std::string result;
+        for (auto& line : wrappedAtBlanks(text, columns)) {
+            size_t width = displayWidth(line);
+            result
+                += (result.empty() ? "" : "\n") + std::string(width < columns ? (columns - width) / 2 : 0, ' ') + line;
+        }
+        return result;
     }
 
     auto yLabels = yAxisLabels();
@@ -450,4 +483,14 @@ std::string LineGraphView::plot(size_t columns) const
     return text;
 }
 
-std::string LineGraphView::snapshotText() const { return plot(platform::Snapshot::width); }
+std::vector<std::string> LineGraphView::snapshotLines(size_t lineWidth) const
+{
+    std::vector<std::string> lines;
+    std::string text = plot(lineWidth);
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}

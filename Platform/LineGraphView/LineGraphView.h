@@ -89,7 +89,8 @@ public:
 
     // The plot for a screen `columns` wide.
     std::string plot(size_t columns) const;
-    std::string snapshotText() const override;
+    // The plot as the screen's lines, at the screen's width.
+    std::vector<std::string> snapshotLines(size_t lineWidth) const override;
 
     // Look, stored as set.
     const std::optional<LineGraphGradient>& gradientBottom() const { return m_gradientBottom; }

@@ -5,6 +5,7 @@
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UIDevice.h"
+#include "UIImageView.h"
 #include "UINavigationBar.h"
 #include "UIRefreshControl.h"
 #include "UIScreen.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -51,6 +53,13 @@ namespace {
         return UIColor(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1);
     }
 
+    // The texts views hold may come from outside the program (a served title, a file or accessory
+    // name, a record of the history file): each is made terminal-safe where the snapshot reads it,
+    // before it is measured and before the snapshot's own colours go around it.
+    std::string safe(const std::string& text) { return terminalSafeText(text); }
+    // For texts whose line breaks the snapshot itself turns into lines.
+    std::string safeLines(const std::string& text) { return terminalSafeText(text, TerminalLineBreaks::Kept); }
+
     std::string coloured(const std::string& text, const UIColor& colour)
     {
         return colourEscape(colour, false) + text + kPlain;
@@ -60,6 +69,7 @@ namespace {
     // colours the text; other colour codes become a swatch of the colour; a spinner turns.
     std::string terminalText(std::string text)
     {
+        text = safe(text);
         if (!forTerminal())
             return text;
         if (size_t at = text.find("(#"); at != std::string::npos && text.size() >= at + 9 && text[at + 8] == ')') {
@@ -83,7 +93,7 @@ namespace {
     // knows it by.
     std::string imageText(const std::string& imageName)
     {
-        std::string stem = std::filesystem::path(imageName).stem().string();
+        std::string stem = safe(std::filesystem::path(imageName).stem().string());
         if (forTerminal()) {
             static const std::pair<std::string_view, std::string_view> kGlyphs[] = {
                 { "menuButton", "☰" },
@@ -112,8 +122,16 @@ namespace {
         size_t used = displayWidth(left) + displayWidth(right);
         if (left.empty() && used < lineWidth)
             return std::string(lineWidth - used, ' ') + right;
-        if (used + 1 >= lineWidth)
+        if (used + 1 == lineWidth)
             return left + (left.empty() ? "" : " ") + right;
+        if (used + 1 > lineWidth) {
+            // The right text is what the line tells (a value, a charge): a left text too long for both
+            // gives way, cut with an ellipsis as a label truncates, rather than pushing it off the line.
+            size_t rightWidth = displayWidth(right);
+            if (left.empty() || rightWidth + 3 > lineWidth)
+                return left + (left.empty() ? "" : " ") + right;
+            return clipToWidth(left, lineWidth - rightWidth - 2) + "… " + right;
+        }
         return left + std::string(lineWidth - used, ' ') + right;
     }
 
@@ -179,13 +197,13 @@ namespace {
     {
         if (label.text().empty())
             return;
+        std::string labelText = safeLines(label.text());
         Lines texts;
         if (label.numberOfLines() == 1) {
-            std::string text = label.text();
-            std::replace(text.begin(), text.end(), '\n', ' ');
-            texts.push_back(text);
+            std::replace(labelText.begin(), labelText.end(), '\n', ' ');
+            texts.push_back(labelText);
         } else {
-            texts = wrapWords(label.text(), lineWidth);
+            texts = wrapWords(labelText, lineWidth);
         }
         for (auto& text : texts) {
             size_t width = displayWidth(text);
@@ -220,12 +238,12 @@ namespace {
             return;
         if (auto* label = dynamic_cast<const UILabel*>(&view)) {
             if (!label->text().empty())
-                texts.push_back(label->text());
+                texts.push_back(safe(label->text()));
             return;
         }
         if (auto* button = dynamic_cast<const UIButton*>(&view)) {
             if (!button->currentTitle().empty())
-                texts.push_back("[" + button->currentTitle() + "]");
+                texts.push_back("[" + safe(button->currentTitle()) + "]");
             else if (auto image = button->imageForState(UIControlStateNormal))
                 texts.push_back(!image->glyph().empty() ? image->glyph() : imageText(image->name()));
             return;
@@ -298,7 +316,7 @@ namespace {
                 return {};
             // In a terminal a view that names itself (the countdown) says what its number is.
             if (forTerminal() && !custom->accessibilityLabel().empty())
-                return custom->accessibilityLabel() + " " + text;
+                return safe(custom->accessibilityLabel()) + " " + text;
             return "[" + text + "]";
         }
         if (item.systemItem()) {
@@ -306,7 +324,7 @@ namespace {
             return forTerminal() && displayWidth(name) <= 2 ? name : "[" + name + "]";
         }
         if (!item.title().empty())
-            return "[" + item.title() + "]";
+            return "[" + safe(item.title()) + "]";
         if (item.image())
             return !item.image()->glyph().empty() ? item.image()->glyph() : imageText(item.image()->name());
         return "[ ]";
@@ -323,7 +341,7 @@ namespace {
     void renderNavigationBar(const UINavigationBar& bar, Lines& lines, size_t lineWidth)
     {
         auto item = bar.topItem();
-        std::string title = item ? item->title() : std::string();
+        std::string title = item ? safe(item->title()) : std::string();
         if (item && item->titleView())
             title = inlineText(*item->titleView());
         std::string line = centre(item ? itemsText(item->leftBarButtonItems()) : "", title,
@@ -373,28 +391,40 @@ namespace {
         return split;
     }
 
+    // A selected row is marked, unless its cell shows no selection (a row that cannot be chosen).
+    std::string selectionMarker(const UITableViewCell& cell)
+    {
+        return cell.isSelected() && cell.selectionStyle() != UITableViewCellSelectionStyle::None ? "> " : "  ";
+    }
+
     // A cell of more than a title and a value, or with texts of several lines: each label on lines of
     // its own, except that a right-aligned label's lines go beside the lines of the label before it.
     bool renderStackedCell(const UITableViewCell& cell, Lines& lines, size_t lineWidth)
     {
         std::vector<const UILabel*> labels;
         bool severalLines = false;
+        std::string prefix = selectionMarker(cell);
+        // A label that may take several lines wraps its text at the cell's width, as the screen does.
+        auto linesOf = [&](const UILabel& label) {
+            std::string text = safeLines(label.text());
+            return label.numberOfLines() == 1 ? splitLines(text) : wrapWords(text, lineWidth > 2 ? lineWidth - 2 : 1);
+        };
         for (auto& subview : cell.contentView()->subviews()) {
             auto* label = dynamic_cast<const UILabel*>(subview.get());
             if (!label || !isShown(*label) || label->text().empty())
                 continue;
             labels.push_back(label);
-            severalLines = severalLines || label->text().find('\n') != std::string::npos;
+            severalLines = severalLines || label->text().find('\n') != std::string::npos
+                || (label->numberOfLines() != 1 && displayWidth(label->text()) + prefix.size() > lineWidth);
         }
         if (labels.size() <= 2 && !severalLines)
             return false;
-        std::string prefix = cell.isSelected() ? "> " : "  ";
         for (size_t i = 0; i < labels.size(); ++i) {
-            Lines left = splitLines(labels[i]->text());
+            Lines left = linesOf(*labels[i]);
             Lines right;
             if (labels[i]->textAlignment() != NSTextAlignment::Right && i + 1 < labels.size()
                 && labels[i + 1]->textAlignment() == NSTextAlignment::Right)
-                right = splitLines(labels[++i]->text());
+                right = splitLines(safeLines(labels[++i]->text()));
             for (size_t line = 0; line < std::max(left.size(), right.size()); ++line) {
                 lines.push_back(spread(prefix + (line < left.size() ? left[line] : std::string()),
                     line < right.size() ? right[line] : std::string(), lineWidth));
@@ -410,14 +440,14 @@ namespace {
         std::string left;
         std::vector<std::string> right;
         Lines below;
-        std::string prefix = cell.isSelected() ? "> " : "  ";
+        std::string prefix = selectionMarker(cell);
         auto add = [&](const std::string& text) {
             if (text.empty())
                 return;
             if (left.empty())
-                left = text;
+                left = safe(text);
             else
-                right.push_back(text);
+                right.push_back(safe(text));
         };
         add(cell.textLabel()->isHidden() ? std::string() : cell.textLabel()->text());
         if (cell.detailTextLabel() && !cell.detailTextLabel()->isHidden())
@@ -490,6 +520,13 @@ namespace {
                 if (auto cell = table.cellForRowAtIndexPath(indexPath); cell && isShown(*cell))
                     renderCell(*cell, lines, lineWidth);
             }
+            // A footer explains the section above it, in sentences that wrap.
+            if (auto footer = table.footerViewForSection(section); footer && isShown(*footer)) {
+                for (auto& line : wrapWords(inlineText(*footer), lineWidth)) {
+                    if (!line.empty())
+                        lines.push_back(line);
+                }
+            }
         }
         if (rowsBelow > 0)
             lines.push_back(moreRows(rowsBelow, "below"));
@@ -497,10 +534,27 @@ namespace {
             renderView(*footer, lines, lineWidth);
     }
 
-    void renderView(const UIView& view, Lines& lines, size_t lineWidth)
+    // The lines of the bars along the bottom edge of the screen being drawn, which come last.
+    Lines* s_bottomBars = nullptr;
+
+    // A bar along the screen's bottom edge (a toolbar): whatever else floats over the page (the
+    // advertising strip) lies above it. Views the stand-in's layout left on their superview's whole
+    // bounds are never such a bar.
+    bool liesAlongScreenBottom(const UIView& view)
     {
-        if (!isShown(view))
-            return;
+        auto* window = view.window();
+        if (!window || &view == window)
+            return false;
+        double top = 0;
+        for (const UIView* v = &view; v && v != window; v = v->superview())
+            top += v->frame().origin.y;
+        double height = view.frame().height();
+        double screen = window->bounds().height();
+        return height > 0 && height <= screen / 4 && std::fabs(top + height - screen) < 0.5;
+    }
+
+    void renderViewInPlace(const UIView& view, Lines& lines, size_t lineWidth)
+    {
         if (auto* bar = dynamic_cast<const UINavigationBar*>(&view))
             return renderNavigationBar(*bar, lines, lineWidth);
         if (auto* table = dynamic_cast<const UITableView*>(&view))
@@ -514,9 +568,15 @@ namespace {
                 lines.push_back(text);
             return;
         }
+        // A picture on its own (an app icon) shows as the picture.
+        if (auto* imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image()) {
+            auto& image = *imageView->image();
+            lines.push_back(!image.glyph().empty() ? image.glyph() : imageText(image.name()));
+            return;
+        }
         // A block of text (a text view, a web page) shows as its lines, in place of its subviews.
         if (auto block = view.snapshotLines(lineWidth); !block.empty()) {
-            lines.insert(lines.end(), block.begin(), block.end());
+            std::transform(block.begin(), block.end(), std::back_inserter(lines), safe);
             return;
         }
         renderSublayers(view, lines);
@@ -525,8 +585,24 @@ namespace {
             for (auto& line : splitLines(text))
                 lines.push_back(terminalText(line));
         }
+        // Subviews read from the top of the screen down, whatever order they were added in; those at
+        // the same height keep their order.
+        std::vector<const UIView*> subviews;
         for (auto& subview : view.subviews())
+            subviews.push_back(subview.get());
+        std::stable_sort(subviews.begin(), subviews.end(),
+            [](const UIView* a, const UIView* b) { return a->frame().origin.y < b->frame().origin.y; });
+        for (auto* subview : subviews)
             renderView(*subview, lines, lineWidth);
+    }
+
+    void renderView(const UIView& view, Lines& lines, size_t lineWidth)
+    {
+        if (!isShown(view))
+            return;
+        if (s_bottomBars && &lines != s_bottomBars && liesAlongScreenBottom(view))
+            return renderViewInPlace(view, *s_bottomBars, lineWidth);
+        renderViewInPlace(view, lines, lineWidth);
     }
 
     // An alert in a box of its own over the page; a long title or message wraps inside the box.
@@ -540,7 +616,7 @@ namespace {
             rule += horizontal;
         lines.push_back("  " + std::string(terminal ? "┌" : "+") + rule + (terminal ? "┐" : "+"));
         auto boxed = [&](const std::string& text, const std::string& style) {
-            for (auto& line : wrapWords(text, inner)) {
+            for (auto& line : wrapWords(safeLines(text), inner)) {
                 std::string shown = padToWidth(line, inner);
                 if (!style.empty())
                     shown = style + shown + kPlain;
@@ -602,10 +678,16 @@ std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
             shown.push_back(controller);
         }
         for (auto& controller : shown) {
-            if (auto* alert = dynamic_cast<const UIAlertController*>(controller.get()))
+            if (auto* alert = dynamic_cast<const UIAlertController*>(controller.get())) {
                 renderAlert(*alert, lines, lineWidth);
-            else if (controller && controller->isViewLoaded())
+            } else if (controller && controller->isViewLoaded()) {
+                Lines bottomBars;
+                Lines* outer = s_bottomBars;
+                s_bottomBars = &bottomBars;
                 renderView(*controller->view(), lines, lineWidth);
+                s_bottomBars = outer;
+                lines.insert(lines.end(), bottomBars.begin(), bottomBars.end());
+            }
         }
     }
     s_style = previous;

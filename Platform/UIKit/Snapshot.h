@@ -1,11 +1,13 @@
 #pragma once
 
 // The screen as text: the status bar (time, battery percentage), then the window's views from the
-// top: navigation bars with their buttons and title, tables with section titles and rows (title,
-// detail, bars) and a count of the rows beyond the screen, labels, the panels of outside kits (their
-// snapshotText), alerts over the page and presented screens in its place. Piped, colours show as
+// top, sibling views in the order of their frames: navigation bars with their buttons and title,
+// tables with section titles and rows (title, detail, bars) and a count of the rows beyond the screen,
+// labels, pictures, the panels of outside kits (their snapshotText), the bars along the screen's
+// bottom edge (a toolbar) last, alerts over the page and presented screens in its place. Piped, colours show as
 // "#rrggbb" and images by their names, which tests compare; in a terminal colours are colours and
-// images glyphs; every line is closed by the box's right border.
+// images glyphs; every line is closed by the box's right border. The views' texts show their control
+// characters as visible escapes (terminalSafeText), so no text can steer the terminal.
 
 #include <cstddef>
 #include <string>

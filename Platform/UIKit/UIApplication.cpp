@@ -4,6 +4,7 @@
 
 #include <CommandLoop/CommandLoop.h>
 #include <CommandLoop/HostCommands.h>
+#include <CommandLoop/TextWidth.h>
 #include <Darwin/NotifyCenter.h>
 
 #include <Foundation/ClassRegistry.h>
@@ -118,9 +119,11 @@ bool UIApplication::canOpenURL(const std::string& url) const
 
 void UIApplication::openURL(const std::string& url, const platform::Value&, std::function<void(bool)> completionHandler)
 {
+    // One line per address, whatever it holds: a served address may carry line breaks or escape
+    // sequences, and the log is read in a terminal.
     std::ofstream log(platform::hostPath("/.device/opened-urls.log"), std::ios::app);
     if (log)
-        log << url << '\n';
+        log << platform::terminalSafeText(url) << '\n';
     std::function<bool(const std::string&)> handler;
     {
         std::lock_guard guard(s_registryLock);

@@ -88,8 +88,9 @@ public:
     // those, else portrait.
     UIInterfaceOrientation statusBarOrientation() const;
 
-    // Opens an address: the device records it in ".device/opened-urls.log" of the root, and a host
-    // may handle it (the settings host answers "prefs:" addresses). The completion gets the outcome.
+    // Opens an address: the device records it in ".device/opened-urls.log" of the root (one line each,
+    // its control characters escaped as a terminal shows them), and a host may handle it (the settings
+    // host answers "prefs:" addresses). The completion gets the outcome.
     bool canOpenURL(const std::string& url) const;
     void openURL(const std::string& url, const platform::Value& options = {},
         std::function<void(bool)> completionHandler = nullptr);

@@ -1,5 +1,6 @@
 #include "UIImagePickerController.h"
 
+#include "UIAlertController.h"
 #include "UIBarButtonItem.h"
 #include "UIImage.h"
 #include "UILabel.h"
@@ -7,9 +8,10 @@
 #include "UITableView.h"
 
 #include <Foundation/FileSystem.h>
+#include <Foundation/TrustedPath.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,14 +20,19 @@ std::string photoPath(const std::string& name)
     return std::string(UIImagePickerController::photoLibraryPath) + "/" + name;
 }
 
-bool isPNGFile(const std::string& name)
+bool hasPNGName(const std::string& name)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(platform::hostPath(photoPath(name)), error))
-        return false;
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return lower.ends_with(".png");
+}
+
+// A PNG file of the library itself: a link (to anywhere) is no picture of the library.
+bool isPNGFile(const std::string& name)
+{
+    struct stat info;
+    return hasPNGName(name) && ::lstat(platform::hostPath(photoPath(name)).c_str(), &info) == 0
+        && S_ISREG(info.st_mode);
 }
 
 // The library's one screen: the pictures by name, a tap chooses one.
@@ -65,10 +72,17 @@ public:
         cell->textLabel()->setText(m_names.at(size_t(indexPath.row)));
         return cell;
     }
-    void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) override
+    void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& indexPath) override
     {
-        if (indexPath.row >= 0 && size_t(indexPath.row) < m_names.size())
-            m_picker.choosePhoto(m_names[size_t(indexPath.row)]);
+        table.deselectRowAtIndexPath(indexPath, true);
+        std::string why;
+        if (indexPath.row < 0 || size_t(indexPath.row) >= m_names.size()
+            || m_picker.choosePhoto(m_names[size_t(indexPath.row)], &why) || why.empty())
+            return;
+        auto alert
+            = UIAlertController::alertControllerWithTitle("Photo Not Available", why, UIAlertControllerStyle::Alert);
+        alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::Cancel, nullptr));
+        presentViewController(alert, true);
     }
 
 private:
@@ -101,13 +115,25 @@ std::vector<std::string> UIImagePickerController::photoNames()
     return names;
 }
 
-bool UIImagePickerController::choosePhoto(const std::string& name)
+bool UIImagePickerController::choosePhoto(const std::string& name, std::string* why)
 {
-    if (name.empty() || name.find('/') != std::string::npos || !isPNGFile(name))
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." || !hasPNGName(name))
         return false;
-    auto image = UIImage::imageWithContentsOfFile(photoPath(name));
-    if (!image)
+    // Read once, through no link and within the limit: what was listed may have changed since.
+    auto bytes = platform::readFileThroughNoLink(photoPath(name), maximumPictureBytes);
+    if (!bytes) {
+        if (why && !bytes.isMissing())
+            *why = bytes.error() + ".";
         return false;
+    }
+    std::string stem = name.substr(0, name.rfind('.'));
+    double scale = stem.ends_with("@3x") ? 3 : stem.ends_with("@2x") ? 2 : 1;
+    auto image = UIImage::imageWithData(std::move(*bytes), scale, name);
+    if (!image) {
+        if (why)
+            *why = photoPath(name) + " is no PNG picture.";
+        return false;
+    }
     auto keepAlive = shared_from_this();
     if (auto delegate = this->delegate())
         delegate->imagePickerControllerDidFinishPickingImage(*this, image);

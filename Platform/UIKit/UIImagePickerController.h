@@ -5,6 +5,9 @@
 // picture to the delegate, which dismisses the picker (cancelling dismisses it too unless the delegate
 // says otherwise). There is no camera.
 //
+// A picture is read only from a regular file of the library reached through no symbolic link, and only
+// when it is at most maximumPictureBytes; a picture it refuses is explained in an alert over the list.
+//
 //     auto picker = std::make_shared<UIImagePickerController>();
 //     picker->setDelegate(self);
 //     presenter.presentViewController(picker, true);
@@ -13,6 +16,7 @@
 
 #include "UINavigationController.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +39,9 @@ class UIImagePickerController : public UINavigationController {
 public:
     // The device's camera-roll folder.
     static constexpr const char* photoLibraryPath = "/var/mobile/Media/DCIM/100APPLE";
+    // The largest picture the picker reads, 16 MB. A phone's screenshot never comes near: the largest
+    // screen, 1290 x 2796 pixels of four bytes, is 14.4 MB even stored without compression.
+    static constexpr size_t maximumPictureBytes = size_t(16) << 20;
 
     UIImagePickerController();
 
@@ -47,10 +54,11 @@ public:
     std::shared_ptr<UIImagePickerControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<UIImagePickerControllerDelegate>& delegate) { m_delegate = delegate; }
 
-    // The file names of the library's pictures (PNG files of the photo folder), sorted.
+    // The file names of the library's pictures (PNG files of the photo folder, no links), sorted.
     static std::vector<std::string> photoNames();
-    // The user chooses the picture of that file name; false when the library has no such picture.
-    bool choosePhoto(const std::string& name);
+    // The user chooses the picture of that file name; false when the library has no such picture or
+    // cannot give it, and then `why` (when given) says so for a person.
+    bool choosePhoto(const std::string& name, std::string* why = nullptr);
     // The user taps Cancel.
     void cancel();
 

@@ -51,6 +51,9 @@ void UITableView::reloadData()
     for (auto& [section, header] : m_shownHeaders)
         header->removeFromSuperview();
     m_shownHeaders.clear();
+    for (auto& [section, footer] : m_shownFooters)
+        footer->removeFromSuperview();
+    m_shownFooters.clear();
 
     m_rowCounts.clear();
     if (auto dataSource = this->dataSource()) {
@@ -118,7 +121,13 @@ void UITableView::computeLayout()
         }
         std::optional<double> footerHeight
             = delegate ? delegate->heightForFooterInSection(*this, section) : std::nullopt;
-        layout.footerHeight = std::max(0.0, footerHeight.value_or(m_sectionFooterHeight));
+        if (!footerHeight) {
+            // A footer with a title takes a header's room at least.
+            bool hasTitle = dataSource && dataSource->titleForFooterInSection(*this, section).has_value();
+            footerHeight = hasTitle ? std::max(m_sectionFooterHeight, m_sectionHeaderHeight) : m_sectionFooterHeight;
+        }
+        layout.footerY = y;
+        layout.footerHeight = std::max(0.0, *footerHeight);
         y += layout.footerHeight;
         m_sections.push_back(std::move(layout));
     }
@@ -206,8 +215,45 @@ bool UITableView::showRowsInViewOnce()
                 }
             }
         }
+        showSectionFooter(section, inView(layout.footerY, layout.footerHeight));
     }
     return remeasured;
+}
+
+void UITableView::showSectionFooter(long section, bool inView)
+{
+    auto shown = m_shownFooters.find(section);
+    if (!inView) {
+        if (shown != m_shownFooters.end()) {
+            shown->second->removeFromSuperview();
+            m_shownFooters.erase(shown);
+        }
+        return;
+    }
+    auto& layout = m_sections[size_t(section)];
+    CGRect frame = CGRectMake(0, layout.footerY, bounds().width(), layout.footerHeight);
+    if (shown != m_shownFooters.end()) {
+        shown->second->setFrame(frame);
+        return;
+    }
+    auto delegate = this->delegate();
+    auto dataSource = this->dataSource();
+    std::shared_ptr<UIView> footer = delegate ? delegate->viewForFooterInSection(*this, section) : nullptr;
+    if (!footer && dataSource) {
+        if (auto title = dataSource->titleForFooterInSection(*this, section)) {
+            auto view = std::make_shared<UITableViewHeaderFooterView>();
+            view->textLabel()->setText(*title);
+            view->textLabel()->setNumberOfLines(0);
+            footer = view;
+        }
+    }
+    if (!footer)
+        return;
+    footer->setFrame(frame);
+    addSubview(footer);
+    m_shownFooters[section] = footer;
+    if (delegate)
+        delegate->willDisplayFooterView(*this, *footer, section);
 }
 
 bool UITableView::isAutomaticHeight(const NSIndexPath& indexPath)
@@ -268,6 +314,12 @@ std::shared_ptr<UIView> UITableView::headerViewForSection(long section) const
 {
     auto it = m_shownHeaders.find(section);
     return it == m_shownHeaders.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<UIView> UITableView::footerViewForSection(long section) const
+{
+    auto it = m_shownFooters.find(section);
+    return it == m_shownFooters.end() ? nullptr : it->second;
 }
 
 void UITableView::selectRowAtIndexPath(std::optional<NSIndexPath> indexPath, bool, UITableViewScrollPosition)

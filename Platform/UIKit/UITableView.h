@@ -98,6 +98,9 @@ public:
     std::optional<NSIndexPath> indexPathForCell(const UITableViewCell&) const;
     // The header view shown for a section; null when it has none or it is not in view.
     std::shared_ptr<UIView> headerViewForSection(long section) const;
+    // The footer view shown for a section (the delegate's view, else one made for the data source's
+    // footer title); null when it has none or it is not in view.
+    std::shared_ptr<UIView> footerViewForSection(long section) const;
 
     void selectRowAtIndexPath(std::optional<NSIndexPath>, bool animated, UITableViewScrollPosition);
     // Scrolls so that the row is in view (None: by the least distance) and shows the rows that come
@@ -118,6 +121,7 @@ private:
         double headerHeight { 0 };
         std::vector<double> rowY;
         std::vector<double> rowHeight;
+        double footerY { 0 };
         double footerHeight { 0 };
     };
 
@@ -126,6 +130,7 @@ private:
     // out again when a measured height differs from the one used.
     void showRowsInView();
     bool showRowsInViewOnce();
+    void showSectionFooter(long section, bool inView);
     double heightOfRow(const NSIndexPath&);
     bool isAutomaticHeight(const NSIndexPath&);
     void enqueue(const std::shared_ptr<UITableViewCell>&);
@@ -149,6 +154,7 @@ private:
     std::vector<Section> m_sections;
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> m_shownCells;
     std::map<long, std::shared_ptr<UIView>> m_shownHeaders;
+    std::map<long, std::shared_ptr<UIView>> m_shownFooters;
     std::map<std::string, std::deque<std::shared_ptr<UITableViewCell>>> m_reusePool;
     std::map<NSIndexPath, double> m_measuredHeights;
     std::optional<NSIndexPath> m_selectedRow;

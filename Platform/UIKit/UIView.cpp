@@ -89,9 +89,20 @@ UIView::~UIView()
 
 void UIView::setFrame(CGRect frame)
 {
-    if (frame.size != m_frame.size)
+    CGSize oldSize = m_frame.size;
+    if (frame.size != oldSize)
         m_needsLayout = true;
     m_frame = frame;
+    m_followsSuperviewBounds = false;
+    if (frame.size == oldSize)
+        return;
+    // A controller's view that filled this view keeps filling it, as UIKit's flexible width and height
+    // make it do: a new screen size reaches the pages inside their containers.
+    for (auto& subview : m_subviews) {
+        if (subview->m_viewController && subview->m_translatesAutoresizingMask
+            && subview->m_frame == CGRect { {}, oldSize })
+            subview->setFrame(bounds());
+    }
 }
 
 const std::shared_ptr<CALayer>& UIView::layer() const
@@ -253,9 +264,14 @@ void UIView::layoutIfNeeded()
         m_needsLayout = false;
         if (m_viewController)
             m_viewController->viewWillLayoutSubviews();
+        // Without a solver a view laid out by constraints takes its superview's bounds, and takes them
+        // again when they change (a new screen size), as long as nothing else placed it.
         for (auto& subview : m_subviews) {
-            if (!subview->m_translatesAutoresizingMask && subview->m_frame.isEmpty())
+            if (!subview->m_translatesAutoresizingMask
+                && (subview->m_frame.isEmpty() || subview->m_followsSuperviewBounds)) {
                 subview->setFrame(bounds());
+                subview->m_followsSuperviewBounds = true;
+            }
         }
         layoutSubviews();
         if (m_viewController)

@@ -4,7 +4,8 @@
 // Views are held by std::shared_ptr; a subview points back to its superview with a plain pointer that
 // the superview clears when it goes away. Layout runs when a container shows a view or the screen is
 // drawn; a view whose frame is still empty and that asked for constraint-based layout takes its
-// superview's bounds, which is where every such view of the app ends up (there is no solver).
+// superview's bounds, which is where every such view of the app ends up (there is no solver), and
+// follows them when they change until something sets its frame.
 //
 // Animations apply their end state at once and are recorded (see AnimationRecorder.h).
 
@@ -187,5 +188,7 @@ private:
     UILayoutGuide m_readableContentGuide;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
     bool m_needsLayout { true };
+    // The frame is the superview's bounds, given by the layout for want of a solver.
+    bool m_followsSuperviewBounds { false };
     bool m_needsUpdateConstraints { true };
 };

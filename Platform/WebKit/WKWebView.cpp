@@ -4,6 +4,7 @@
 #include <CommandLoop/HostCommands.h>
 #include <Foundation/BackgroundWork.h>
 #include <Foundation/Dispatch.h>
+#include <Foundation/Format.h>
 #include <Foundation/HTTPTransfer.h>
 #include <UIKit/ScreenCommands.h>
 #include <UIKit/UIApplication.h>
@@ -12,18 +13,26 @@
 #include <UIKit/UIWindow.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
 // Web text is drawn at 17 pt, a line 1.2 times that.
 constexpr double kFontSize = 17;
-// Bigger answers are cut here: a page for reading, not a download.
-constexpr size_t kMaximumPageBytes = 8 * 1024 * 1024;
+// Bigger answers are cut here, while they arrive: a page for reading, not a download.
+constexpr size_t kMaximumPageBytes = WKWebView::maximumPageBytes;
 
+// The platform's transport security, as an app gets it without exceptions in its Info.plist: pages
+// come over HTTPS only, so neither a load nor a page's link reaches a plain-HTTP service (one of the
+// device's own local ports among them).
 bool isWebAddress(const std::string& address)
 {
-    return address.starts_with("https://") || address.starts_with("http://");
+    constexpr std::string_view scheme = "https://";
+    return address.size() > scheme.size()
+        && std::equal(scheme.begin(), scheme.end(), address.begin(),
+            [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
 }
 
 // "link N": a person taps a link of the web page on screen. Every program with web views has it.
@@ -107,34 +116,35 @@ void WKWebView::load(std::string address, Navigation navigation, long targetInde
     m_loading = true;
     setEstimatedProgress(0.1);
     if (!isWebAddress(address)) {
-        finishLoad(loadNumber, std::move(address), navigation, targetIndex, false, {});
+        finishLoad(loadNumber, std::move(address), navigation, targetIndex, false, {}, false);
         return;
     }
     platform::HTTPTransferRequest request;
     request.url = address;
     request.headers.emplace_back("Accept", "text/html,application/xhtml+xml,*/*;q=0.8");
+    request.maximumBodyBytes = kMaximumPageBytes;
     // The answer counts as background work until the main thread has shown it.
     auto token = platform::BackgroundWork::begin();
     std::weak_ptr<UIView> weakSelf = weak_from_this();
     platform::startHTTPTransfer(std::move(request),
         [weakSelf, loadNumber, address, navigation, targetIndex, token](platform::HTTPTransferResult result) {
             bool succeeded = result.completed();
+            bool cut = succeeded && result.bodyWasCut;
             std::string body = succeeded ? std::move(result.body) : std::string();
-            if (body.size() > kMaximumPageBytes)
-                body.resize(kMaximumPageBytes);
             dispatch_async(dispatch_get_main_queue(),
-                [weakSelf, loadNumber, address, navigation, targetIndex, succeeded, body = std::move(body), token] {
+                [weakSelf, loadNumber, address, navigation, targetIndex, succeeded, cut, body = std::move(body),
+                    token] {
                     auto self = std::static_pointer_cast<WKWebView>(weakSelf.lock());
                     if (!self || loadNumber != self->m_loadNumber)
                         return;
                     self->setEstimatedProgress(0.5);
-                    self->finishLoad(loadNumber, address, navigation, targetIndex, succeeded, body);
+                    self->finishLoad(loadNumber, address, navigation, targetIndex, succeeded, body, cut);
                 });
         });
 }
 
 void WKWebView::finishLoad(unsigned long loadNumber, std::string address, Navigation navigation, long targetIndex,
-    bool succeeded, const std::string& body)
+    bool succeeded, const std::string& body, bool cut)
 {
     if (loadNumber != m_loadNumber)
         return;
@@ -156,6 +166,7 @@ void WKWebView::finishLoad(unsigned long loadNumber, std::string address, Naviga
             break;
         }
         m_page = platform::readWebPage(body, address);
+        m_pageWasCut = cut;
         m_scrollView->setContentOffset({});
         setNeedsLayout();
         announceHistoryChanges(couldGoBack, couldGoForward);
@@ -196,6 +207,9 @@ std::vector<std::string> WKWebView::snapshotLines(size_t lineWidth) const
     std::vector<std::string> lines;
     if (!m_page.title.empty())
         lines.push_back("== " + m_page.title + " ==");
+    if (m_pageWasCut)
+        lines.push_back(platform::stringWithFormat(
+            "(the page was cut: only its first %zu MB were read)", kMaximumPageBytes / (1024 * 1024)));
     if (m_page.text.empty()) {
         // An empty page still takes its place on the screen.
         lines.push_back("(blank page)");

@@ -5,10 +5,12 @@
 // HTML into text with numbered links (WebPageText.h), and keeps a back-forward list. Its
 // "estimatedProgress", "canGoBack" and "canGoForward" are observable (key-value observation, on the
 // main thread): a load reports 0.1 when it starts, 0.5 when the answer is in and 1.0 when it ends,
-// committed or failed. A load that fails (no network, an untrusted certificate, no such host) leaves
-// the page that was shown, empty before the first, as the platform's does; a newer load overrides an
-// older one still on its way. A snapshot shows the page's text scrolled as the web view's scroll view
-// is; `followLink(n)` is a person tapping the n-th link.
+// committed or failed. Pages come over HTTPS only, and an answer is read up to `maximumPageBytes`:
+// the rest of a bigger one is not read, and the page shows what came with a note that it was cut. A
+// load that fails (no network, an untrusted certificate, no such host) leaves the page that was
+// shown, empty before the first, as the platform's does; a newer load overrides an older one still on
+// its way. A snapshot shows the page's text scrolled as the web view's scroll view is;
+// `followLink(n)` is a person tapping the n-th link.
 
 #include <Foundation/KeyValueObserving.h>
 #include <UIKit/UIScrollView.h>
@@ -36,6 +38,8 @@ class WKWebViewConfiguration { };
 
 class WKWebView : public UIView, public platform::KeyValueObservable {
 public:
+    static constexpr size_t maximumPageBytes = 8 * 1024 * 1024;
+
     WKWebView(CGRect frame, WKWebViewConfiguration configuration);
 
     void loadRequest(const NSURLRequest&);
@@ -53,12 +57,14 @@ public:
     // The page's title; empty without one.
     const std::string& title() const { return m_page.title; }
     const platform::WebPageText& page() const { return m_page; }
+    // The page shown is the first `maximumPageBytes` of a bigger answer.
+    bool pageWasCut() const { return m_pageWasCut; }
     const std::vector<std::string>& backForwardList() const { return m_backForwardList; }
 
     const std::shared_ptr<UIScrollView>& scrollView() const { return m_scrollView; }
 
     // A person taps link `number` (counting from 1) of the page: false when the page has no such link
-    // or the web view cannot open its address (only http and https).
+    // or the web view cannot open its address (only https).
     bool followLink(size_t number);
 
     void layoutSubviews() override;
@@ -69,7 +75,7 @@ private:
 
     void load(std::string address, Navigation, long targetIndex);
     void finishLoad(unsigned long loadNumber, std::string address, Navigation, long targetIndex, bool succeeded,
-        const std::string& body);
+        const std::string& body, bool cut);
     void setEstimatedProgress(double);
     void announceHistoryChanges(bool couldGoBack, bool couldGoForward);
     double lineHeight() const;
@@ -78,6 +84,7 @@ private:
     std::vector<std::string> m_backForwardList;
     long m_currentIndex { -1 };
     platform::WebPageText m_page;
+    bool m_pageWasCut { false };
     double m_estimatedProgress { 0 };
     bool m_loading { false };
     unsigned long m_loadNumber { 0 };

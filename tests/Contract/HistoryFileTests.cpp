@@ -1,13 +1,18 @@
 #include "Support/DeviceFixture.h"
+#include "Support/HistoryLockHolder.h"
 
 #include <HistoryFile.h>
 
+#include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/SystemLog.h>
 
+#include <csignal>
 #include <ostream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,17 +84,74 @@ TEST_P(HistoryFileWriters, AnUnreadableFileIsLeftAsItIs)
     EXPECT_EQ(platform::readFile(kHistoryFilePath), "<plist><dict><key>14.11.2023</key>");
 }
 
-TEST_P(HistoryFileWriters, WithoutALockFileTheMergeGoesOnUnlocked)
+TEST_P(HistoryFileWriters, WithoutAUsableLockFileTheMergeGoesOnUnlocked)
 {
-    // Something that cannot be opened as the lock file: a folder of the same name.
-    platform::createDirectories(kHistoryLockFilePath);
-    EXPECT_FALSE(HistoryFileLock().held());
-    EXPECT_EQ(merge(), HistoryMergeOutcome::Merged);
-    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "1"));
+    // Things at the lock's path that cannot be a lock: a folder of the same name, and a FIFO, which an
+    // ordinary open would wait on for a writer that never comes (the alarm ends such a hang).
+    for (const char* kind : { "folder", "FIFO" }) {
+        SCOPED_TRACE(kind);
+        platform::removeItem(kHistoryFilePath);
+        platform::removeItem(kHistoryLockFilePath);
+        if (kind == std::string("folder"))
+            platform::createDirectories(kHistoryLockFilePath);
+        else
+            ASSERT_EQ(::mkfifo(platform::hostPath(kHistoryLockFilePath).c_str(), 0644), 0);
+        ::alarm(30);
+        EXPECT_FALSE(HistoryFileLock().held());
+        EXPECT_FALSE(HistoryFileLock(kHistoryLockWaitOnMainThread).held());
+        EXPECT_FALSE(HistoryFileLock(kHistoryLockWaitOnMainThread).busy());
+        EXPECT_EQ(merge(), HistoryMergeOutcome::Merged);
+        EXPECT_EQ(HistoryMergeQueue().merge(GetParam(), { 2700, 2716, 412 }, now()), HistoryMergeOutcome::Merged);
+        ::alarm(0);
+        EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "2"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, HistoryFileWriters, ::testing::Values(HistoryWriter::App, HistoryWriter::Tweak),
     [](const auto& info) { return std::string(nameOf(info.param)); });
+
+TEST_F(HistoryFile, AMergeThatCannotHaveTheLockSoonIsWrittenLaterInTheOrderOfItsReadings)
+{
+    writePlist(kHistoryFilePath, platform::Dictionary { { kToday, record("2700.00", "2716", "400", "2") } });
+    HistoryMergeQueue merges;
+    HistoryFileCache cache;
+    testing_support::HistoryLockHolder tweak;
+    ASSERT_TRUE(tweak.locked());
+    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 412 }, now(), &cache), HistoryMergeOutcome::Deferred);
+    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 412 }, now(), &cache), HistoryMergeOutcome::Deferred);
+    EXPECT_TRUE(tweak.holding()) << "the merge waited for the other writer to let go";
+    EXPECT_EQ(merges.deferredCount(), 2u);
+    EXPECT_EQ(history()[kToday]["count"], Value("2"));
+    EXPECT_NE(platform::readFile(platform::kSystemLogPath)
+                  .value_or("")
+                  .find("Tamsio_Ruzuz: history: the other writer held the lock for more than 0.1 s"),
+        std::string::npos);
+
+    // Whoever has the lock first once it is free, the merge of the later reading is written last, so
+    // the day keeps its latest cycle count.
+    tweak.letGo();
+    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 413 }, now(), &cache), HistoryMergeOutcome::Merged);
+    runUntilIdle();
+    EXPECT_EQ(merges.deferredCount(), 0u);
+    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "413", "5"));
+    EXPECT_NE(
+        platform::readFile(platform::kSystemLogPath).value_or("").find("2 of 2 merges written"), std::string::npos);
+}
+
+TEST_F(HistoryFile, AProgramThatEndsWhileItsMergeWaitsWritesItWithoutTheLock)
+{
+    HistoryMergeQueue merges;
+    testing_support::HistoryLockHolder tweak;
+    ASSERT_TRUE(tweak.locked());
+    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 412 }, now()), HistoryMergeOutcome::Deferred);
+    platform::BackgroundWork::stop();
+    EXPECT_TRUE(platform::BackgroundWork::waitUntilIdle(10));
+    platform::BackgroundWork::resume();
+    EXPECT_TRUE(tweak.holding());
+    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "1"));
+    EXPECT_NE(
+        platform::readFile(platform::kSystemLogPath).value_or("").find("(written without it)"), std::string::npos);
+}
 
 // The app and the tweak merge into one file from two processes as fast as they can, while a third
 // reads it: every merge of both must be in the day's count, and the reader must never see the count

@@ -59,6 +59,18 @@ TEST_F(AccessoriesCommandTest, AddsChangesListsAndRemovesInTheFrameworksOrder)
     EXPECT_EQ(stored(), (std::vector<Store::Accessory> { { "AirPods Pro", "AirPods", 35, false, false } }));
 }
 
+// A name is listed as a terminal can take it: its escape sequences as text, the columns lined up by
+// what is shown.
+TEST_F(AccessoriesCommandTest, ANameHoldingAnEscapeSequenceIsListedAsText)
+{
+    ASSERT_EQ(accessories({ "add", "Pad\033[2J", "group=電池", "percentCharge=40" }).status, 0);
+    ASSERT_EQ(accessories({ "add", "AirPods" }).status, 0);
+    EXPECT_EQ(accessories({ "list" }).out,
+        "NAME        GROUP    CHARGE\n"
+        "Pad\\x1b[2J  電池        40%\n"
+        "AirPods     AirPods    100%\n");
+}
+
 struct BadCase {
     const char* name;
     std::vector<std::string> arguments;

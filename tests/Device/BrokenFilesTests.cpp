@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kSettings = "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist";
 constexpr const char* kHistory = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist";
+constexpr const char* kHistoryLock = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.lock";
 constexpr const char* kRegistry = "/.device/registry/IOPMPowerSource.plist";
 constexpr const char* kStrings = "/Applications/Tamsio_Ruzuz.app/en.lproj/Localizable.strings";
 constexpr const char* kIoregScript = "/Library/PreferenceBundles/tamsioSettings.bundle/ioreg.sh";
@@ -225,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenFiles,
             plist("<dict><key>note</key><string>bell&#7;</string>" + kRecord + "</dict>"), { App, SpringBoard },
             Outcome::OthersKept },
         BrokenFile { "FifoAtTheHistoryPath", kHistory, "", { App, SpringBoard }, Outcome::FifoKept },
+        BrokenFile { "FifoAtTheHistoryLockPath", kHistoryLock, "", { App, SpringBoard }, Outcome::FifoKept },
         BrokenFile { "StaleTemporaryOfAKilledWriter", kHistory, "half a history", { App }, Outcome::TemporaryRemoved },
         BrokenFile { "NotANumberInTheRegistry", kRegistry,
             plist("<dict><key>AppleRawCurrentCapacity</key><real>nan</real><key>AppleRawMaxCapacity</key>"

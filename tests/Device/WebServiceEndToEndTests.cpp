@@ -3,12 +3,18 @@
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/HTTPTransfer.h>
+#include <Foundation/NSDataBase64.h>
 #include <Foundation/PropertyList.h>
 #include <Support/DeviceProcess.h>
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <random>
+#include <sstream>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -153,14 +159,19 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunShowsAServedMessageWhenItsDelayIsO
     // No full-screen advertisement (a chance at each page) may cover the banner.
     platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
         platform::Dictionary { { "adDisabled", true } });
-    platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
-        platform::Dictionary { { "/tamsio/V1/getNotifications.php",
-            platform::Dictionary { { "json",
-                platform::Dictionary { { "releae",
-                    platform::Array {
-                        platform::Dictionary { { "id", 1 }, { "version", "2" }, { "delay", 2 }, { "title", "Welcome" },
-                            { "subtitle", "to Tamsio" }, { "type", 3 }, { "duration", 10 }, { "canBeDismissed", true },
-                            { "buttonTitle", "More" }, { "buttonURL", "https://tamsio.example/news" } } } } } } } } });
+    // The answers file exactly as docs/WEB.md shows it.
+    std::ifstream documentation(TAMSIO_SOURCE_DIR "/docs/WEB.md");
+    std::string text((std::istreambuf_iterator<char>(documentation)), std::istreambuf_iterator<char>());
+    size_t fence = text.find("```xml\n");
+    ASSERT_NE(fence, std::string::npos);
+    // The block's lines without the indentation of its list item, as the page shows them.
+    size_t indent = fence - (text.rfind('\n', fence) + 1);
+    std::istringstream block(text.substr(fence + 7, text.find("```", fence + 7) - fence - 7));
+    std::string example;
+    for (std::string line; std::getline(block, line);)
+        example += line.substr(std::min({ indent, line.find_first_not_of(' '), line.size() })) + "\n";
+    ASSERT_TRUE(platform::writeFileAtomically(device::kWebServiceAnswersPath, example));
+    ASSERT_TRUE(platform::readDictionary(device::kWebServiceAnswersPath)) << example;
     RunningWebService service(root());
     ASSERT_TRUE(service.waitUntilListening()) << service.output();
 
@@ -178,24 +189,175 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunShowsAServedMessageWhenItsDelayIsO
     EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/news\n");
 }
 
-TEST_F(WebServiceEndToEndTest, AScriptedAppRunSendsAFeedbackThatTheServiceAccepts)
+// A PNG a viewer opens: a screen of 750 x 1334 pixels of noisy colour (about as large as a phone's
+// screenshot of a busy page compresses to), zlib-compressed, every chunk with its CRC.
+std::string screenshotPNG()
+{
+    const uint32_t width = 750, height = 1334;
+    std::string pixels;
+    pixels.reserve(size_t(height) * (1 + width * 3));
+    std::mt19937 random(7);
+    for (uint32_t y = 0; y < height; ++y) {
+        pixels += '\0';
+        for (uint32_t x = 0; x < width * 3; ++x)
+            pixels += char((x / 3 + y) % 64 < 32 ? random() % 16 : 200 + random() % 8);
+    }
+    uLongf compressedSize = compressBound(uLong(pixels.size()));
+    std::string compressed(compressedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(compressed.data()), &compressedSize,
+        reinterpret_cast<const Bytef*>(pixels.data()), uLong(pixels.size()), 6);
+    compressed.resize(compressedSize);
+
+    std::string png = "\x89PNG\r\n\x1a\n";
+    auto bigEndian = [](uint32_t value) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((value >> shift) & 0xff);
+        return bytes;
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        std::string typed = type + data;
+        png += bigEndian(uint32_t(data.size())) + typed
+            + bigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    chunk("IHDR", bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5));
+    chunk("IDAT", compressed);
+    chunk("IEND", "");
+    return png;
+}
+
+TEST_F(WebServiceEndToEndTest, AScriptedAppRunSendsAFeedbackWithAScreenshotThatTheServiceAccepts)
 {
     platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
         platform::Dictionary { { "adDisabled", true } });
+    const std::string picture = screenshotPNG();
+    ASSERT_GT(picture.size(), size_t(1) << 20) << "a screenshot of some MB";
+    platform::createDirectories("/var/mobile/Media/DCIM/100APPLE");
+    ASSERT_TRUE(platform::writeFileAtomically("/var/mobile/Media/DCIM/100APPLE/IMG_0001.png", picture));
     RunningWebService service(root());
     ASSERT_TRUE(service.waitUntilListening()) << service.output();
 
-    auto run = runDevice(root(), { "app" }, {},
+    auto run = runDevice(root(), { "app", "--stop-on-error" }, {},
         "menu\nchoose Feedback\nalert 1\nfield email me@example.org\nfield message Hello,\\nthe app works.\n"
-        "toggle sendCopy\nsend\nwait 1\nsnapshot\nquit\n");
+        "toggle sendCopy\npick screenshot IMG_0001.png\nsend\nwait 1\nsnapshot\nquit\n");
     ASSERT_EQ(run.status, 0) << run.err;
     auto feedbacks = requestsTo("/tamsio/V1/sendSupportMail.php");
-    ASSERT_EQ(feedbacks.size(), 1u);
+    ASSERT_EQ(feedbacks.size(), 1u) << service.output();
     EXPECT_EQ(feedbacks[0].host, "support.tamsio.example");
     EXPECT_EQ(feedbacks[0].fields.size(), 13u);
     EXPECT_EQ(feedbacks[0].status, 200);
+    for (auto& [name, value] : feedbacks[0].fields) {
+        if (name == "ca7eabda727c7d18883173e9578c5b8b") {
+            EXPECT_EQ(value,
+                platform::base64EncodedString(picture,
+                    NSDataBase64Encoding64CharacterLineLength | NSDataBase64EncodingEndLineWithCarriageReturn
+                        | NSDataBase64EncodingEndLineWithLineFeed))
+                << "the picture whole, in lines of 64";
+        }
+    }
+    EXPECT_NE(service.output().find("POST /tamsio/V1/sendSupportMail.php -> 200"), std::string::npos)
+        << service.output();
     EXPECT_NE(run.out.find("(success) Send Feedback"), std::string::npos) << run.out;
     EXPECT_FALSE(appDefault("e35ab557b8a9d912d82dd0e616726db8").isNull()) << "the accepted send is stored";
+}
+
+// The device's own web service in the test's process, and a client that trusts its authority.
+class WebServiceInProcessTest : public WebServiceEndToEndTest {
+protected:
+    std::unique_ptr<device::WebService> service;
+
+    void start(size_t maximumBodyLength = device::kWebServiceMaximumBodyLength)
+    {
+        service = std::make_unique<device::WebService>(*device::webServiceCertificate());
+        service->setMaximumBodyLength(maximumBodyLength);
+        std::string error;
+        ASSERT_TRUE(service->start("127.0.0.1", 0, error)) << error;
+    }
+    httplib::Result post(const std::string& path, const std::string& body)
+    {
+        httplib::SSLClient client("127.0.0.1", service->port());
+        client.enable_server_certificate_verification(false);
+        return client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+    }
+    device::WebServiceRequest lastLogged()
+    {
+        auto all = device::loggedWebServiceRequests();
+        return all.empty() ? device::WebServiceRequest {} : all.back();
+    }
+};
+
+TEST_F(WebServiceInProcessTest, TakesBodiesUpToItsLimitAndLogsEveryRefusalWithItsReason)
+{
+    start(256 * 1024);
+    // Far over the 8 KB the HTTP library alone would take from a form.
+    std::string field(200 * 1024, 'a');
+    auto taken = post("/tamsio/V1/getSettings.php", "key=" + field);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 200);
+    auto logged = lastLogged();
+    EXPECT_EQ(logged.status, 200);
+    EXPECT_EQ(logged.fields, (platform::FormFields { { "key", field } }));
+    EXPECT_EQ(logged.reason, "");
+
+    auto tooLong = post("/tamsio/V1/sendSupportMail.php", "key=" + std::string(256 * 1024, 'b'));
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->status, 413);
+    logged = lastLogged();
+    EXPECT_EQ(logged.path, "/tamsio/V1/sendSupportMail.php");
+    EXPECT_EQ(logged.status, 413);
+    EXPECT_EQ(logged.reason, "the body of 262148 bytes is over the service's limit of 262144 bytes");
+
+    auto nowhere = post("/tamsio/V1/nothing.php", "key=1");
+    ASSERT_TRUE(nowhere);
+    EXPECT_EQ(nowhere->status, 404);
+    EXPECT_EQ(lastLogged().reason, "no endpoint has this path");
+
+    // Refused by the HTTP library before any handler of the service: still logged, with why.
+    httplib::SSLClient client("127.0.0.1", service->port());
+    client.enable_server_certificate_verification(false);
+    auto longAddress = client.Get(("/" + std::string(9000, 'x')).c_str());
+    ASSERT_TRUE(longAddress);
+    EXPECT_EQ(longAddress->status, 414);
+    logged = lastLogged();
+    EXPECT_EQ(logged.status, 414);
+    EXPECT_EQ(logged.reason, "the request's address is too long");
+    EXPECT_EQ(device::loggedWebServiceRequests().size(), 4u);
+}
+
+TEST_F(WebServiceInProcessTest, AnAnswersFileThatCannotBeReadIsReportedOnceOnStandardErrorAndInTheLog)
+{
+    start();
+    ASSERT_TRUE(platform::writeFileAtomically(device::kWebServiceAnswersPath, "<plist><dict><key>broken"));
+    testing::internal::CaptureStderr();
+    auto first = post("/tamsio/V1/getSettings.php", "key=1");
+    auto second = post("/tamsio/V1/getSettings.php", "key=1");
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->status, 200) << "every endpoint gives its default answer";
+    EXPECT_NE(first->body.find("interstitialLimit"), std::string::npos);
+    std::string path = platform::hostPath(device::kWebServiceAnswersPath).string();
+    EXPECT_EQ(said.find("web service: the answers file " + path + " cannot be read ("), 0u) << said;
+    EXPECT_EQ(said.find("web service:", 1), std::string::npos) << "once for one state of the file\n" << said;
+    std::string log = platform::readFile(device::kWebServiceLogPath).value_or("");
+    EXPECT_NE(log.find("\"answersFile\":\"" + path + "\""), std::string::npos) << log;
+    EXPECT_EQ(device::loggedWebServiceRequests().size(), 2u) << "the report is no request";
+}
+
+// The service prints the path of each request decoded, as it was asked for: escape sequences in it
+// show as text in the terminal the service runs in.
+TEST_F(WebServiceEndToEndTest, APrintedRequestPathShowsItsEscapeSequencesAsText)
+{
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+    platform::HTTPTransferRequest request;
+    request.url = "https://api.tamsio.example/%1B%5B2J%1B%5D0;owned%07/x.php";
+    auto result = platform::performHTTPTransfer(request);
+    ASSERT_TRUE(result.completed()) << result.errorText;
+    std::string printed = service.output();
+    EXPECT_NE(printed.find("GET /\\x1b[2J\\x1b]0;owned\\x07/x.php -> " + std::to_string(result.statusCode) + "\n"),
+        std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find('\033'), std::string::npos) << printed;
 }
 
 TEST_F(WebServiceEndToEndTest, WithoutTheServiceTheAppRunsAndStoresNothing)

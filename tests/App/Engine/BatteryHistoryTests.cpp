@@ -1,9 +1,12 @@
 #include "EngineFixture.h"
+#include "Support/HistoryLockHolder.h"
 
+#include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
 #include <Foundation/FileStamp.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
+#include <Foundation/SystemLog.h>
 
 #include <csignal>
 #include <filesystem>
@@ -293,6 +296,28 @@ TEST_F(BatteryHistory, AWriterKilledAtAnyMomentLeavesAWholeFile)
     }
 }
 
+// The tweak holding the lock for long must not hold up the app's start or its screen: the reading
+// waits only briefly, and its merge is written once the lock is free.
+TEST_F(BatteryHistory, AReadingDoesNotWaitForALockHeldLongAndItsMergeIsWrittenLater)
+{
+    writeHistory({ { kToday, record("2700.00", "2716", "400", "2") } });
+    testing_support::HistoryLockHolder tweak;
+    ASSERT_TRUE(tweak.locked());
+    auto manager = this->manager();
+    clock().advance(20);
+    manager->refreshBatteryData();
+    EXPECT_TRUE(tweak.holding()) << "the app waited for the tweak's merge";
+    EXPECT_EQ(lastUpdate(), platform::nowSinceReferenceDate());
+    EXPECT_EQ(history()[kToday]["count"], Value("2"));
+
+    tweak.letGo();
+    runUntilIdle();
+    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "4"));
+    std::string log = platform::readFile(platform::kSystemLogPath).value_or("");
+    EXPECT_NE(log.find("the other writer held the lock for more than 0.1 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("2 of 2 merges written"), std::string::npos) << log;
+}
+
 TEST_F(BatteryHistory, TwoProcessesMergingAtOnceBothLandInTheFile)
 {
     auto days = manyDays(3650);
@@ -314,6 +339,8 @@ TEST_F(BatteryHistory, TwoProcessesMergingAtOnceBothLandInTheFile)
                 manager->setMaxCapacity(i == 0 ? 1000 : 5000);
                 manager->setDesignCapacity(3000);
                 manager->updateBatteryHistoryManually(true);
+                // A merge that waited too long for the other's lock is written in the background.
+                platform::BackgroundWork::waitUntilIdle(20);
                 ::_exit(0);
             }
         }

@@ -4,8 +4,11 @@
 #include "Support/TestNames.h"
 
 #include <BannerNotification/BannerNotificationView.h>
+#include <Foundation/FileSystem.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/SystemLog.h>
+#include <UIKit/Snapshot.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIViewController.h>
 #include <UIKit/UIWindow.h>
@@ -180,6 +183,32 @@ TEST_F(MessagesTest, TheBannerShowsTheMessageWithWholeSecondsAndItsButtonOpensIt
     EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/update\n");
 }
 
+// A served message is text from outside: its escape sequences show as text on the screen, in a
+// script's snapshot and in a terminal's, and its address takes one line of the log of opened addresses.
+TEST_F(MessagesTest, AServedTitleAndAddressReachTheScreenAndTheLogAsVisibleText)
+{
+    GlobalMessageHelper::showMessage(message(1, "2.4", "Wipe\033[2JTitle\033]0;owned\007",
+        { { "buttonTitle", "Open" }, { "buttonURL", "https://tamsio.example/a\nb\033[2J" } }));
+    const std::string shown = "Wipe\\x1b[2JTitle\\x1b]0;owned\\x07: News [Open]";
+    std::string plain = platform::Snapshot::render(*window);
+    EXPECT_NE(plain.find(shown), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('\033'), std::string::npos) << plain;
+
+    platform::SnapshotStyle terminal;
+    terminal.terminal = true;
+    terminal.width = 80;
+    std::string styled = platform::Snapshot::render(*window, terminal);
+    EXPECT_NE(styled.find(shown), std::string::npos) << styled;
+    EXPECT_EQ(styled.find("\033[2J"), std::string::npos) << styled;
+    EXPECT_EQ(styled.find("\033]"), std::string::npos) << styled;
+    EXPECT_NE(styled.find("\033[0m"), std::string::npos) << "the screen's own colours still pass";
+
+    auto banners = bannersIn(*root);
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_TRUE(banners[0]->tapButton());
+    EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/a\\x0ab\\x1b[2J\n");
+}
+
 TEST_F(MessagesTest, MalformedEntriesArePassedOver)
 {
     chooseAndWait(Value(Dictionary { { "releae",
@@ -189,6 +218,37 @@ TEST_F(MessagesTest, MalformedEntriesArePassedOver)
     chooseAndWait(Value(Dictionary { { "releae", "not a list" } }));
     chooseAndWait(Value(Array {}));
     EXPECT_EQ(bannerTitles().size(), 1u);
+}
+
+TEST_F(MessagesTest, EveryServedMessagePassedOverLeavesALineSayingWhyInTheSystemLog)
+{
+    NSUserDefaults::standardUserDefaults()->setBool(true, "releaeMessage2");
+    chooseAndWait(Value(Dictionary { { "releae",
+        Array { Value("not a message"), Value(Dictionary { { "id", 1 }, { "version", 2.4 } }),
+            message(2, "2.4", "Seen"), message(3, "2.5", "Other"), message(4, "2.4", "Shown"),
+            message(5, "2.4", "Never reached") } } }));
+    EXPECT_EQ(bannerTitles(), std::vector<std::string> { "Shown" });
+    std::string log = platform::readFile(platform::kSystemLogPath).value_or("");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(log.substr(start, end - start));
+    const char* expected[] = {
+        "Tamsio_Ruzuz: remote messages: message 1 of \"releae\" is passed over: it is not a dictionary",
+        "Tamsio_Ruzuz: remote messages: message 2 of \"releae\" (id 1) is passed over: its \"version\" must be a "
+        "text that the app's version contains",
+        "Tamsio_Ruzuz: remote messages: message 3 of \"releae\" (id 2) is passed over: it was shown before "
+        "(\"releaeMessage2\" is set) and \"displayAlways\" is not true",
+        "Tamsio_Ruzuz: remote messages: message 4 of \"releae\" (id 3) is passed over: its version \"2.5\" is not "
+        "contained in the app's version \"2.4.1\"",
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << log;
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].ends_with(expected[i])) << lines[i];
+
+    chooseAndWait(Value(Dictionary { { "releae", "not a list" } }));
+    EXPECT_TRUE(platform::readFile(platform::kSystemLogPath)
+                    .value_or("")
+                    .ends_with("remote messages: the \"releae\" entry is not a list\n"));
 }
 
 TEST_F(MessagesTest, FeedbackBannersShowOverWhatTheRootPresents)

@@ -18,6 +18,8 @@
 #include <UIKit/UINavigationItem.h>
 #include <UIKit/UIScrollView.h>
 
+#include <set>
+
 using platform::Dictionary;
 using platform::Value;
 
@@ -111,6 +113,11 @@ TEST_P(ChartAxis, PositionsAndDateTemplate)
     auto page = show();
     EXPECT_EQ(page->incrementPositionsForXAxisOnLineGraph(*page->graphView()), GetParam().positions);
     EXPECT_EQ(page->axisDateTemplate(), GetParam().axisTemplate);
+    // However narrow the range, the Y axis names each value once.
+    std::set<std::string> named;
+    for (auto& label : page->graphView()->yAxisLabels())
+        EXPECT_TRUE(label.empty() || named.insert(label).second) << label << " twice";
+    EXPECT_FALSE(named.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, ChartAxis,
@@ -180,7 +187,59 @@ TEST_F(ChartPage, WithoutHistoryTheGraphSaysSoAndHasNoAxisLabels)
     EXPECT_TRUE(page->graphView()->values().empty());
     EXPECT_TRUE(page->graphView()->xAxisLabelIndices().empty());
     EXPECT_EQ(page->valueLabel()->text(), "");
-    EXPECT_NE(snapshot().find("No history yet"), std::string::npos) << snapshot();
+    // The whole text, on as many lines as it takes.
+    std::string screen = snapshot();
+    EXPECT_NE(screen.find("| No history yet: the chart starts with the first recorded |\n"
+                          "|                           day.                           |\n"),
+        std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("\u2026"), std::string::npos) << screen;
+}
+
+TEST_F(ChartPage, TheGraphTakesTheThemeAndNamesTheTouchedValue)
+{
+    writeDays(10);
+    auto page = show();
+    auto graph = page->graphView();
+    const UIColor theme { 0, 140.0 / 255, 1, 1 };
+    EXPECT_EQ(graph->colorTop(), theme);
+    EXPECT_EQ(graph->colorBottom(), theme);
+    EXPECT_EQ(graph->backgroundColor(), theme);
+    EXPECT_EQ(page->valueLabel()->textColor(), theme);
+    EXPECT_EQ(graph->colorXaxisLabel(), UIColor::whiteColor());
+    EXPECT_EQ(graph->colorYaxisLabel(), UIColor::whiteColor());
+    EXPECT_EQ(
+        graph->gradientBottom(), (LineGraphGradient { { UIColor(1, 1, 1, 1), UIColor(1, 1, 1, 0) }, { 0.0, 1.0 } }));
+    EXPECT_EQ(graph->formatStringForValues(), "%.0f%%");
+    EXPECT_EQ(graph->widthLine(), 2.0);
+    EXPECT_EQ(graph->widthTouchInputLine(), 10.0);
+    EXPECT_EQ(graph->colorTouchInputLine(), UIColor::whiteColor());
+    EXPECT_EQ(graph->alphaTouchInputLine(), 0.5);
+    EXPECT_EQ(graph->lineDashPatternForReferenceYAxisLines(), (std::vector<double> { 2, 2 }));
+    EXPECT_EQ(graph->animationGraphStyle(), LineGraphAnimation::Expand);
+    EXPECT_EQ(graph->animationGraphEntranceTime(), 1.0);
+
+    // A finger on the newest day: the pop-up names the value after the localized "capacity".
+    ASSERT_TRUE(graph->touchAtFraction(1));
+    EXPECT_EQ(page->popUpPrefixForLineGraph(*graph), "Capacity: ");
+    std::string screen = snapshot();
+    EXPECT_NE(screen.find("Capacity: 99%"), std::string::npos) << screen;
+    graph->releaseTouch();
+}
+
+TEST_F(ChartPage, TheLabelsOfTheShownDayLieBelowTheGraph)
+{
+    writeDays(10);
+    auto page = show();
+    EXPECT_LE(page->graphView()->frame().maxY() + 20, page->valueLabel()->frame().origin.y + 1e-9);
+    EXPECT_LT(page->valueLabel()->frame().maxY(), page->dateLabel()->frame().origin.y);
+    std::string screen = snapshot();
+    size_t axis = screen.find("Nov 05");
+    size_t value = screen.find(page->valueLabel()->text());
+    size_t date = screen.find("November 14, 2023");
+    ASSERT_NE(axis, std::string::npos) << screen;
+    EXPECT_LT(axis, value) << screen;
+    EXPECT_LT(value, date) << screen;
 }
 
 TEST_F(ChartPage, SnapshotsOfAMonthAndAYear)

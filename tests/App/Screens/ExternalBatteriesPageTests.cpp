@@ -72,6 +72,18 @@ TEST_F(ExternalBatteriesPageTest, EachAccessoryShowsItsNameChargeAndColouredBarI
     }
     ASSERT_TRUE(page->myTableView()->tapRowAtIndexPath({ 0, 1 }));
     EXPECT_FALSE(shownAlert()) << "a tap explains nothing";
+    std::string screen = snapshot();
+    EXPECT_NE(screen.find("|   AirPods "), std::string::npos) << "and marks no row\n" << screen;
+    EXPECT_EQ(screen.find("| > "), std::string::npos) << screen;
+}
+
+TEST_F(ExternalBatteriesPageTest, ALongNameGivesWayToTheCharge)
+{
+    connect({ { "Battery Case of the Phone in the Kitchen Drawer Upstairs", "Battery Case", 64, false, false } });
+    auto page = showExternal();
+    std::string screen = snapshot();
+    EXPECT_NE(screen.find("|   Battery Case of the Phone in the Kitchen Drawer U\u2026 64% |"), std::string::npos)
+        << screen;
 }
 
 TEST_F(ExternalBatteriesPageTest, TheListChangesAtTheNextAutomaticReadingNotOnAppearance)

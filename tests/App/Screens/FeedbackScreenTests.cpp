@@ -1,8 +1,10 @@
 // The feedback screen in the app's window, opened from the side menu, sending to the device's web
-// service in the test's process: the validators and the marks of failing rows, the thirteen fields
-// and their signature, the 60 s wait after an accepted feedback, and the outcome banners.
+// service in the test's process: the form as drawn, the validators and the marks of failing rows, the
+// thirteen fields and their signature, a screenshot sent whole, the 60 s wait after an accepted
+// feedback, and the outcome banners of every kind of failure.
 
 #include "App/Shell/ShellFixture.h"
+#include "Platform/HTTPClient/SilentListener.h"
 #include "Support/TestCertificates.h"
 #include "Support/TestImages.h"
 #include "Support/TestNames.h"
@@ -21,6 +23,7 @@
 #include <QuartzCore/CABasicAnimation.h>
 #include <QuartzCore/CALayer.h>
 #include <UIKit/AnimationRecorder.h>
+#include <UIKit/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIImagePickerController.h>
 #include <UIKit/UINavigationController.h>
@@ -36,6 +39,8 @@ constexpr const char* kFeedbackPath = "/tamsio/V1/sendSupportMail.php";
 constexpr const char* kFeedbackHost = "support.tamsio.example";
 constexpr const char* kEmail = "b2da5963390935dc6b5871c74e0691f4";
 constexpr const char* kSystemVersion = "b91fa789963f8a5e82ec0b4e976a4acf";
+constexpr const char* kLocale = "b537bf58a8a6474b508e9bddcf34226e";
+constexpr const char* kModel = "b0208a0718eb72fc304d0e940c9e7e9e";
 constexpr const char* kSerialHash = "ee93bf2fbe96d9b778d9c363ef134a5c";
 constexpr const char* kName = "ce7fd2eb5a63826a48c0d0b5d7e1252d";
 constexpr const char* kSendCopy = "d95c4a2fdbca4a813bc87d0129f18df3";
@@ -87,9 +92,7 @@ protected:
         service = std::make_unique<device::WebService>(testing_support::testCertificates().server);
         std::string error;
         ASSERT_TRUE(service->start("127.0.0.1", 0, error)) << error;
-        writePlist(std::string(platform::DeviceHosts::path),
-            platform::Dictionary { { kFeedbackHost, "127.0.0.1:" + std::to_string(service->port()) },
-                { "api.tamsio.example", "127.0.0.1:" + std::to_string(service->port()) } });
+        mapHosts(service->port());
         NSUserDefaults::standardUserDefaults()->setBool(true, SideMenuViewController::faqAnsweredKey());
         BatteryDataManager::sharedInstance();
         launchWindow();
@@ -109,6 +112,12 @@ protected:
 
     std::shared_ptr<FeedbackViewController> screen;
 
+    void mapHosts(int port)
+    {
+        writePlist(std::string(platform::DeviceHosts::path),
+            platform::Dictionary { { kFeedbackHost, "127.0.0.1:" + std::to_string(port) },
+                { "api.tamsio.example", "127.0.0.1:" + std::to_string(port) } });
+    }
     void fill(const std::string& email = "owner@example.org", const std::string& message = "The app is fine.")
     {
         screen->enterText("email", email);
@@ -117,8 +126,17 @@ protected:
     void send()
     {
         ASSERT_TRUE(screen->tapRow("button"));
+        settle();
+    }
+    void settle()
+    {
         ASSERT_TRUE(platform::BackgroundWork::waitUntilIdle(20));
         runUntilIdle();
+    }
+    std::shared_ptr<UIAlertController> shownAlert()
+    {
+        return std::dynamic_pointer_cast<UIAlertController>(
+            UIApplication::sharedApplication().keyWindow()->topmostViewController());
     }
     void answer(platform::Dictionary configured)
     {
@@ -218,8 +236,17 @@ TEST_F(FeedbackScreen, AnUntouchedFormMarksBothRequiredCellsAndSendsNothing)
 
 TEST_F(FeedbackScreen, TheServiceSeesThirteenSignedFieldsAndAcceptsThem)
 {
+    setDeviceSettings(Value(
+        platform::Dictionary { { "systemVersion", "12.4.7" }, { "model", "iPhone11,8" }, { "locale", "de_CH" } }));
     fill();
-    send();
+    ASSERT_TRUE(screen->tapRow("button"));
+    // Shown over the whole window while the request is under way.
+    auto hud = screen->feedbackProgressHUD();
+    ASSERT_TRUE(hud);
+    EXPECT_TRUE(hud->isVisible());
+    EXPECT_EQ(hud->superview(), drawer()->view().get());
+    EXPECT_EQ(hud->progress(), 0);
+    settle();
     auto sent = feedbacks();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].host, kFeedbackHost);
@@ -234,18 +261,20 @@ TEST_F(FeedbackScreen, TheServiceSeesThirteenSignedFieldsAndAcceptsThem)
     EXPECT_EQ(field(fields, kSendCopy), "0") << "an untouched switch";
     EXPECT_EQ(field(fields, kScreenshot), "") << "the placeholder icon is no screenshot";
 
-    // Seconds since 2001 with six decimals, as sent.
-    std::string timestamp = field(fields, kTimestamp);
-    EXPECT_EQ(timestamp, platform::stringWithFormat("%f", platform::nowSinceReferenceDate()));
-    std::string systemVersion = field(fields, kSystemVersion);
+    EXPECT_EQ(field(fields, kSystemVersion), "12.4.7");
+    EXPECT_EQ(field(fields, kModel), "iPhone11,8");
+    EXPECT_EQ(field(fields, kLocale), "de_CH");
+
+    // Seconds since 2001 with six decimals, as sent; the signature is made of the values the test set.
+    std::string timestamp = platform::stringWithFormat("%f", platform::nowSinceReferenceDate());
+    EXPECT_EQ(field(fields, kTimestamp), timestamp);
     EXPECT_EQ(field(fields, kSignature),
-        md5Hex(base64(systemVersion) + "5f3c8a1e9b2d4f60a7c1e3b5d9f28a4c" + base64(md5Hex("owner@example.org"))
+        md5Hex(base64("12.4.7") + "5f3c8a1e9b2d4f60a7c1e3b5d9f28a4c" + base64(md5Hex("owner@example.org"))
             + base64(md5Hex(timestamp))));
 
     EXPECT_EQ(lastBanner(), "(success) Send Feedback: Thank you, we will get back to you soon.");
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->doubleForKey(kLastFeedbackSentKey), platform::now());
-    auto hud = screen->feedbackProgressHUD();
-    ASSERT_TRUE(hud);
+    EXPECT_EQ(screen->feedbackProgressHUD(), hud);
     EXPECT_FALSE(hud->isVisible());
     EXPECT_EQ(hud->superview(), nullptr);
     EXPECT_EQ(hud->status(), "Sending...");
@@ -280,6 +309,53 @@ TEST_F(FeedbackScreen, ASwitchTurnedOnAndOffSendsZeroAndAPictureGoesInLinesOf64)
     EXPECT_EQ(field(fields, kScreenshot), "") << "50 pt wide is not wider than 50";
 }
 
+TEST_F(FeedbackScreen, AScreenshotOfAPhoneReachesTheServiceWhole)
+{
+    // A picture the size a phone's screenshot takes, far over the 8 KB of a small form.
+    const std::string picture = testing_support::pngOfSize(750, 1334, 900 * 1024);
+    writeFile(std::string(UIImagePickerController::photoLibraryPath) + "/IMG_0001.PNG", picture);
+    fill();
+    ASSERT_TRUE(screen->choosePhoto("screenshot", "IMG_0001.PNG"));
+    send();
+    auto sent = feedbacks();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].status, 200);
+    std::string lines = field(sent[0].fields, kScreenshot);
+    lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+    lines.erase(std::remove(lines.begin(), lines.end(), '\n'), lines.end());
+    EXPECT_EQ(lines, base64(picture));
+    EXPECT_EQ(lastBanner(), "(success) Send Feedback: Thank you, we will get back to you soon.");
+}
+
+TEST_F(FeedbackScreen, APictureLargerThanAnyScreenshotIsNotSentAndTheOwnerIsTold)
+{
+    fill();
+    auto row = screen->form()->formRowWithTag("screenshot");
+    row->setImageValue(UIImage::imageWithData(
+        testing_support::pngOfSize(2000, 2000, UIImagePickerController::maximumPictureBytes), 1, "huge.png"));
+    send();
+    EXPECT_TRUE(feedbacks().empty());
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "The screenshot is too large to send. Please choose a picture of at most 16 MB.");
+    EXPECT_FALSE(screen->feedbackProgressHUD()) << "nothing was sent";
+    EXPECT_EQ(field(screen->feedbackParameters(0), kScreenshot), "") << "never encoded";
+}
+
+TEST_F(FeedbackScreen, TheFormShowsUpperCaseHeadersItsFootersAndTheWholeMessage)
+{
+    screen->enterText("message",
+        "The battery page shows a health of 104 percent after the last update, and the "
+        "chart stops in May.\nThanks!");
+    std::string screenText = snapshot();
+    for (const char* shown : { "== REQUIRED ==", "== OPTIONAL ==", "We answer to this address.",
+             "A screenshot helps us see what you see.", "the last update, and the chart stops in May.", "Thanks!" })
+        EXPECT_NE(screenText.find(shown), std::string::npos) << shown << "\n" << screenText;
+    EXPECT_EQ(screenText.find("…"), std::string::npos) << "no line is cut\n" << screenText;
+    EXPECT_LT(screenText.find("We answer to this address."), screenText.find("== OPTIONAL =="))
+        << "the footer closes its own section";
+}
+
 TEST_F(FeedbackScreen, AnAcceptedFeedbackStartsAMinuteOfWaitingAndAFailedOneDoesNot)
 {
     fill();
@@ -312,6 +388,79 @@ TEST_F(FeedbackScreen, AnAcceptedFeedbackStartsAMinuteOfWaitingAndAFailedOneDoes
     EXPECT_EQ(screen->form()->formRowWithTag("email")->value().value.stringValue(), "owner@example.org")
         << "the form keeps its values";
 }
+
+TEST_F(FeedbackScreen, ASendStoredInTheFutureStartsNoWait)
+{
+    // The clock was set back since the last send: waiting for it would take an hour.
+    NSUserDefaults::standardUserDefaults()->setDouble(platform::now() + 3600, kLastFeedbackSentKey);
+    fill();
+    send();
+    EXPECT_FALSE(shownAlert());
+    EXPECT_EQ(feedbacks().size(), 1u);
+}
+
+enum class Fault { Answer, NoConnection, OtherAuthority, TimeOut };
+
+struct FailureCase {
+    const char* name;
+    Fault fault;
+    platform::Dictionary answer;
+};
+
+class FeedbackFailure : public FeedbackScreen, public testing::WithParamInterface<FailureCase> { };
+
+TEST_P(FeedbackFailure, ShowsTheErrorBannerAndLeavesTheOwnerFreeToRetry)
+{
+    const auto& test = GetParam();
+    testing_support::SilentListener silent;
+    switch (test.fault) {
+    case Fault::Answer:
+        answer(test.answer);
+        break;
+    case Fault::NoConnection: {
+        int port = 0;
+        {
+            testing_support::SilentListener closed;
+            port = closed.port();
+        }
+        mapHosts(port);
+        break;
+    }
+    case Fault::OtherAuthority:
+        writeFile(std::string(testing_support::kAppBundlePath) + "/ca.cer",
+            device::derOfCertificate(testing_support::testCertificates().otherAuthority.certificatePEM));
+        break;
+    case Fault::TimeOut:
+        mapHosts(silent.port());
+        break;
+    }
+    fill();
+    ASSERT_TRUE(screen->tapRow("button"));
+    if (test.fault == Fault::TimeOut) {
+        ASSERT_TRUE(silent.accept());
+        EXPECT_TRUE(screen->feedbackProgressHUD()->isVisible()) << "still waiting";
+        clock().advance(30);
+    }
+    settle();
+
+    EXPECT_EQ(lastBanner(), "(error) Error: Your feedback could not be sent. Please try again.");
+    auto hud = screen->feedbackProgressHUD();
+    ASSERT_TRUE(hud);
+    EXPECT_FALSE(hud->isVisible());
+    EXPECT_EQ(hud->superview(), nullptr);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(kLastFeedbackSentKey).isNull());
+    EXPECT_EQ(screen->form()->formRowWithTag("email")->value().value.stringValue(), "owner@example.org");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FeedbackFailure,
+    testing::Values(FailureCase { "ServerError", Fault::Answer, { { "status", 500 } } },
+        FailureCase { "NotFound", Fault::Answer, { { "status", 404 }, { "body", "success" } } },
+        FailureCase { "Redirect", Fault::Answer, { { "status", 302 }, { "body", "success" } } },
+        FailureCase { "OtherBody", Fault::Answer, { { "body", "signature mismatch" } } },
+        FailureCase { "NoConnection", Fault::NoConnection, {} },
+        FailureCase { "CertificateOfAnotherAuthority", Fault::OtherAuthority, {} },
+        FailureCase { "TimeOut", Fault::TimeOut, {} }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FeedbackScreen, WithoutASerialTheHashFieldSaysSo)
 {

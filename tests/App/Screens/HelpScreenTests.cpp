@@ -121,7 +121,11 @@ TEST_F(HelpScreen, TheMenuOpensTheFAQWithTheToolbarAndTheStripAboveIt)
     std::string snapshot = this->snapshot();
     EXPECT_NE(snapshot.find("== Tamsio FAQ =="), std::string::npos) << snapshot;
     EXPECT_NE(snapshot.find("What does the battery health mean? [1]"), std::string::npos) << snapshot;
-    EXPECT_NE(snapshot.find("(1 ArrowLeft) (2 ArrowRight) [3 refresh] [4 share]"), std::string::npos) << snapshot;
+    size_t toolbar = snapshot.find("(1 ArrowLeft) (2 ArrowRight) [3 refresh] [4 share]");
+    ASSERT_NE(toolbar, std::string::npos) << snapshot;
+    EXPECT_LT(snapshot.find("[advertisement 320 x 50]"), toolbar) << "the strip sits above the toolbar\n" << snapshot;
+    EXPECT_EQ(snapshot.find('\n', toolbar) + 1, snapshot.rfind("+===")) << "the toolbar is the screen's last line\n"
+                                                                        << snapshot;
 
     // Leaving gives the strip back its place and hides the toolbar.
     choose({ 0, 2 });

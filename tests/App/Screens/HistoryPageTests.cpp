@@ -6,6 +6,8 @@
 #include "Screens/HistoryCell.h"
 #include "Screens/HistoryViewController.h"
 
+#include <SettingsFile.h>
+
 #include <BannerNotification/BannerNotificationView.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
@@ -441,6 +443,38 @@ TEST_F(HistoryPage, TheSnapshotShowsTheDaysInViewAndFollowsTheScrolling)
 
 namespace {
 
+// Where the list ends above the advertising strip, and the space between the days, by system.
+struct HistoryLayoutCase {
+    const char* name;
+    const char* systemVersion;
+    bool advertising;
+    double bottom;
+    double footer;
+};
+
+class HistoryLayout : public HistoryPage, public testing::WithParamInterface<HistoryLayoutCase> { };
+
+TEST_P(HistoryLayout, TheLastDayStaysAboveTheStripAndOldSystemsSpaceTheDays)
+{
+    setDeviceSettings(Value(Dictionary { { "systemVersion", GetParam().systemVersion } }));
+    if (!GetParam().advertising)
+        writePlist(kSettingsFilePath, Value(Dictionary { { "adDisabled", true } }));
+    auto page = show();
+    page->view()->setNeedsLayout();
+    page->view()->layoutIfNeeded();
+    EXPECT_EQ(page->myTableView()->contentInset(), UIEdgeInsetsMake(0, 0, GetParam().bottom, 0));
+    EXPECT_EQ(page->heightForFooterInSection(*page->myTableView(), 0), GetParam().footer);
+    EXPECT_EQ(page->heightForHeaderInSection(*page->myTableView(), 0), CGFLOAT_MIN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, HistoryLayout,
+    testing::Values(HistoryLayoutCase { "iOS13", "13.3", true, 50, CGFLOAT_MIN },
+        HistoryLayoutCase { "iOS11", "11.0", true, 50, CGFLOAT_MIN },
+        HistoryLayoutCase { "iOS10", "10.0", true, 46, CGFLOAT_MIN },
+        HistoryLayoutCase { "iOS9", "9.3.5", true, 46, 5.0 },
+        HistoryLayoutCase { "NoBanner", "13.3", false, 0, CGFLOAT_MIN }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The mail and the day line of an export in the locales that change them.
 struct ExportLocaleCase {
     const char* name;
@@ -477,7 +511,11 @@ INSTANTIATE_TEST_SUITE_P(Locales, HistoryExportLocale,
         ExportLocaleCase { "GermanKeepsEnglishMail", "de_DE", "Tamsio Data Export", "Thank you for using Tamsio (",
             "14.11.23;3;412;12,5 %;2000;1750" },
         ExportLocaleCase { "Vietnamese", "vi_VN", "Xuất dữ liệu Tamsio", "Cám ơn bạn đã sử dụng Tamsio (",
-            "14/11/2023;3;412;12,5 %;2000;1750" }),
+            "14/11/2023;3;412;12,5 %;2000;1750" },
+        // The owner may edit the device's settings by hand; ICU cannot build a language of twelve
+        // letters, and the page and the export take the app's development region instead.
+        ExportLocaleCase { "UnbuildableIsTheDevelopmentRegion", "abcdefghijkl", "Tamsio Data Export",
+            "Thank you for using Tamsio (", "11/14/23;3;412;12.5 %;2000;1750" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 }

@@ -88,7 +88,13 @@ TEST_F(InfoScreen, TheMenuOpensItWithItsDutiesAndTheHeaderNamesTheAppAndItsVersi
 
     std::string shown = snapshot();
     EXPECT_NE(shown.find("About"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Thanks for the translations done by:"), std::string::npos) << shown;
+    // The icon, then the header beside it, then the text below them.
+    size_t icon = shown.find("[IconRoundedRuzuz-60]");
+    size_t name = shown.find("TAMSIO RUZUZ");
+    size_t thanks = shown.find("Thanks for the translations done by:");
+    ASSERT_NE(icon, std::string::npos) << shown;
+    EXPECT_LT(icon, name) << shown;
+    EXPECT_LT(name, thanks) << shown;
 }
 
 TEST_F(InfoScreen, TheTextKeepsItsSectionsInOrderEachClosedByTheSeparator)

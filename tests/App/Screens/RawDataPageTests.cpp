@@ -124,6 +124,27 @@ TEST_F(RawDataPageTest, TheChargeBarFillsToTheChargeAndTurnsRedFromTheBottomFift
     EXPECT_NEAR(hueDegrees(cell->progressView()->progressTintColors()[0]), 55.5, 1e-3);
 }
 
+TEST_F(RawDataPageTest, AnUnknownChargeShowsNoChargeAndAnEmptyBar)
+{
+    // Without the level the system reports -1, as the status bar's "--%" shows.
+    auto registry = quietRegistry();
+    registry.erase("CurrentCapacity");
+    writeRegistry(registry);
+    auto page = showRawData();
+    ASSERT_LT(manager()->batteryLevel(), 0);
+    auto cell = cellFor<Statistics1Cell>(*page, RawDataChargeRowID);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->topRightLabel()->text(), "\u2013/2000 mAh");
+    EXPECT_EQ(cell->progressView()->progress(), 0.0f);
+    EXPECT_EQ(snapshot().find("-100%"), std::string::npos) << snapshot();
+
+    // Once the level is known again the row shows the charge.
+    changeRegistry("CurrentCapacity", 50);
+    automaticReading();
+    EXPECT_EQ(cell->topRightLabel()->text(), "1000/2000 mAh (50%)");
+    EXPECT_FLOAT_EQ(cell->progressView()->progress(), 0.5f);
+}
+
 TEST_F(RawDataPageTest, ACapacityAboveTheDesignShowsAHundredPercentAndAFullGreenBar)
 {
     auto registry = quietRegistry();
@@ -322,6 +343,8 @@ TEST_F(RawDataPageTest, APullFillsTheBarProgressInSixtyStepsAndRefreshesHalfASec
     changeRegistry("Voltage", 3900);
 
     ASSERT_TRUE(page->refreshControl()->pull());
+    // The spinning control holds the rows down meanwhile.
+    page->myTableView()->setContentInset(UIEdgeInsetsMake(60, 0, 13, 0));
     EXPECT_TRUE(progress->isShown());
     EXPECT_EQ(progress->progress(), 0.0f);
     for (int step = 1; step <= BatteryTablePageViewController::kPullProgressSteps; ++step) {
@@ -338,7 +361,7 @@ TEST_F(RawDataPageTest, APullFillsTheBarProgressInSixtyStepsAndRefreshesHalfASec
     EXPECT_FALSE(progress->isShown());
     EXPECT_FALSE(page->refreshControl()->isRefreshing());
     EXPECT_EQ(cellFor<Statistics2Cell>(*page, RawDataVoltageRowID)->topRightLabel()->text(), "3.90 V");
-    EXPECT_EQ(page->myTableView()->contentInset().top, 0);
+    EXPECT_EQ(page->myTableView()->contentInset(), UIEdgeInsetsMake(0, 0, 13, 0)) << "the rows back at the top";
 }
 
 TEST_F(RawDataPageTest, OnlyAReusedCellWhoseValueChangedFlashes)
@@ -394,6 +417,18 @@ TEST_F(RawDataPageTest, ACellThatMovesToAnotherRowTakesThatRowsTitleAndColour)
     EXPECT_EQ(chargerCurrent->topRightLabel()->textColor(), platform::flatColor(platform::FlatColorName::Grey));
     EXPECT_EQ(cellFor<Statistics2Cell>(*page, RawDataCurrentRowID)->topRightLabel()->textColor(),
         platform::flatColor(platform::FlatColorName::Red));
+}
+
+TEST_F(RawDataPageTest, TheFirstLayoutShowsTheRowsBeforeTheAppearancesRefreshComes)
+{
+    launchWindow();
+    container()->goToPage(BatteryPageRawData, false);
+    // The refresh of the appearance still waits in the main queue: the first layout pass loaded the rows.
+    auto page = std::dynamic_pointer_cast<RawDataViewController>(
+        navigationController(BatteryPageRawData)->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->myTableView()->visibleCells().size(), page->batteryStatsArray().size());
+    EXPECT_NE(snapshot().find("CHARGE"), std::string::npos) << snapshot();
 }
 
 // ----- Layout ----------------------------------------------------------------------------------------

@@ -9,11 +9,15 @@
 #include <SettingsFile.h>
 
 #include <Analytics/AnalyticsKit.h>
+#include <Darwin/NotifyCenter.h>
 #include <FlatColors/FlatColors.h>
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSNotificationCenter.h>
+#include <Foundation/RunLoop.h>
 #include <Foundation/StringCase.h>
 #include <UIKit/AnimationRecorder.h>
+#include <UIKit/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIWindow.h>
@@ -139,14 +143,44 @@ TEST_F(RuntimePage, AUseWithoutARemainingTimeShowsNoTime)
     EXPECT_EQ(cell(*shown, 0)->detailTextLabel()->text(), "0s");
 }
 
-TEST_F(RuntimePage, TheBrowsingRowsShowTheBundlesPictures)
+struct IconCase {
+    const char* use;
+    const char* image;
+    platform::FlatColorName colour;
+    platform::FlatShade shade;
+};
+
+class RuntimeIcons : public RuntimePage, public testing::WithParamInterface<IconCase> { };
+
+TEST_P(RuntimeIcons, EachUseShowsItsIconTintedInItsColour)
 {
+    std::vector<int> hours(8, 0);
+    auto& uses = BatteryDataManager::runtimeUseKeys();
+    hours[size_t(std::find(uses.begin(), uses.end(), GetParam().use) - uses.begin())] = 10;
+    rateModel(hours);
     auto shown = showPage();
-    auto threeG = cell(*shown, 1);
-    ASSERT_TRUE(threeG && threeG->imageView()->image());
-    EXPECT_EQ(threeG->imageView()->image()->name(), "3gBrowsing.png");
-    EXPECT_EQ(cell(*shown, 2)->imageView()->image()->name(), "4gBrowsing.png");
+    ASSERT_EQ(titles(*shown), (std::vector<std::string> { GetParam().use }));
+    auto row = cell(*shown, 0);
+    ASSERT_TRUE(row && row->imageView()->image());
+    EXPECT_EQ(row->imageView()->image()->name(), GetParam().image);
+    EXPECT_EQ(row->imageView()->image()->renderingMode(), UIImageRenderingMode::AlwaysTemplate);
+    EXPECT_EQ(row->imageView()->tintColor(), platform::flatColor(GetParam().colour, GetParam().shade));
+    EXPECT_EQ(row->imageView()->tintAdjustmentMode(), UIViewTintAdjustmentMode::Normal);
 }
+
+using platform::FlatColorName;
+using platform::FlatShade;
+INSTANTIATE_TEST_SUITE_P(Uses, RuntimeIcons,
+    testing::Values(IconCase { "gsmTalkTime", "ion-ios-telephone", FlatColorName::Brown, FlatShade::Light },
+        IconCase { "umtsTalkTime", "ion-ios-telephone", FlatColorName::Sand, FlatShade::Dark },
+        // The browsing rows show the bundle's pictures.
+        IconCase { "umtsBrowsing", "3gBrowsing.png", FlatColorName::Blue, FlatShade::Light },
+        IconCase { "lteBrowsing", "4gBrowsing.png", FlatColorName::Yellow, FlatShade::Dark },
+        IconCase { "wifiBrowsing", "ion-wifi", FlatColorName::Grey, FlatShade::Dark },
+        IconCase { "video", "ion-social-youtube", FlatColorName::Red, FlatShade::Light },
+        IconCase { "audio", "ion-ios-musical-notes", FlatColorName::Orange, FlatShade::Light },
+        IconCase { "standby", "ion-power", FlatColorName::Green, FlatShade::Light }),
+    [](const auto& info) { return std::string(info.param.use); });
 
 TEST_F(RuntimePage, OnlyAReusedCellWhoseDurationChangedFlashes)
 {
@@ -165,10 +199,24 @@ TEST_F(RuntimePage, OnlyAReusedCellWhoseDurationChangedFlashes)
         EXPECT_EQ(cell(*shown, row)->tag(), 0) << row;
     EXPECT_TRUE(platform::AnimationRecorder::shared().records().empty());
 
-    // Half the charge left: every duration changes and every reused cell flashes.
+    // Half the charge left: every duration changes and every reused cell flashes, each from a quarter
+    // alpha on light grey.
+    std::vector<std::pair<double, std::optional<UIColor>>> flashStarts;
+    platform::AnimationRecorder::shared().setObserver([&](const platform::AnimationRecord&) {
+        for (auto& visible : shown->myTableView()->visibleCells()) {
+            if (visible->alpha() != 1.0)
+                flashStarts.emplace_back(visible->alpha(), visible->backgroundColor());
+        }
+    });
     changeRegistry("AppleRawCurrentCapacity", Value(675));
     shown->refreshData();
     settle();
+    platform::AnimationRecorder::shared().setObserver(nullptr);
+    ASSERT_EQ(flashStarts.size(), 7u);
+    for (auto& [alpha, background] : flashStarts) {
+        EXPECT_EQ(alpha, 0.25);
+        EXPECT_EQ(background, UIColor::lightGrayColor());
+    }
     auto after = cell(*shown, 4);
     EXPECT_EQ(after->tag(), 1);
     EXPECT_EQ(after->textLabel()->text(), title);
@@ -178,6 +226,30 @@ TEST_F(RuntimePage, OnlyAReusedCellWhoseDurationChangedFlashes)
     ASSERT_EQ(animations.size(), 7u);
     EXPECT_EQ(animations[0].duration, 0.5);
     EXPECT_EQ(animations[0].options, UIViewAnimationOptionCurveLinear);
+}
+
+TEST_F(RuntimePage, ACellThatMovesToAnotherUseTakesItsTitleAndIcon)
+{
+    // With no charge left every use lasts 0s, so a reused cell's duration never changes.
+    changeRegistry("AppleRawCurrentCapacity", Value(0));
+    auto shown = showPage();
+    ASSERT_EQ(titles(*shown).front(), "umtsTalkTime");
+
+    // Another model: the rows become other uses and each cell goes to whichever row needs one.
+    rateModel({ 8, 0, 0, 0, 0, 8, 40, 0 });
+    shown->refreshData();
+    settle();
+    ASSERT_EQ(titles(*shown), (std::vector<std::string> { "gsmTalkTime", "video", "audio" }));
+    const char* expected[][2] = { { "TALK TIME (2G)", "ion-ios-telephone" }, { "VIDEO PLAYBACK", "ion-social-youtube" },
+        { "AUDIO PLAYBACK", "ion-ios-musical-notes" } };
+    for (long row = 0; row < 3; ++row) {
+        auto shownCell = cell(*shown, row);
+        ASSERT_TRUE(shownCell) << row;
+        EXPECT_EQ(shownCell->textLabel()->text(), expected[row][0]);
+        EXPECT_EQ(shownCell->detailTextLabel()->text(), "0s");
+        EXPECT_EQ(shownCell->imageView()->image()->name(), expected[row][1]) << expected[row][0];
+    }
+    EXPECT_EQ(cell(*shown, 1)->imageView()->tintColor(), platform::flatColor(platform::FlatColorName::Red));
 }
 
 struct InsetCase {
@@ -259,6 +331,22 @@ TEST_F(RuntimePage, RedrawsOnAnnouncedReadingsWhileShownThroughTheMainQueue)
         << "only the raw-data page, now shown, refreshed";
 }
 
+TEST_F(RuntimePage, TheCountdownSaysWhatItCountsInTheAppsLanguage)
+{
+    std::ifstream german(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/de.lproj/Localizable.strings");
+    std::stringstream strings;
+    strings << german.rdbuf();
+    writeFile(std::string(testing_support::kAppBundlePath) + "/de.lproj/Localizable.strings", strings.str());
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "de_DE" } }));
+    auto shown = showPage();
+    shown->showCountdown(18);
+    runUntilIdle();
+    EXPECT_EQ(shown->countdownView()->accessibilityLabel(), "n\u00e4chste Messung in");
+    std::string screen = platform::Snapshot::renderKeyWindowForTerminal(80, 40);
+    EXPECT_NE(screen.find("n\u00e4chste Messung in 18"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("next reading"), std::string::npos) << screen;
+}
+
 TEST_F(RuntimePage, AppearingDoesThePagesDuties)
 {
     auto shown = showPage();
@@ -268,6 +356,33 @@ TEST_F(RuntimePage, AppearingDoesThePagesDuties)
     ASSERT_TRUE(shown->countdownView());
     EXPECT_EQ(shown->headerLabel()->text(),
         platform::uppercaseString(NSBundle::mainBundle()->localizedStringForKey("runtimeDescription", "")));
+}
+
+// A new screen size lays the page out again as the first pass did: the rows fill the new width.
+TEST_F(RuntimePage, ANewScreenSizeKeepsTheRows)
+{
+    auto shown = showPage();
+    ASSERT_EQ(shown->myTableView()->visibleCells().size(), 7u);
+
+    setDeviceSettings(Value(platform::Dictionary { { "screenWidth", 320 }, { "screenHeight", 568 } }));
+    ASSERT_EQ(notify_post(platform::DeviceSettings::changedNotification), NOTIFY_STATUS_OK);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return shown->view()->window()->frame() == CGRectMake(0, 0, 320, 568); }, 5.0));
+    settle();
+    EXPECT_EQ(shown->myTableView()->frame().width(), 320);
+    EXPECT_EQ(shown->myTableView()->visibleCells().size(), 7u);
+    EXPECT_NE(snapshot().find("\u25b6 VIDEO PLAYBACK"), std::string::npos) << snapshot();
+
+    // Away and back, and the old size again: the rows stay.
+    container()->goToPage(BatteryPageRawData, false);
+    container()->goToPage(BatteryPageRuntime, false);
+    setDeviceSettings(Value(platform::Dictionary { { "screenWidth", 375 }, { "screenHeight", 667 } }));
+    ASSERT_EQ(notify_post(platform::DeviceSettings::changedNotification), NOTIFY_STATUS_OK);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return shown->view()->window()->frame() == CGRectMake(0, 0, 375, 667); }, 5.0));
+    settle();
+    EXPECT_EQ(shown->myTableView()->frame().width(), 375);
+    EXPECT_EQ(shown->myTableView()->visibleCells().size(), 7u);
 }
 
 TEST_F(RuntimePage, TheSnapshotShowsEachUseWithItsIconAndRemainingTime)

@@ -16,6 +16,7 @@
 #include <UIKit/UIWindow.h>
 
 #include <gtest/gtest.h>
+#include <set>
 
 using platform::Value;
 
@@ -100,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Health, WearDescription,
             "long as it used to." },
         DescriptionCase { "Health80", 1600, 2000, "BatteryWearLevelDescription4", nullptr },
         DescriptionCase { "Health70", 1400, 2000, "BatteryWearLevelDescription5", nullptr },
-        DescriptionCase { "Health0", 0, 2000, "BatteryWearLevelDescription5", nullptr }),
+        DescriptionCase { "Health0", 0, 2000, "BatteryWearLevelDescription5", nullptr },
+        // Neither capacity: a health of 0/0 reads as the lowest.
+        DescriptionCase { "NoCapacities", 0, 0, "BatteryWearLevelDescription5", nullptr }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WearLevelPage, TheWearIsShownWithoutDecimalsBeforeTheWord)
@@ -126,9 +129,19 @@ TEST_F(WearLevelPage, AHealthOfNothingDrawsASliverOfRing)
     EXPECT_EQ(shown->progressView()->value(), 1.0);
     EXPECT_EQ(shown->wearLabel()->text(), "100% Wear Level");
 
+    // Neither a design nor a full-charge capacity: a health of 0/0 is drawn as 0, with no wear figure.
+    setHealth(0, 0);
+    shown->refreshData();
+    EXPECT_EQ(shown->health(), 0);
+    EXPECT_EQ(shown->progressView()->value(), 1.0);
+    EXPECT_EQ(shown->wearLabel()->text(), "\u2013 Wear Level");
+    EXPECT_EQ(shown->ringLabel()->text(), "YOUR BATTERY IS HEAVILY WORN. CONSIDER REPLACING IT.");
+    EXPECT_EQ(snapshot().find("nan"), std::string::npos) << snapshot();
+
     setHealth(1500, 2000);
     shown->refreshData();
     EXPECT_EQ(shown->progressView()->value(), 75.0);
+    EXPECT_EQ(shown->wearLabel()->text(), "25% Wear Level");
     auto animations = platform::AnimationRecorder::shared().records();
     ASSERT_FALSE(animations.empty());
     EXPECT_EQ(animations.back().duration, 0.25) << "the ring moves to its value in a quarter second";
@@ -419,6 +432,22 @@ TEST_F(WearLevelPage, TappingTheDescriptionOpensTheRuntimePage)
     EXPECT_TRUE(container()->pageController()->transitions().back().animated);
     EXPECT_EQ(shown->descriptionButton()->accessibilityLabel(), shown->descriptionLabel()->text())
         << "the button over the description says what it says";
+
+    // The button covers the description exactly: its four edges held to the description's.
+    std::set<NSLayoutAttribute> edges;
+    for (auto& held : shown->view()->constraints()) {
+        if (held->firstItem() != shown->descriptionButton().get() || !held->isActive())
+            continue;
+        EXPECT_EQ(held->secondItem(), shown->descriptionLabel().get());
+        EXPECT_EQ(held->secondAttribute(), held->firstAttribute());
+        EXPECT_EQ(held->relation(), NSLayoutRelation::Equal);
+        EXPECT_EQ(held->multiplier(), 1);
+        EXPECT_EQ(held->constant(), 0);
+        edges.insert(held->firstAttribute());
+    }
+    EXPECT_EQ(edges,
+        (std::set<NSLayoutAttribute> { NSLayoutAttribute::Leading, NSLayoutAttribute::Trailing, NSLayoutAttribute::Top,
+            NSLayoutAttribute::Bottom }));
 }
 
 TEST_F(WearLevelPage, TheSnapshotShowsTheRingTheVerdictTheWearAndTheDescription)

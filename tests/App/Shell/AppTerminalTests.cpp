@@ -5,6 +5,7 @@
 #include <Support/PseudoTerminal.h>
 
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +44,28 @@ TEST_F(AppTerminal, ShowsTheScreenWithItsFiguresAndFollowsKeysAndTypedCommands)
     EXPECT_EQ(terminal.exitStatus(), 0);
     EXPECT_TRUE(terminal.waitFor(kMainScreen)) << terminal.output();
     EXPECT_TRUE(terminal.isInLineMode());
+}
+
+// An accessory's name is text from outside the app: the screen-clearing sequence in it shows as text
+// on the screen, and the terminal is never told to clear itself.
+TEST_F(AppTerminal, AnAccessoryNameHoldingAnEscapeSequenceShowsAsText)
+{
+    ASSERT_EQ(run({ "accessories", "add", "Pad\033[2JCase", "percentCharge=40" }).status, 0);
+    // No full-screen advertisement, which comes at random, may cover the page.
+    {
+        std::ofstream settings(root() / "var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
+        settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                    "<dict><key>adDisabled</key><true/></dict>\n</plist>\n";
+    }
+    PseudoTerminal terminal(app());
+    ASSERT_TRUE(terminal.waitFor("Tamsio_Ruzuz> ")) << terminal.output();
+    terminal.type("menu\r");
+    ASSERT_TRUE(terminal.waitFor("EXTERNAL BATTERIES")) << terminal.output();
+    terminal.type("choose External Batteries\r");
+    EXPECT_TRUE(terminal.waitFor("Pad\\x1b[2JCase")) << terminal.output();
+    EXPECT_EQ(terminal.output().find("Pad\033[2JCase"), std::string::npos) << terminal.output();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
 }
 
 // Ended by a signal, the app still leaves the alternate screen and gives the terminal its settings back.

@@ -108,32 +108,50 @@ INSTANTIATE_TEST_SUITE_P(Moves, GoToPageTests,
             "From", info.param.from, "To", info.param.to, info.param.animated ? "Animated" : "Instantly");
     });
 
-TEST_F(PageContainerTests, TheShownPageDoesItsDutiesOnEveryAppearance)
+struct DutiesCase {
+    const char* name;
+    long page;
+    long menuRow;
+    const char* title;
+};
+
+class PageDutiesTests : public ShellFixture, public testing::WithParamInterface<DutiesCase> { };
+
+TEST_P(PageDutiesTests, TheShownPageDoesItsDutiesOnEveryAppearance)
 {
     launchWindow();
-    container()->goToPage(3, false);
-    // The raw-data page colours its bar in its refresh, which it hands to the main queue.
-    platform::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 3);
-    EXPECT_EQ(menu()->selectedIndexPath(), (NSIndexPath { 0, 2 }));
-    auto bar = std::static_pointer_cast<UINavigationController>(container()->viewControllerAtIndex(3))->navigationBar();
-    EXPECT_EQ(bar->barTintColor(), manager()->ratioColorDark());
-    EXPECT_EQ(bar->titleTextAttributes().foregroundColor, UIColor::whiteColor());
-    EXPECT_EQ(bar->topItem()->title(), "Raw Data");
-    EXPECT_EQ(m_delegate->window()->backgroundColor(), manager()->ratioColorDark());
-    auto events = AnalyticsKit::recordedEvents();
-    auto selected = std::find_if(
-        events.rbegin(), events.rend(), [](const auto& event) { return event.name == "select_content"; });
-    ASSERT_NE(selected, events.rend());
-    EXPECT_EQ(selected->parameters,
-        (std::map<std::string, std::string> { { "item_id", "id-SelectContent-Raw Data" }, { "item_name", "Raw Data" },
-            { "content_type", "ViewController" } }));
-
-    // The chart page does its duties once it is fully on screen; the result is the same.
-    container()->goToPage(5, false);
-    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), 5);
-    EXPECT_EQ(menu()->selectedIndexPath(), (NSIndexPath { 0, 4 }));
+    long other = GetParam().page == 1 ? 2 : 1;
+    for (int appearance = 0; appearance < 2; ++appearance) {
+        container()->goToPage(other, false);
+        platform::RunLoop::main().runUntilIdle();
+        AnalyticsKit::clearRecordedEvents();
+        container()->goToPage(GetParam().page, false);
+        // Some pages colour their bar in their refresh, which they hand to the main queue; the chart
+        // page does its duties once it is fully on screen. The result is the same.
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), GetParam().page);
+        EXPECT_EQ(menu()->selectedIndexPath(), (NSIndexPath { 0, GetParam().menuRow }));
+        auto bar = std::static_pointer_cast<UINavigationController>(container()->viewControllerAtIndex(GetParam().page))
+                       ->navigationBar();
+        EXPECT_EQ(bar->barTintColor(), manager()->ratioColorDark());
+        EXPECT_EQ(bar->titleTextAttributes().foregroundColor, UIColor::whiteColor());
+        EXPECT_EQ(bar->topItem()->title(), GetParam().title);
+        EXPECT_EQ(m_delegate->window()->backgroundColor(), manager()->ratioColorDark());
+        auto events = AnalyticsKit::recordedEvents();
+        auto selected = std::find_if(
+            events.rbegin(), events.rend(), [](const auto& event) { return event.name == "select_content"; });
+        ASSERT_NE(selected, events.rend());
+        EXPECT_EQ(selected->parameters,
+            (std::map<std::string, std::string> { { "item_id", std::string("id-SelectContent-") + GetParam().title },
+                { "item_name", GetParam().title }, { "content_type", "ViewController" } }));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageDutiesTests,
+    testing::Values(DutiesCase { "WearLevel", 1, 0, "Wear Level" }, DutiesCase { "Runtime", 2, 1, "Runtime" },
+        DutiesCase { "RawData", 3, 2, "Raw Data" }, DutiesCase { "History", 4, 3, "History" },
+        DutiesCase { "Chart", 5, 4, "Capacity" }, DutiesCase { "ExternalBatteries", 6, 5, "External Batteries" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageContainerTests, AMemoryWarningKeepsAllSixPagesAndTheShownPage)
 {

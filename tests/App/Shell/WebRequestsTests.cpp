@@ -11,11 +11,18 @@
 #include <BannerNotification/BannerNotificationView.h>
 #include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
+#include <Foundation/Dispatch.h>
+#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/HTTPTransfer.h>
 #include <Foundation/RunLoop.h>
+#include <Foundation/SystemLog.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -96,12 +103,63 @@ protected:
 
 // MARK: - Remote settings and device tables
 
+// Holds every thread of the global queue until released, so that work queued there cannot run.
+class GlobalQueueHold {
+public:
+    GlobalQueueHold()
+    {
+        // More blocks than the queue has threads.
+        for (int i = 0; i < 8; ++i) {
+            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [this] {
+                std::unique_lock lock(m_lock);
+                m_released.wait_for(lock, std::chrono::seconds(30), [this] { return m_free; });
+            });
+        }
+    }
+    ~GlobalQueueHold() { release(); }
+    void release()
+    {
+        std::lock_guard guard(m_lock);
+        m_free = true;
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_free { false };
+};
+
 TEST_F(WebRequestsTest, LaunchFetchesTheSettingsOnItsOwnThreadAndAnAnswerIsStoredThenTheTablesFollow)
 {
     answer(kSettingsPath, { { "json", platform::Dictionary { { "interstitialLimit", 30 } } } });
     NSUserDefaults::resetStandardUserDefaults();
-    platform::launchApplication("AppDelegate");
+
+    // Which threads read the pinned certificate, as each request's client does when it is made.
+    std::mutex lock;
+    std::vector<bool> readOnMainThread;
+    platform::setFileStepObserverForTesting([&](platform::FileStep step, std::string_view path) {
+        if (step == platform::FileStep::WillOpenForReading && path.ends_with("/ca.cer")) {
+            std::lock_guard guard(lock);
+            readOnMainThread.push_back(platform::isMainThread());
+        }
+    });
+    std::promise<void> settingsArrived;
+    m_service->setRequestObserver([&](const device::WebServiceRequest& request) {
+        if (request.path == kSettingsPath)
+            settingsArrived.set_value();
+    });
+    {
+        // With the global queue held and the main loop not running, only a thread of its own can send it.
+        GlobalQueueHold hold;
+        platform::launchApplication("AppDelegate");
+        ASSERT_EQ(settingsArrived.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        std::lock_guard guard(lock);
+        EXPECT_EQ(readOnMainThread, std::vector<bool> { false }) << "made off the main thread, before anything else";
+    }
     settle();
+    platform::setFileStepObserverForTesting(nullptr);
+    m_service->setRequestObserver(nullptr);
 
     auto settings = requestsTo(kSettingsPath);
     ASSERT_EQ(settings.size(), 1u);
@@ -161,36 +219,50 @@ struct FailureCase {
     platform::Dictionary answer;
 };
 
-class RemoteSettingsFailure : public WebRequestsTest, public ::testing::WithParamInterface<FailureCase> { };
+// A request meeting one fault of the table: a refused answer at its path, a certificate, the time-out.
+class RequestFailure : public WebRequestsTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    testing_support::SilentListener silent;
+
+    void arrange(const char* path)
+    {
+        const auto& test = GetParam();
+        switch (test.fault) {
+        case Fault::Answer:
+            answer(path, test.answer);
+            break;
+        case Fault::OtherAuthority:
+            pin(certificates().otherAuthority);
+            break;
+        case Fault::OtherHost:
+            serve(certificates().otherHost);
+            break;
+        case Fault::Expired:
+            serve(certificates().expired);
+            break;
+        case Fault::TimeOut:
+            mapHost(silent.port());
+            break;
+        }
+    }
+    void settleAfterTheFault()
+    {
+        if (GetParam().fault == Fault::TimeOut) {
+            ASSERT_TRUE(silent.accept());
+            clock().advance(30);
+        }
+        settle();
+    }
+};
+
+class RemoteSettingsFailure : public RequestFailure { };
 
 TEST_P(RemoteSettingsFailure, StoresNothingAndAsksForNoTables)
 {
-    const auto& test = GetParam();
     AdManager::sharedInstance()->setInterstitialPercent(40);
-    testing_support::SilentListener silent;
-    switch (test.fault) {
-    case Fault::Answer:
-        answer(kSettingsPath, test.answer);
-        break;
-    case Fault::OtherAuthority:
-        pin(certificates().otherAuthority);
-        break;
-    case Fault::OtherHost:
-        serve(certificates().otherHost);
-        break;
-    case Fault::Expired:
-        serve(certificates().expired);
-        break;
-    case Fault::TimeOut:
-        mapHost(silent.port());
-        break;
-    }
+    arrange(kSettingsPath);
     m_delegate->fetchRemoteSettings();
-    if (test.fault == Fault::TimeOut) {
-        ASSERT_TRUE(silent.accept());
-        clock().advance(30);
-    }
-    settle();
+    settleAfterTheFault();
 
     EXPECT_TRUE(stored(LastRemoteSettingsRequestKey).isNull());
     EXPECT_TRUE(stored(RemoteSettingKey).isNull());
@@ -199,17 +271,42 @@ TEST_P(RemoteSettingsFailure, StoresNothingAndAsksForNoTables)
     EXPECT_TRUE(requestsTo(kDevicesPath).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RemoteSettingsFailure,
-    ::testing::Values(FailureCase { "JsonLabelledAsJson", Fault::Answer,
-                          { { "contentType", "application/json" },
-                              { "json", platform::Dictionary { { "interstitialLimit", 30 } } } } },
+class DeviceTablesFailure : public RequestFailure { };
+
+TEST_P(DeviceTablesFailure, KeepsTheStoredTables)
+{
+    Value capacity(platform::Dictionary { { "iPhone10,3", 1000 } });
+    Value runtime(platform::Dictionary { { "iPhone10,3", platform::Dictionary { { "video", "20" } } } });
+    defaults()->setObject(capacity, webServiceSetting(RemoteCapacityTableKey));
+    defaults()->setObject(runtime, webServiceSetting(RemoteRuntimeTableKey));
+    arrange(kDevicesPath);
+    m_delegate->fetchDeviceTables();
+    settleAfterTheFault();
+
+    EXPECT_EQ(stored(RemoteCapacityTableKey), capacity);
+    EXPECT_EQ(stored(RemoteRuntimeTableKey), runtime);
+}
+
+const std::vector<FailureCase>& failures()
+{
+    static const std::vector<FailureCase> s_failures {
+        FailureCase { "JsonLabelledAsJson", Fault::Answer,
+            { { "contentType", "application/json" },
+                { "json", platform::Dictionary { { "interstitialLimit", 30 } } } } },
         FailureCase { "JsonArray", Fault::Answer, { { "json", platform::Array { Value(30) } } } },
         FailureCase { "ServerError", Fault::Answer,
             { { "status", 500 }, { "json", platform::Dictionary { { "interstitialLimit", 30 } } } } },
         FailureCase { "MalformedJson", Fault::Answer, { { "body", "{\"interstitialLimit\": 30" } } },
         FailureCase { "OtherAuthority", Fault::OtherAuthority, {} },
         FailureCase { "CertificateOfAnotherHost", Fault::OtherHost, {} },
-        FailureCase { "ExpiredCertificate", Fault::Expired, {} }, FailureCase { "TimeOut", Fault::TimeOut, {} }),
+        FailureCase { "ExpiredCertificate", Fault::Expired, {} }, FailureCase { "TimeOut", Fault::TimeOut, {} }
+    };
+    return s_failures;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RemoteSettingsFailure, ::testing::ValuesIn(failures()),
+    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, DeviceTablesFailure, ::testing::ValuesIn(failures()),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequestsTest, DeviceTablesReplaceOnlyTheNonEmptyTableWhichTheNextReadingUses)
@@ -261,6 +358,7 @@ struct StatisticsCase {
     bool fahrenheit;
     const char* health; // null: nothing is sent
     const char* temperatureText;
+    const char* model = "iPhone10,3"; // the device's answer to "hw.machine"
 };
 
 class BatteryStatistics : public WebRequestsTest, public ::testing::WithParamInterface<StatisticsCase> { };
@@ -268,6 +366,7 @@ class BatteryStatistics : public WebRequestsTest, public ::testing::WithParamInt
 TEST_P(BatteryStatistics, SendsTheSevenFieldsOnlyForAWornBatteryWithASerial)
 {
     const auto& test = GetParam();
+    setDeviceSettings(Value(platform::Dictionary { { "model", test.model } }));
     if (test.serial)
         changeRegistry("Serial", Value(test.serial));
     else
@@ -310,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Batteries, BatteryStatistics,
     ::testing::Values(StatisticsCase { "FourCycles", 4, "F5D8", 2000, 2716, 25, false, nullptr, nullptr },
         StatisticsCase { "FiveCycles", 5, "F5D8", 2000, 2716, 25, false, "73.64", "25.00" },
         StatisticsCase { "NoSerial", 412, nullptr, 2000, 2716, 25, false, nullptr, nullptr },
+        StatisticsCase { "NoModel", 412, "F5D8", 2000, 2716, 25, false, nullptr, nullptr, "" },
         StatisticsCase { "HealthCappedAt100", 412, "F5D8", 2200, 2000, 25, false, "100.00", "25.00" },
         StatisticsCase { "HealthRounded", 412, "F5D8", 1523.4, 1715, 25, false, "88.83", "25.00" },
         StatisticsCase { "NegativeCapacity", 412, "F5D8", -5, 2000, 25, false, "0.00", "25.00" },
@@ -399,6 +499,27 @@ TEST_F(WebRequestsTest, LaunchShowsAServedMessageAfterItsDelay)
     EXPECT_EQ(bannerShown(), "(success) Tamsio 2.5: is out");
 }
 
+TEST_F(WebRequestsTest, MessagesServedAsApplicationJsonAreRefusedAndTheSystemLogSaysWhy)
+{
+    answer(kMessagesPath,
+        { { "contentType", "application/json" },
+            { "json",
+                platform::Dictionary { { "releae",
+                    platform::Array { Value(platform::Dictionary { { "id", 1 }, { "version", "2.4" },
+                        { "title", "Hello" }, { "subtitle", "there" }, { "type", 3 }, { "duration", 5 } }) } } } } });
+    GlobalMessageHelper::retrieveMessages();
+    runUntilIdle();
+    settle();
+    runFor(2);
+    EXPECT_TRUE(defaults()->objectForKey("releaeMessage1").isNull()) << "not shown";
+    std::string log = platform::readFile(platform::kSystemLogPath).value_or("");
+    EXPECT_NE(log.find("Tamsio_Ruzuz: remote messages: the answer was refused (unacceptable content type "
+                       "\"application/json\"; messages must come as JSON labelled \"text/html\"); no message is "
+                       "shown"),
+        std::string::npos)
+        << log;
+}
+
 TEST_F(WebRequestsTest, WithoutTheServiceEveryRequestFailsSilently)
 {
     answer(kMessagesPath,
@@ -414,6 +535,7 @@ TEST_F(WebRequestsTest, WithoutTheServiceEveryRequestFailsSilently)
     EXPECT_TRUE(stored(LastStatisticsUploadKey).isNull());
     EXPECT_TRUE(stored(RemoteRuntimeTableKey).isNull());
     EXPECT_TRUE(defaults()->objectForKey("releaeMessage1").isNull());
+    EXPECT_FALSE(platform::readFile(platform::kSystemLogPath)) << "nothing was served, nothing passed over";
 }
 
 }

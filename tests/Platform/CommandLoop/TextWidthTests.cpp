@@ -22,8 +22,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayWidthTest,
         WidthCase { "Accented", "Réglages", 8 }, WidthCase { "CombiningAccent", "Re\xCC\x81glages", 8 },
         WidthCase { "Wide", "電池", 4 }, WidthCase { "Emoji", "🔋", 2 }, WidthCase { "Euro", "€ (EUR)", 7 },
         WidthCase { "EscapeSequence", "\033[38;2;255;0;0mred\033[0m", 3 }, WidthCase { "BrokenUtf8", "a\xC3", 2 },
-        WidthCase { "Empty", "", 0 }),
+        WidthCase { "BrokenUtf8ByteByByte", "\xE2\x82", 2 }, WidthCase { "Empty", "", 0 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SafeCase {
+    const char* name;
+    std::string text;
+    platform::TerminalLineBreaks lineBreaks;
+    std::string shown;
+};
+
+class TerminalSafeTextTest : public ::testing::TestWithParam<SafeCase> { };
+
+// What a terminal would act on shows as text instead; what it only shows stays as it is.
+TEST_P(TerminalSafeTextTest, ShowsControlsAndBrokenBytesAsVisibleText)
+{
+    std::string shown = platform::terminalSafeText(GetParam().text, GetParam().lineBreaks);
+    EXPECT_EQ(shown, GetParam().shown);
+    EXPECT_EQ(platform::terminalSafeText(shown, GetParam().lineBreaks), shown) << "safe text stays as it is";
+    EXPECT_EQ(shown.find('\033'), std::string::npos) << "no sequence is left to start";
+}
+
+constexpr auto kEscaped = platform::TerminalLineBreaks::Escaped;
+constexpr auto kKept = platform::TerminalLineBreaks::Kept;
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalSafeTextTest,
+    ::testing::Values(SafeCase { "PlainText", "Réglages 電池 🔋 \\x1b", kEscaped, "Réglages 電池 🔋 \\x1b" },
+        SafeCase { "ClearScreen", "A\033[2JB", kEscaped, "A\\x1b[2JB" },
+        SafeCase { "WindowTitle", "\033]0;owned\007", kEscaped, "\\x1b]0;owned\\x07" },
+        SafeCase { "NulTabReturnDelete", std::string("a\0b\tc\rd\x7f", 8), kEscaped, "a\\x00b\\x09c\\x0dd\\x7f" },
+        SafeCase { "LineFeedEscaped", "one\ntwo", kEscaped, "one\\x0atwo" },
+        SafeCase { "LineFeedKept", "one\r\ntwo\n", kKept, "one\\x0d\ntwo\n" },
+        SafeCase { "C1Controls",
+            "\xC2\x9B"
+            "2J\xC2\x85",
+            kEscaped, "\\u009b2J\\u0085" },
+        SafeCase {
+            "BrokenUtf8", "a\xC3 \x9B \xE2\x82", kEscaped, "a\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD" },
+        SafeCase { "Empty", "", kEscaped, "" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalSafeTextWidthTest, EscapedTextMeasuresAsItShows)
+{
+    // "A\x1b[2JB": nine columns, where the raw text would have measured two.
+    EXPECT_EQ(platform::displayWidth(platform::terminalSafeText("A\033[2JB")), 9u);
+    EXPECT_EQ(platform::displayWidth(platform::terminalSafeText("\xC2\x9B")), 6u);
+    EXPECT_EQ(platform::padToWidth(platform::terminalSafeText("\a"), 6), "\\x07  ");
+}
 
 TEST(ClipToWidthTest, CutsBetweenCharactersAndKeepsCombiningMarks)
 {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <signal.h>
@@ -237,21 +239,50 @@ TEST_F(NotifyCenterTest, SocketFolderIsOpenOnlyToTheDeviceUser)
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
 }
 
-TEST_F(NotifyCenterTest, RunFolderThatIsALinkIsNotUsed)
+// A folder on the way to the sockets that is a link, made by the owner or anyone: the socket would be
+// bound in the link's target, outside the device.
+struct LinkedFolderCase {
+    const char* name;
+    const char* folder;
+};
+
+class NotifyCenterLinkedFolder : public NotifyCenterTest, public testing::WithParamInterface<LinkedFolderCase> {
+protected:
+    static std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> entries;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            entries.push_back(entry.path().lexically_relative(folder).string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+};
+
+TEST_P(NotifyCenterLinkedFolder, IsNotUsed)
 {
     auto elsewhere = root() / "elsewhere";
-    std::filesystem::create_directories(elsewhere);
-    std::filesystem::create_directories(root() / ".device");
-    std::filesystem::create_symlink(elsewhere, runFolder());
+    auto link = root() / GetParam().folder;
+    std::filesystem::create_directories(link.parent_path());
+    // What the folder held stays reachable through the link, as the owner would have it.
+    if (std::filesystem::exists(link))
+        std::filesystem::rename(link, elsewhere);
+    else
+        std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_symlink(elsewhere, link);
+    auto before = entriesOf(elsewhere);
 
     Received received;
     observe(received);
-    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_EQ(entriesOf(elsewhere), before) << "nothing was made in the link's target";
     // The process still hears its own posts.
     notify_post(kName);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(received.names.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, NotifyCenterLinkedFolder,
+    testing::Values(LinkedFolderCase { "RunFolder", ".device/run" }, LinkedFolderCase { "DeviceFolder", ".device" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NotifyCenterTest, DatagramsThatAreNoNameAreIgnored)
 {

@@ -1,5 +1,6 @@
 #include "Support/DeviceFixture.h"
 #include "Support/TestImages.h"
+#include "Support/TestNames.h"
 
 #include <BannerNotification/BannerNotificationView.h>
 #include <CommandLoop/HostCommands.h>
@@ -13,11 +14,17 @@
 #include <QuartzCore/CABasicAnimation.h>
 #include <QuartzCore/CALayer.h>
 #include <UIKit/Snapshot.h>
+#include <UIKit/UIAlertController.h>
 #include <UIKit/UIImage.h>
 #include <UIKit/UIImagePickerController.h>
+#include <UIKit/UITableView.h>
 #include <UIKit/UIWindow.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,6 +145,122 @@ TEST_F(FormBuilderTests, AnImageRowTakesAPhotoOfTheLibraryAndKeepsItsBytes)
     EXPECT_EQ(UIImagePNGRepresentation(*image), testing_support::pngOfSize(640, 480, 100));
 }
 
+// A picture file of `size` bytes that begins as a PNG; the rest is a hole, so a large one costs nothing.
+void writeSparsePicture(const std::filesystem::path& path, size_t size)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << testing_support::pngOfSize(1200, 2600);
+    std::filesystem::resize_file(path, size);
+}
+
+struct PictureCase {
+    const char* name;
+    // Lays out "/var/mobile/Media/DCIM/100APPLE/shot.png" somehow; `outside` is a folder beside the device.
+    std::function<void(const std::filesystem::path& library, const std::filesystem::path& outside)> layOut;
+    const char* refusal; // null: the picture is taken
+};
+
+class PictureSource : public FormBuilderTests, public testing::WithParamInterface<PictureCase> { };
+
+TEST_P(PictureSource, IsARegularFileOfTheLibraryReachedThroughNoLinkAndWithinTheLimit)
+{
+    auto library = root() / std::string(UIImagePickerController::photoLibraryPath).substr(1);
+    auto outside = root().parent_path() / (root().filename().string() + "-outside");
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(outside);
+    writeSparsePicture(outside / "secret.png", 4096);
+    GetParam().layOut(library, outside);
+
+    std::string why;
+    bool taken = form->choosePhoto("picture", "shot.png", &why);
+    std::filesystem::remove_all(outside);
+    if (!GetParam().refusal) {
+        EXPECT_TRUE(taken) << why;
+        EXPECT_TRUE(form->formValues().at("picture").image);
+        return;
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(form->formValues().at("picture").image) << "nothing from outside reaches the form";
+    EXPECT_NE(why.find(GetParam().refusal), std::string::npos) << why;
+    EXPECT_EQ(form->presentedViewController(), nullptr) << "the picker closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PictureSource,
+    testing::Values(PictureCase { "RegularFile",
+                        [](auto& library, auto&) { writeSparsePicture(library / "shot.png", 4096); }, nullptr },
+        PictureCase { "AtTheLimit",
+            [](auto& library, auto&) {
+                writeSparsePicture(library / "shot.png", UIImagePickerController::maximumPictureBytes);
+            },
+            nullptr },
+        PictureCase { "OneByteOverTheLimit",
+            [](auto& library, auto&) {
+                writeSparsePicture(library / "shot.png", UIImagePickerController::maximumPictureBytes + 1);
+            },
+            "is 16777217 bytes, more than the 16777216 bytes allowed" },
+        PictureCase { "ThreeHundredMegabytes",
+            [](auto& library, auto&) { writeSparsePicture(library / "shot.png", size_t(300) << 20); },
+            "is 300.0 MB, more than the 16.0 MB allowed" },
+        PictureCase { "LinkToAFileOutsideTheDevice",
+            [](auto& library, auto& outside) {
+                std::filesystem::create_directories(library);
+                std::filesystem::create_symlink(outside / "secret.png", library / "shot.png");
+            },
+            "shot.png is a symbolic link" },
+        PictureCase { "LinkToAPictureOfTheLibrary",
+            [](auto& library, auto&) {
+                writeSparsePicture(library / "real.png", 4096);
+                std::filesystem::create_symlink("real.png", library / "shot.png");
+            },
+            "shot.png is a symbolic link" },
+        PictureCase { "LibraryFolderIsALink",
+            [](auto& library, auto& outside) {
+                std::filesystem::copy_file(outside / "secret.png", outside / "shot.png");
+                std::filesystem::create_directories(library.parent_path());
+                std::filesystem::create_symlink(outside, library);
+            },
+            "/var/mobile/Media/DCIM/100APPLE is a symbolic link" },
+        PictureCase { "Folder", [](auto& library, auto&) { std::filesystem::create_directories(library / "shot.png"); },
+            "is not a regular file" },
+        PictureCase { "Fifo",
+            [](auto& library, auto&) {
+                std::filesystem::create_directories(library);
+                ::mkfifo((library / "shot.png").c_str(), 0600);
+            },
+            "is not a regular file" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormBuilderTests, ThePickerListsNoLinksAndExplainsAPictureItRefuses)
+{
+    const std::string library = UIImagePickerController::photoLibraryPath;
+    writeSparsePicture(root() / library.substr(1) / "big.png", size_t(40) << 20);
+    writeFile(library + "/small.png", testing_support::pngOfSize(100, 100));
+    std::filesystem::create_symlink("small.png", root() / library.substr(1) / "link.png");
+    EXPECT_EQ(UIImagePickerController::photoNames(), (std::vector<std::string> { "big.png", "small.png" }));
+
+    // A finger on the refused picture's row: the picker says why and stays open.
+    ASSERT_TRUE(form->tapRow("picture"));
+    auto picker = std::dynamic_pointer_cast<UIImagePickerController>(form->presentedViewController());
+    ASSERT_TRUE(picker);
+    auto list = picker->topViewController();
+    auto table = std::dynamic_pointer_cast<UITableView>(list->view()->subviews().front());
+    ASSERT_TRUE(table);
+    table->reloadData();
+    ASSERT_TRUE(table->tapRowAtIndexPath({ 0, 0 }));
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(picker->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), library + "/big.png is 40.0 MB, more than the 16.0 MB allowed.");
+    EXPECT_TRUE(alert->chooseActionAtIndex(0));
+    picker->cancel();
+
+    // The terminal's command says the same.
+    testing::internal::CaptureStderr();
+    platform::HostCommands::shared().run("pick picture big.png");
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("big.png is 40.0 MB, more than the 16.0 MB allowed"), std::string::npos) << said;
+    EXPECT_FALSE(form->formValues().at("picture").image);
+}
+
 TEST_F(FormBuilderTests, TheTerminalFillsAndSendsTheFormOnScreen)
 {
     writeFile(
@@ -192,6 +315,29 @@ TEST_F(FormBuilderTests, BannerButtonRunsItsActionAndTheBannerGoesAfterItsDurati
     banner = BannerNotificationView::showNotificationInViewController(form, content);
     EXPECT_FALSE(banner->tapButton()) << "no button title, no button";
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(FormBuilderTests, ALongBannerWrapsAtTheScreensWidthAndKeepsItsButtonWhole)
+{
+    BannerNotificationView::Content content;
+    content.title = "Tamsio 2.5";
+    content.subtitle = "is out, with a chart of the whole year and a history of it";
+    content.type = BannerNotificationType::Success;
+    content.duration = 10;
+    content.buttonTitle = "Read More";
+    auto banner = BannerNotificationView::showNotificationInViewController(form, content);
+    std::string screen = platform::Snapshot::renderKeyWindow();
+    EXPECT_NE(screen.find("| (success) Tamsio 2.5: is out, with a chart of the whole  |"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| year and a history of it [Read More] "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("…"), std::string::npos) << screen;
+    banner->removeFromSuperview();
+
+    // A button that does not fit after the text goes below it, whole.
+    content.subtitle = "is out, with a chart of the whole year and a history that keeps every day of it";
+    BannerNotificationView::showNotificationInViewController(form, content);
+    screen = platform::Snapshot::renderKeyWindow();
+    EXPECT_NE(screen.find("| year and a history that keeps every day of it "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| [Read More] "), std::string::npos) << screen;
 }
 
 TEST_F(FormBuilderTests, HudShowsProgressOverItsViewUntilHidden)

@@ -6,11 +6,13 @@
 #include <Foundation/Format.h>
 #include <Foundation/KeyValueObserving.h>
 #include <Foundation/NSBundle.h>
+#include <Foundation/NSDateFormatter.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/SharedInstance.h>
+#include <Foundation/SystemLog.h>
 
 #include <atomic>
 #include <chrono>
@@ -78,6 +80,33 @@ TEST_F(FoundationServices, MetricSystemFollowsTheLocaleUnlessTheDeviceSaysOtherw
     EXPECT_TRUE(NSLocale::currentLocale()->usesMetricSystem());
     setDeviceSettings(Value(platform::Dictionary { { "usesMetricSystem", false } }));
     EXPECT_FALSE(NSLocale::currentLocale()->usesMetricSystem());
+}
+
+TEST_F(FoundationServices, ALocaleICUCannotBuildIsTheDevelopmentRegionAndSaidOnce)
+{
+    // Without a main bundle the development region is English.
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "abcdefghijkl" } }));
+    EXPECT_EQ(NSLocale::currentLocale()->localeIdentifier(), "en");
+    installMainBundle("/Applications/Test.app",
+        Value(platform::Dictionary {
+            { "CFBundleIdentifier", "com.example.test" }, { "CFBundleDevelopmentRegion", "de_DE" } }));
+    setDeviceSettings(Value(platform::Dictionary { { "locale", "abcdefghijklmnopqrstuvwxyz" } }));
+    auto locale = NSLocale::currentLocale();
+    EXPECT_EQ(locale->localeIdentifier(), "de_DE");
+    EXPECT_EQ(locale->decimalSeparator(), ",");
+    EXPECT_EQ(NSDateFormatter::dateFormatFromTemplate("EEEdMMMyyyy", *locale), "EEE, d. MMM yyyy");
+    EXPECT_EQ(NSLocale::localeWithLocaleIdentifier("abcdefghijkl")->localeIdentifier(), "de_DE");
+    // A locale ICU can build, however odd, is kept.
+    EXPECT_EQ(NSLocale::localeWithLocaleIdentifier("abcdefghijk")->localeIdentifier(), "abcdefghijk");
+
+    // Read again after every change of the settings, said once in the system log.
+    setDeviceSettings(Value(platform::Dictionary { { "usesMetricSystem", true } }));
+    EXPECT_EQ(NSLocale::currentLocale()->localeIdentifier(), "de_DE");
+    std::string log = platform::readFile(platform::kSystemLogPath).value_or("");
+    size_t said = 0;
+    for (size_t at = 0; (at = log.find("\"abcdefghijklmnopqrstuvwxyz\" is not one", at)) != std::string::npos; ++at)
+        ++said;
+    EXPECT_EQ(said, 1u) << log;
 }
 
 TEST_F(FoundationServices, NotificationsReachMatchingObserversUntilRemoved)

@@ -127,6 +127,20 @@ TEST_F(LineGraph, AGraphWithoutPointsSaysSoWithoutLabels)
     graph->reloadGraph();
     EXPECT_EQ(graph->plot(40), "              Nothing yet");
     EXPECT_TRUE(graph->yAxisLabels().empty());
+    // A text wider than the graph wraps rather than being cut.
+    EXPECT_EQ(graph->plot(8), "Nothing\n  yet");
+    EXPECT_EQ(graph->snapshotLines(8), (std::vector<std::string> { "Nothing", "  yet" }));
+}
+
+TEST_F(LineGraph, ANarrowRangeNamesEachValueOnce)
+{
+    // One day: the axis spans a point either side, which the format rounds to the same labels.
+    series->values = { 95.6 };
+    graph->reloadGraph();
+    EXPECT_EQ(graph->yAxisLabels(), (std::vector<std::string> { "97%", "96%", "", "95%", "" }));
+    std::string plot = graph->plot(40);
+    EXPECT_EQ(plot.find("96%"), plot.rfind("96%")) << plot;
+    EXPECT_EQ(plot.find("95%"), plot.rfind("95%")) << plot;
 }
 
 }

@@ -10,6 +10,7 @@
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIButton.h>
+#include <UIKit/UIImageView.h>
 #include <UIKit/UILabel.h>
 #include <UIKit/UINavigationController.h>
 #include <UIKit/UITableView.h>
@@ -110,6 +111,42 @@ TEST_F(SnapshotTest, APresentedScreenCoversThePageAndAnAlertShowsOverIt)
     EXPECT_NE(screenText(plain()).find("the page beneath"), std::string::npos);
 }
 
+// Views read from the top as their frames place them; a bar along the screen's bottom edge comes
+// below whatever floats over the page; a picture shows by its name; a row keeps its value in view.
+TEST_F(SnapshotTest, ViewsReadInTheOrderOfTheirFramesAndABottomBarComesLast)
+{
+    auto page = std::make_shared<UIViewController>();
+    auto view = page->view();
+    auto bar = std::make_shared<UIButton>();
+    bar->setTitle("bottom bar", UIControlStateNormal);
+    bar->setFrame(CGRectMake(0, 623, 375, 44));
+    auto below = std::make_shared<UILabel>();
+    below->setText("added first, drawn lower");
+    below->setFrame(CGRectMake(0, 300, 375, 20));
+    auto above = std::make_shared<UILabel>();
+    above->setText("added second, drawn higher");
+    above->setFrame(CGRectMake(0, 100, 375, 20));
+    auto floating = std::make_shared<UILabel>();
+    floating->setText("floating strip");
+    auto picture = std::make_shared<UIImageView>(std::make_shared<UIImage>("AppIcon.png", CGSize { 60, 60 }));
+    picture->setFrame(CGRectMake(0, 40, 60, 60));
+    for (auto& subview : std::vector<std::shared_ptr<UIView>> { bar, below, above, picture, floating })
+        view->addSubview(subview);
+    floating->setFrame(CGRectMake(0, 573, 375, 50));
+    show(page);
+    auto lines = linesOf(plain());
+    std::vector<std::string> order;
+    for (auto& line : lines) {
+        for (const char* text : { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }) {
+            if (line.find(text) != std::string::npos)
+                order.push_back(text);
+        }
+    }
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }))
+        << plain();
+}
+
 // Every line of the box, piped or in a terminal, ends with the right border in the same column,
 // whatever its characters' widths (wide, combining, glyphs, colour escapes).
 TEST_F(SnapshotTest, TheBoxIsClosedOnBothSidesAndALongAlertWrapsInsideIt)
@@ -191,6 +228,41 @@ TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNa
     EXPECT_EQ(shown.find("menuButton"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\033[48;2;48;180;101m"), std::string::npos) << "the bar's colour behind it";
     EXPECT_EQ(shown.find("#30b465"), std::string::npos) << shown;
+}
+
+// Texts from outside the program (a served title, a photo's file name) show their escape sequences
+// as text wherever the screen shows them, piped or in a terminal, and the box stays closed.
+TEST_F(SnapshotTest, EscapeSequencesInTheScreensTextsShowAsText)
+{
+    const std::string evil = "Evil\033[2J\033]0;owned\007";
+    const std::string shownEvil = "Evil\\x1b[2J\\x1b]0;owned\\x07";
+    auto page = pageSaying("one " + evil + "\ntwo");
+    auto navigation = std::make_shared<UINavigationController>(page);
+    page->navigationItem()->setTitle(evil);
+    page->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithImage(
+        std::make_shared<UIImage>("IMG\033[2J.jpg", CGSizeMake(25, 25)), UIBarButtonItemStyle::Plain, nullptr));
+    auto button = std::make_shared<UIButton>();
+    button->setTitle(evil, UIControlStateNormal);
+    page->view()->addSubview(button);
+    show(navigation);
+    auto alert = UIAlertController::alertControllerWithTitle(evil, evil, UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle(evil, UIAlertActionStyle::Default, nullptr));
+    page->presentViewController(alert, false);
+
+    for (bool inTerminal : { false, true }) {
+        std::string text = inTerminal ? terminal() : plain();
+        size_t count = 0;
+        for (size_t at = text.find(shownEvil); at != std::string::npos; at = text.find(shownEvil, at + 1))
+            ++count;
+        // The label, the title, the button, the alert's title, message and action.
+        EXPECT_EQ(count, 6u) << text;
+        EXPECT_NE(text.find("IMG\\x1b[2J"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\033[2J"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\033]"), std::string::npos) << text;
+        for (auto& line : linesOf(text))
+            EXPECT_EQ(platform::displayWidth(line), platform::Snapshot::width + 4) << line;
+    }
+    EXPECT_EQ(plain().find('\033'), std::string::npos);
 }
 
 // Every picture the app's screens show reads as a glyph or a word in a terminal, never as its file.

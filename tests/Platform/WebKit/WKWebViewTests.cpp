@@ -11,7 +11,12 @@
 #include <Foundation/HTTPTransfer.h>
 #include <WebKit/WKWebView.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <thread>
 
 namespace {
 
@@ -126,6 +131,102 @@ TEST_F(WebViewTest, ALinkThatIsNoWebAddressOpensNothing)
     load(kFAQ);
     EXPECT_FALSE(m_webView->followLink(1));
     EXPECT_FALSE(m_webView->isLoading());
+}
+
+// A server whose page never ends: it sends paragraphs for as long as the client reads them, up to
+// 64 MB, and counts what it sent.
+class EndlessPage {
+public:
+    EndlessPage(const std::filesystem::path& folder, const device::CertificateAndKey& certificate)
+    {
+        std::ofstream(folder / "endless.pem") << certificate.certificatePEM;
+        std::ofstream(folder / "endless.key") << certificate.privateKeyPEM;
+        m_server
+            = std::make_unique<httplib::SSLServer>((folder / "endless.pem").c_str(), (folder / "endless.key").c_str());
+        m_server->Get("/tamsio/faq.html", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink& sink) {
+                static const std::string paragraphs = [] {
+                    std::string text = "<title>Endless</title>";
+                    while (text.size() < 64 * 1024)
+                        text += "<p>More of the page that never ends.</p>";
+                    return text;
+                }();
+                if (m_sent >= kMostBytes || !sink.write(paragraphs.data(), paragraphs.size())) {
+                    sink.done();
+                    return m_sent < kMostBytes;
+                }
+                m_sent += paragraphs.size();
+                return true;
+            });
+        });
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    }
+    ~EndlessPage()
+    {
+        m_server->stop();
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+    size_t sent() const { return m_sent; }
+
+    static constexpr size_t kMostBytes = 64 * 1024 * 1024;
+
+private:
+    std::unique_ptr<httplib::SSLServer> m_server;
+    std::thread m_thread;
+    int m_port { 0 };
+    std::atomic<size_t> m_sent { 0 };
+};
+
+TEST_F(WebViewTest, AnEndlessPageIsReadOnlyUpToTheLimitAndShownWithANote)
+{
+    EndlessPage page(root(), certificates().server);
+    ASSERT_GT(page.port(), 0);
+    writePlist(std::string(platform::DeviceHosts::path),
+        platform::Dictionary { { kHost, "127.0.0.1:" + std::to_string(page.port()) } });
+    load(kFAQ);
+    EXPECT_EQ(m_webView->URL(), kFAQ);
+    EXPECT_TRUE(m_webView->pageWasCut());
+    EXPECT_EQ(m_webView->title(), "Endless");
+    EXPECT_NE(m_webView->page().text.find("More of the page that never ends."), std::string::npos);
+    // The reading stopped at the limit: the server got no further than what the socket buffers took.
+    EXPECT_LT(page.sent(), WKWebView::maximumPageBytes * 2);
+    m_webView->layoutIfNeeded();
+    auto lines = m_webView->snapshotLines(60);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "== Endless ==");
+    EXPECT_EQ(lines[1], "(the page was cut: only its first 8 MB were read)");
+
+    // A page within the limit carries no note.
+    serve(certificates().server);
+    load(kFAQ);
+    EXPECT_FALSE(m_webView->pageWasCut());
+    EXPECT_EQ(m_webView->snapshotLines(60)[1].find("(the page was cut"), std::string::npos);
+}
+
+// The platform's transport security: no page over plain HTTP, whether loaded or linked, so a page's
+// link cannot reach a service on one of the device's own ports.
+TEST_F(WebViewTest, PagesComeOverHTTPSOnly)
+{
+    serve(certificates().server);
+    writePlist(std::string(device::kWebServiceAnswersPath),
+        platform::Dictionary { { "/tamsio/faq.html",
+            platform::Dictionary { { "body",
+                "<a href='http://127.0.0.1:631/admin'>Printers</a> <a href='HTTP://localhost/'>Local</a> "
+                "<a href='HTTPS://www.faq.example/tamsio/faq/health.html'>Health</a>" } } } });
+    load(kFAQ);
+    ASSERT_EQ(m_webView->page().links.size(), 3u);
+    EXPECT_FALSE(m_webView->followLink(1));
+    EXPECT_FALSE(m_webView->followLink(2));
+    EXPECT_FALSE(m_webView->isLoading());
+    EXPECT_TRUE(m_webView->followLink(3));
+    settle();
+    EXPECT_EQ(m_webView->title(), "Battery health");
+
+    m_webView->loadRequest(NSURLRequest("http://www.faq.example/tamsio/faq.html"));
+    settle();
+    EXPECT_EQ(m_webView->title(), "Battery health") << "the plain-HTTP load failed and left the page";
 }
 
 struct FailureCase {
