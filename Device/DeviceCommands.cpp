@@ -200,8 +200,7 @@ void registerDeviceCommands()
             auto quiet = std::make_shared<bool>(false);
             command.add_flag("--quiet", *quiet, "print only warnings and errors");
             return [quiet] { return init(*quiet); };
-        },
-        { .needsDevice = false });
+        });
     registerSubcommand("battery", "show or change the battery's registry entry",
         [](CLI::App& command) { return declareHardwareCommand(command, batteryRegistryFile()); });
     registerSubcommand("device", "show or change the model, system version, screen, locale, ...",

@@ -117,10 +117,10 @@ namespace {
             int daysBeforeToday = days - 1 - day;
             double fullOfDay = std::max(0.0, full * (1 - kWearPerDay * day));
             history[historyDayKey(today - 86400.0 * daysBeforeToday)] = platform::Value(platform::Dictionary {
-                { "mC", platform::stringWithFormat("%.2f", fullOfDay) },
-                { "dC", platform::stringWithFormat("%.0f", design) },
-                { "cy", platform::stringWithFormat("%i", cycles + int(day * kCyclesPerDay)) },
-                { "count", platform::stringWithFormat("%i", 1 + day * 7 % 12) },
+                { HistoryRecordKey::mC, platform::stringWithFormat("%.2f", fullOfDay) },
+                { HistoryRecordKey::dC, platform::stringWithFormat("%.0f", design) },
+                { HistoryRecordKey::cy, platform::stringWithFormat("%i", cycles + int(day * kCyclesPerDay)) },
+                { HistoryRecordKey::count, platform::stringWithFormat("%i", 1 + day * 7 % 12) },
             });
         }
         if (!platform::createDirectories(kPreferencesFolder)

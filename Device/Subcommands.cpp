@@ -26,13 +26,19 @@ namespace {
         std::string name;
         std::string description;
         SubcommandDeclaration declare;
-        SubcommandTraits traits;
     };
 
     std::vector<Subcommand>& subcommands()
     {
         static std::vector<Subcommand> s_subcommands;
         return s_subcommands;
+    }
+
+    const SubcommandRow* rowNamed(const std::string& name)
+    {
+        auto row = std::find_if(
+            std::begin(kSubcommands), std::end(kSubcommands), [&](const SubcommandRow& r) { return r.name == name; });
+        return row == std::end(kSubcommands) ? nullptr : row;
     }
 
     // The version in a bundle's Info.plist in the package (a path of this machine, not of the device).
@@ -90,8 +96,7 @@ namespace {
 
 }
 
-void registerSubcommand(
-    std::string name, std::string description, SubcommandDeclaration declare, SubcommandTraits traits)
+void registerSubcommand(std::string name, std::string description, SubcommandDeclaration declare)
 {
     auto& all = subcommands();
     auto existing = std::find_if(all.begin(), all.end(), [&](const Subcommand& s) { return s.name == name; });
@@ -99,20 +104,22 @@ void registerSubcommand(
         std::cerr << "tamsio-device: the subcommand \"" << name << "\" is registered twice\n";
         std::abort();
     }
-    all.push_back({ std::move(name), std::move(description), std::move(declare), traits });
+    if (!rowNamed(name)) {
+        std::cerr << "tamsio-device: the subcommand \"" << name << "\" has no row in kSubcommands\n";
+        std::abort();
+    }
+    all.push_back({ std::move(name), std::move(description), std::move(declare) });
 }
 
-void registerSubcommand(std::string name, std::string description, SubcommandHandler handler, SubcommandTraits traits)
+void registerSubcommand(std::string name, std::string description, SubcommandHandler handler)
 {
     registerSubcommand(
-        std::move(name), std::move(description),
-        [handler = std::move(handler)](CLI::App& command) -> SubcommandRunner {
+        std::move(name), std::move(description), [handler = std::move(handler)](CLI::App& command) -> SubcommandRunner {
             // Every word after the name is the handler's, options too (but a --help right after it).
             command.prefix_command();
             command.fallthrough(false);
             return [handler, &command] { return handler(command.remaining()); };
-        },
-        traits);
+        });
 }
 
 std::string deviceRootProblem(const std::string& root)
@@ -156,12 +163,18 @@ int runDeviceTool(const std::vector<std::string>& words)
     struct Declared {
         CLI::App* command;
         SubcommandRunner run;
-        SubcommandTraits traits;
+        bool needsDevice;
     };
     std::vector<Declared> declared;
-    for (auto& subcommand : subcommands()) {
-        auto* command = tool.add_subcommand(subcommand.name, subcommand.description);
-        declared.push_back({ command, subcommand.declare(*command), subcommand.traits });
+    for (const auto& row : kSubcommands) {
+        auto subcommand = std::find_if(
+            subcommands().begin(), subcommands().end(), [&](const Subcommand& s) { return s.name == row.name; });
+        if (subcommand == subcommands().end()) {
+            std::cerr << "tamsio-device: the subcommand \"" << row.name << "\" was never registered\n";
+            std::abort();
+        }
+        auto* command = tool.add_subcommand(subcommand->name, subcommand->description);
+        declared.push_back({ command, subcommand->declare(*command), row.needsDevice });
     }
     // Set after the subcommands, which would inherit it.
     tool.footer(footerText());
@@ -174,7 +187,7 @@ int runDeviceTool(const std::vector<std::string>& words)
     } else if (*command == "help") {
         std::cout << tool.help();
         return 0;
-    } else if (std::none_of(subcommands().begin(), subcommands().end(), [&](auto& s) { return s.name == *command; })) {
+    } else if (!rowNamed(*command)) {
         std::cerr << "error: unknown command \"" << *command << "\"\n\n" << tool.help();
         return 2;
     }
@@ -206,7 +219,7 @@ int runDeviceTool(const std::vector<std::string>& words)
         return 2;
     if (!root.empty())
         platform::setDeviceRoot(root);
-    if (chosen->traits.needsDevice) {
+    if (chosen->needsDevice) {
         std::string rootText = platform::deviceRoot().string();
         std::string problem = deviceRootProblem(rootText);
         if (!problem.empty() && !rootWasChosen(root) && !std::filesystem::exists(platform::deviceRoot())) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The subcommands of `tamsio-device`, parsed with CLI11. Each tool or host registers itself with
-// registerSubcommand() from a function of its own file; main() calls those functions from one
-// explicit list (registerAllSubcommands in main.cpp), which is where a new host gets its line.
+// The subcommands of `tamsio-device`, parsed with CLI11. The program has exactly the rows of
+// kSubcommands, in their order; each tool or host declares its row with registerSubcommand() from a
+// function of its own file, and main() calls those functions (registerAllSubcommands in main.cpp). A
+// new subcommand gets its row here and its line there.
 //
 // A subcommand declares its options and arguments on the CLI11 command it is given and returns
 // what runs it; the runner reads the variables the options were bound to:
@@ -34,14 +35,32 @@ using SubcommandDeclaration = std::function<SubcommandRunner(CLI::App& command)>
 // The simple form: every word after the subcommand's name (but --help and --root) goes to the handler.
 using SubcommandHandler = std::function<int(std::vector<std::string> arguments)>;
 
-struct SubcommandTraits {
+struct SubcommandRow {
+    const char* name;
     // Whether the subcommand works on a laid-out device (all but init).
-    bool needsDevice { true };
+    bool needsDevice;
 };
 
-// `description` is one line such as "print the battery's registry entry".
-void registerSubcommand(std::string name, std::string description, SubcommandDeclaration, SubcommandTraits traits = {});
-void registerSubcommand(std::string name, std::string description, SubcommandHandler, SubcommandTraits traits = {});
+// Every subcommand, in the order `--help` lists them: the one list the program builds its command line
+// from and its tests iterate.
+inline constexpr SubcommandRow kSubcommands[] = {
+    { "init", false },
+    { "battery", true },
+    { "device", true },
+    { "ioreg", true },
+    { "notify", true },
+    { "app", true },
+    { "history", true },
+    { "accessories", true },
+    { "springboard", true },
+    { "settings", true },
+    { "webservice", true },
+};
+
+// Declares the row of kSubcommands called `name`; `description` is one line such as "print the
+// battery's registry entry". A name without a row, or declared twice, stops the program.
+void registerSubcommand(std::string name, std::string description, SubcommandDeclaration);
+void registerSubcommand(std::string name, std::string description, SubcommandHandler);
 
 // The whole command line of `tamsio-device` (without the program's name): parses it, sets the device
 // root, refuses a root that is no device, runs the subcommand. Returns the exit status: 0, the

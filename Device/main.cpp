@@ -12,8 +12,8 @@
 
 namespace {
 
-// Every subcommand of the device, registered in the order `--help` lists them. A host or tool in its
-// own file offers a register function and gets one line here.
+// The declarations of the rows of device::kSubcommands (Subcommands.h), which give the order `--help`
+// lists them in. A host or tool in its own file offers a register function and gets one line here.
 void registerAllSubcommands()
 {
     device::registerDeviceCommands();

@@ -3,11 +3,13 @@
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 #include <IOKit/IOKitLib.h>
+#include <Subcommands.h>
 #include <Support/DeviceProcess.h>
 
 #include <dlfcn.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -330,13 +332,36 @@ TEST_P(NonDeviceRootTest, IsRefusedWithAClearMessage)
     EXPECT_FALSE(std::filesystem::exists(root() / ".device"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommandButInit, NonDeviceRootTest,
-    ::testing::Values(std::vector<std::string> { "battery", "show" },
-        std::vector<std::string> { "battery", "set", "CycleCount=1" }, std::vector<std::string> { "device", "show" },
-        std::vector<std::string> { "ioreg" }, std::vector<std::string> { "notify", "com.kvr.tamsio/respring" },
-        std::vector<std::string> { "app" }, std::vector<std::string> { "springboard" },
-        std::vector<std::string> { "settings" }),
-    [](const auto& info) {
+// Every call of every subcommand but init: its name, and the words a call needs past it to parse
+// where it needs any (some are called in more than one way).
+std::vector<std::vector<std::string>> callsOfEveryCommandButInit()
+{
+    const std::map<std::string, std::vector<std::vector<std::string>>> wordsAfterTheName {
+        { "battery", { { "show" }, { "set", "CycleCount=1" } } },
+        { "device", { { "show" } } },
+        { "notify", { { "com.kvr.tamsio/respring" } } },
+        { "history", { { "show" } } },
+    };
+    std::vector<std::vector<std::string>> calls;
+    for (const auto& row : device::kSubcommands) {
+        if (std::string_view(row.name) == "init")
+            continue;
+        auto words = wordsAfterTheName.find(row.name);
+        if (words == wordsAfterTheName.end()) {
+            calls.push_back({ row.name });
+            continue;
+        }
+        for (const auto& rest : words->second) {
+            std::vector<std::string> call { row.name };
+            call.insert(call.end(), rest.begin(), rest.end());
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommandButInit, NonDeviceRootTest, ::testing::ValuesIn(callsOfEveryCommandButInit()), [](const auto& info) {
         std::string name;
         for (auto& word : info.param) {
             std::string part = word.substr(0, word.find('='));
@@ -355,7 +380,8 @@ TEST_F(DeviceCommandTest, EveryCommandHasHelpAndTheProgramItsVersion)
     EXPECT_NE(version.out.find("\napp Tamsio_Ruzuz "), std::string::npos) << version.out;
     EXPECT_NE(version.out.find("\nsettings pane tamsioSettings "), std::string::npos) << version.out;
 
-    for (const char* command : { "init", "battery", "device", "ioreg", "notify", "app", "springboard", "settings" }) {
+    for (const auto& row : device::kSubcommands) {
+        const std::string command = row.name;
         // Help needs no device and posts, lays out or runs nothing.
         auto help = runDevice(root() / "nowhere", { command, "--help" });
         EXPECT_EQ(help.status, 0) << command << help.err;
