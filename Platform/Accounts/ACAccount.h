@@ -26,7 +26,6 @@ public:
         , m_username(std::move(username))
     {
     }
-    const std::shared_ptr<ACAccountType>& accountType() const { return m_accountType; }
     const std::string& username() const { return m_username; }
 
 private:

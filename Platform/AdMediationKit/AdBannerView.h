@@ -33,7 +33,6 @@ public:
     void forceRefreshAd();
     // The size of the loaded advertisement; zero before the first fill.
     CGSize adContentSize() const { return m_contentSize; }
-    bool hasAd() const { return m_filled; }
     int loadCount() const { return m_loads; }
     int refreshCount() const { return m_refreshes; }
 

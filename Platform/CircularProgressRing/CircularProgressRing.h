@@ -24,25 +24,19 @@ public:
     // Percent of a turn by which the start of the arc is turned.
     double progressRotationAngle() const { return m_progressRotationAngle; }
     void setProgressRotationAngle(double angle) { m_progressRotationAngle = angle; }
-    CircularProgressRingCap progressCapType() const { return m_progressCapType; }
     void setProgressCapType(CircularProgressRingCap cap) { m_progressCapType = cap; }
 
     double progressLineWidth() const { return m_progressLineWidth; }
     void setProgressLineWidth(double width) { m_progressLineWidth = width; }
-    const UIColor& progressColor() const { return m_progressColor; }
     void setProgressColor(UIColor color) { m_progressColor = color; }
-    const UIColor& progressStrokeColor() const { return m_progressStrokeColor; }
     void setProgressStrokeColor(UIColor color) { m_progressStrokeColor = color; }
     double emptyLineWidth() const { return m_emptyLineWidth; }
     void setEmptyLineWidth(double width) { m_emptyLineWidth = width; }
-    const UIColor& emptyLineColor() const { return m_emptyLineColor; }
     void setEmptyLineColor(UIColor color) { m_emptyLineColor = color; }
-    const UIColor& emptyLineStrokeColor() const { return m_emptyLineStrokeColor; }
     void setEmptyLineStrokeColor(UIColor color) { m_emptyLineStrokeColor = color; }
 
     bool showValueString() const { return m_showValueString; }
     void setShowValueString(bool shows) { m_showValueString = shows; }
-    const UIColor& fontColor() const { return m_fontColor; }
     void setFontColor(UIColor color) { m_fontColor = color; }
 
     // The filled share of the ring, 0...1 (a value outside 0...maxValue fills nothing or everything).

@@ -73,7 +73,6 @@ public:
     const ScreenRenderer& screen() const { return m_screen; }
 
     // Text a terminal shows under the screen (a program's own status lines); a script never sees it.
-    void setFooter(std::string text) { m_footer = std::move(text); }
     const std::string& footer() const { return m_footer; }
 
     // While a screen is shown, replies and errors are kept for it instead of printed.

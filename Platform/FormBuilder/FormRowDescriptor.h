@@ -82,11 +82,8 @@ public:
     const Action& action() const { return m_action; }
     void setAction(Action action) { m_action = std::move(action); }
 
-    std::shared_ptr<FormSectionDescriptor> sectionDescriptor() const { return m_section.lock(); }
     // The row's cell, made on first use for the controller that shows it.
     std::shared_ptr<FormBaseCell> cellForFormController(FormViewController&);
-    // The cell when one was made.
-    const std::shared_ptr<FormBaseCell>& existingCell() const { return m_cell; }
 
 private:
     friend class FormSectionDescriptor;

@@ -25,10 +25,8 @@ enum class NSDateComponentsFormatterUnitsStyle { Abbreviated = 1 };
 
 class NSDateComponentsFormatter {
 public:
-    unsigned allowedUnits() const { return m_allowedUnits; }
     // Days, hours, minutes and seconds; other bits are ignored.
     void setAllowedUnits(unsigned units) { m_allowedUnits = units; }
-    NSDateComponentsFormatterUnitsStyle unitsStyle() const { return m_unitsStyle; }
     void setUnitsStyle(NSDateComponentsFormatterUnitsStyle style) { m_unitsStyle = style; }
 
     // nullopt when no unit is allowed or the interval is not a finite number.

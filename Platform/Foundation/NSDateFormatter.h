@@ -25,12 +25,9 @@ public:
     NSDateFormatter(const NSDateFormatter&) = delete;
     NSDateFormatter& operator=(const NSDateFormatter&) = delete;
 
-    const std::string& dateFormat() const { return m_dateFormat; }
     void setDateFormat(std::string);
     // Setting a style replaces the pattern with the locale's pattern for the two styles.
-    NSDateFormatterStyle dateStyle() const { return m_dateStyle; }
     void setDateStyle(NSDateFormatterStyle);
-    NSDateFormatterStyle timeStyle() const { return m_timeStyle; }
     void setTimeStyle(NSDateFormatterStyle);
 
     std::shared_ptr<NSLocale> locale() const { return m_locale; }

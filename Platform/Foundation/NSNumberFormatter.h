@@ -25,9 +25,7 @@ public:
     NSNumberFormatter(const NSNumberFormatter&) = delete;
     NSNumberFormatter& operator=(const NSNumberFormatter&) = delete;
 
-    NSNumberFormatterStyle numberStyle() const { return m_style; }
     void setNumberStyle(NSNumberFormatterStyle);
-    long maximumFractionDigits() const { return m_maximumFractionDigits; }
     void setMaximumFractionDigits(long);
     std::shared_ptr<NSLocale> locale() const { return m_locale; }
     void setLocale(std::shared_ptr<NSLocale>);

@@ -20,7 +20,6 @@ public:
     ~NSTask();
 
     void setLaunchPath(std::string path) { m_launchPath = std::move(path); }
-    const std::string& launchPath() const { return m_launchPath; }
     void setArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
     const std::vector<std::string>& arguments() const { return m_arguments; }
 
@@ -34,7 +33,6 @@ public:
     // is unreadable.
     platform::ReadResult<std::string> readOutputToEndOfFile(double timeLimit, size_t outputLimit);
     bool isRunning() const { return m_pid > 0; }
-    int terminationStatus() const { return m_status; }
 
 private:
     std::string m_launchPath;

@@ -118,11 +118,8 @@ public:
     bool isReal() const { return type() == Type::Real; }
     bool isNumber() const { return isBool() || isInteger() || isReal(); }
     bool isString() const { return type() == Type::String; }
-    bool isData() const { return type() == Type::Data; }
-    bool isDate() const { return type() == Type::Date; }
     bool isArray() const { return type() == Type::Array; }
     bool isDictionary() const { return type() == Type::Dictionary; }
-    bool isUid() const { return type() == Type::Uid; }
 
     // The platform's conversions. Numbers convert as C casts do; strings are scanned from the start,
     // skipping leading white space, and stop at the first character that does not fit. Everything

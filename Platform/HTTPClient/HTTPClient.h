@@ -47,8 +47,6 @@ class HTTPSecurityPolicy {
 public:
     enum class PinningMode { None, Certificate };
 
-    // The device's usual trust, no pinning.
-    static HTTPSecurityPolicy defaultPolicy() { return {}; }
     // Whole-certificate pinning to `certificates` (DER or PEM data each).
     static HTTPSecurityPolicy pinning(std::vector<std::string> certificates);
     // The data of every "*.cer" resource at the top of the bundle, by name.
@@ -84,11 +82,9 @@ public:
     HTTPClient& operator=(const HTTPClient&) = delete;
 
     const std::string& baseAddress() const { return m_baseAddress; }
-    const HTTPSecurityPolicy& securityPolicy() const { return m_policy; }
     void setSecurityPolicy(HTTPSecurityPolicy policy) { m_policy = std::move(policy); }
     double timeoutInterval() const { return m_timeout; }
     void setTimeoutInterval(double seconds) { m_timeout = seconds; }
-    ResponseSerialization responseSerialization() const { return m_serialization; }
     void setResponseSerialization(ResponseSerialization serialization) { m_serialization = serialization; }
     const std::set<std::string>& acceptableContentTypes() const { return m_contentTypes; }
     void setAcceptableContentTypes(std::set<std::string> types) { m_contentTypes = std::move(types); }

@@ -99,8 +99,6 @@ public:
     void setColorTop(UIColor color) { m_colorTop = color; }
     const UIColor& colorBottom() const { return m_colorBottom; }
     void setColorBottom(UIColor color) { m_colorBottom = color; }
-    const UIColor& colorLine() const { return m_colorLine; }
-    void setColorLine(UIColor color) { m_colorLine = color; }
     const UIColor& colorXaxisLabel() const { return m_colorXaxisLabel; }
     void setColorXaxisLabel(UIColor color) { m_colorXaxisLabel = color; }
     const UIColor& colorYaxisLabel() const { return m_colorYaxisLabel; }
@@ -113,23 +111,14 @@ public:
     void setWidthLine(double width) { m_widthLine = width; }
     double widthTouchInputLine() const { return m_widthTouchInputLine; }
     void setWidthTouchInputLine(double width) { m_widthTouchInputLine = width; }
-    bool enableBezierCurve() const { return m_enableBezierCurve; }
     void setEnableBezierCurve(bool enable) { m_enableBezierCurve = enable; }
-    bool enableTouchReport() const { return m_enableTouchReport; }
     void setEnableTouchReport(bool enable) { m_enableTouchReport = enable; }
-    bool enablePopUpReport() const { return m_enablePopUpReport; }
     void setEnablePopUpReport(bool enable) { m_enablePopUpReport = enable; }
-    bool enableYAxisLabel() const { return m_enableYAxisLabel; }
     void setEnableYAxisLabel(bool enable) { m_enableYAxisLabel = enable; }
-    bool autoScaleYAxis() const { return m_autoScaleYAxis; }
     void setAutoScaleYAxis(bool enable) { m_autoScaleYAxis = enable; }
-    bool alwaysDisplayDots() const { return m_alwaysDisplayDots; }
     void setAlwaysDisplayDots(bool enable) { m_alwaysDisplayDots = enable; }
-    bool enableReferenceXAxisLines() const { return m_enableReferenceXAxisLines; }
     void setEnableReferenceXAxisLines(bool enable) { m_enableReferenceXAxisLines = enable; }
-    bool enableReferenceYAxisLines() const { return m_enableReferenceYAxisLines; }
     void setEnableReferenceYAxisLines(bool enable) { m_enableReferenceYAxisLines = enable; }
-    bool enableReferenceAxisFrame() const { return m_enableReferenceAxisFrame; }
     void setEnableReferenceAxisFrame(bool enable) { m_enableReferenceAxisFrame = enable; }
     // Dash lengths in points, on and off in turn; empty: solid.
     const std::vector<double>& lineDashPatternForReferenceYAxisLines() const { return m_yReferenceDashPattern; }
@@ -166,7 +155,6 @@ private:
     std::optional<LineGraphGradient> m_gradientBottom;
     UIColor m_colorTop { 0, 122.0 / 255, 1, 1 };
     UIColor m_colorBottom { 0, 122.0 / 255, 1, 1 };
-    UIColor m_colorLine { 1, 1, 1, 1 };
     UIColor m_colorXaxisLabel { 0, 0, 0, 1 };
     UIColor m_colorYaxisLabel { 0, 0, 0, 1 };
     UIColor m_colorTouchInputLine { 0, 0, 0, 1 };

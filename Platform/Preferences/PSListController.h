@@ -50,7 +50,6 @@ public:
     PSListController& operator=(const PSListController&) = delete;
 
     std::shared_ptr<NSBundle> bundle() const { return m_bundle; }
-    void setBundle(std::shared_ptr<NSBundle> bundle) { m_bundle = std::move(bundle); }
 
     // The rows shown; a subclass builds them on first use.
     virtual std::vector<PSSpecifierRef> specifiers();

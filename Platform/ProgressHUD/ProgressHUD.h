@@ -26,8 +26,6 @@ public:
     virtual void setProgress(double progress, bool animated);
     bool isIndeterminate() const { return m_indeterminate; }
     void setIndeterminate(bool indeterminate) { m_indeterminate = indeterminate; }
-    // Whether the last change of the progress was animated.
-    bool lastChangeAnimated() const { return m_lastChangeAnimated; }
 
 private:
     double m_progress { 0 };
@@ -43,10 +41,8 @@ public:
     explicit ProgressHUD(std::shared_ptr<ProgressView>);
 
     const std::shared_ptr<ProgressView>& progressView() const { return m_progressView; }
-    CGSize progressViewSize() const { return m_progressView->frame().size; }
     void setProgressViewSize(CGSize);
     // Where the HUD grows from and shrinks to when it shows and hides, in its superview's coordinates.
-    CGPoint animationPoint() const { return m_animationPoint; }
     void setAnimationPoint(CGPoint point) { m_animationPoint = point; }
     bool isIndeterminate() const { return m_progressView->isIndeterminate(); }
     void setIndeterminate(bool indeterminate) { m_progressView->setIndeterminate(indeterminate); }

@@ -37,15 +37,12 @@ public:
     void setDuration(double duration) { m_duration = duration; }
     const std::string& fillMode() const { return m_fillMode; }
     void setFillMode(std::string mode) { m_fillMode = std::move(mode); }
-    bool isRemovedOnCompletion() const { return m_removedOnCompletion; }
-    void setRemovedOnCompletion(bool removed) { m_removedOnCompletion = removed; }
     const CAMediaTimingFunction& timingFunction() const { return m_timingFunction; }
     void setTimingFunction(CAMediaTimingFunction function) { m_timingFunction = std::move(function); }
 
 private:
     double m_duration { 0.25 };
     std::string m_fillMode { kCAFillModeRemoved };
-    bool m_removedOnCompletion { true };
     CAMediaTimingFunction m_timingFunction;
 };
 
@@ -73,7 +70,6 @@ public:
     }
 
     const platform::Value& fromValue() const { return m_fromValue; }
-    void setFromValue(platform::Value value) { m_fromValue = std::move(value); }
     const platform::Value& toValue() const { return m_toValue; }
     void setToValue(platform::Value value) { m_toValue = std::move(value); }
 

@@ -49,7 +49,6 @@ public:
         return it == m_animations.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
     }
     std::vector<std::string> animationKeys() const;
-    void removeAllAnimations() { m_animations.clear(); }
 
     // Not hidden and not fully transparent.
     bool isShown() const { return !m_hidden && m_opacity > 0.001f; }
@@ -75,9 +74,7 @@ public:
     const std::vector<CGColorRef>& colors() const { return m_colors; }
     void setColors(std::vector<CGColorRef> colors) { m_colors = std::move(colors); }
     CGPoint startPoint() const { return m_startPoint; }
-    void setStartPoint(CGPoint point) { m_startPoint = point; }
     CGPoint endPoint() const { return m_endPoint; }
-    void setEndPoint(CGPoint point) { m_endPoint = point; }
 
     // "(gradient #aaaaaa to #bbbbbb)", or nothing without colours.
     std::string snapshotText() const override;

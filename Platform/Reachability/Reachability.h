@@ -21,7 +21,6 @@ public:
     ~Reachability();
 
     const std::string& hostname() const { return m_hostname; }
-    bool reachableOnWWAN() const { return m_reachableOnWWAN; }
     void setReachableOnWWAN(bool reachable) { m_reachableOnWWAN = reachable; }
     void setReachableBlock(Block block) { m_reachableBlock = std::move(block); }
     void setUnreachableBlock(Block block) { m_unreachableBlock = std::move(block); }
@@ -29,7 +28,6 @@ public:
     bool isReachable() const;
     bool startNotifier();
     void stopNotifier();
-    bool isNotifying() const { return m_timer != nullptr; }
     // Looks at the network now, as the once-a-second check does.
     void check();
 

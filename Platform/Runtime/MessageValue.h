@@ -53,7 +53,6 @@ public:
     const std::vector<id>& objects() const& { return m_objects; }
     // Taken from a message's result, so that looping over a send's list keeps the list alive.
     std::vector<id> objects() && { return std::move(m_objects); }
-    bool isObjectList() const { return m_isObjectList; }
 
     bool isNil() const { return m_value.isNull() && !m_object && !m_pointer && !m_isObjectList; }
     int intValue() const { return m_value.intValue(); }

@@ -33,7 +33,6 @@ public:
         std::string serviceType, SLRequestMethod, std::string url, platform::Value parameters);
 
     const std::string& serviceType() const { return m_serviceType; }
-    SLRequestMethod requestMethod() const { return m_method; }
     const std::string& url() const { return m_url; }
     const platform::Value& parameters() const { return m_parameters; }
     std::shared_ptr<ACAccount> account() const { return m_account; }

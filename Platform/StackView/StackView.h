@@ -39,7 +39,6 @@ public:
     StackViewAlignment alignment() const { return m_alignment; }
     void setAlignment(StackViewAlignment alignment) { m_alignment = alignment; }
     double spacing() const { return m_spacing; }
-    void setSpacing(double spacing) { m_spacing = spacing; }
 
 private:
     std::vector<std::shared_ptr<UIView>> m_arrangedSubviews;

@@ -34,21 +34,12 @@ public:
         m_indicatorTextDisplayMode = mode;
     }
     // The filled part's colours stretch over the whole bar rather than over the filled part only.
-    bool progressStretch() const { return m_progressStretch; }
     void setProgressStretch(bool stretch) { m_progressStretch = stretch; }
 
     bool stripesAnimated() const { return m_stripesAnimated; }
     void setStripesAnimated(bool animated) { m_stripesAnimated = animated; }
-    double stripesAnimationVelocity() const { return m_stripesAnimationVelocity; }
     void setStripesAnimationVelocity(double velocity) { m_stripesAnimationVelocity = velocity; }
-    StripedProgressBarStripesOrientation stripesOrientation() const { return m_stripesOrientation; }
     void setStripesOrientation(StripedProgressBarStripesOrientation orientation) { m_stripesOrientation = orientation; }
-    double stripesWidth() const { return m_stripesWidth; }
-    void setStripesWidth(double width) { m_stripesWidth = width; }
-    bool hideStripes() const { return m_hideStripes; }
-    void setHideStripes(bool hide) { m_hideStripes = hide; }
-    bool hideGloss() const { return m_hideGloss; }
-    void setHideGloss(bool hide) { m_hideGloss = hide; }
 
     // "██████████░░░░░░░░░░  50% #rrggbb": twenty cells of full and light shade blocks, the
     // percentage (at least three wide, so bars line up) and the first fill colour.
@@ -68,7 +59,4 @@ private:
     bool m_stripesAnimated { true };
     double m_stripesAnimationVelocity { 1 };
     StripedProgressBarStripesOrientation m_stripesOrientation { StripedProgressBarStripesOrientation::Right };
-    double m_stripesWidth { 7 };
-    bool m_hideStripes { false };
-    bool m_hideGloss { false };
 };

@@ -23,7 +23,6 @@ struct CGRect {
 
     double width() const { return size.width; }
     double height() const { return size.height; }
-    double maxX() const { return origin.x + size.width; }
     double maxY() const { return origin.y + size.height; }
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
 };

@@ -67,11 +67,9 @@ public:
     double constant() const { return m_constant; }
     void setConstant(double constant) { m_constant = constant; }
     float priority() const { return m_priority; }
-    void setPriority(float priority) { m_priority = priority; }
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
     const std::string& identifier() const { return m_identifier; }
-    void setIdentifier(std::string identifier) { m_identifier = std::move(identifier); }
 
 private:
     NSLayoutItem m_firstItem { nullptr };

@@ -13,12 +13,8 @@ public:
     {
     }
 
-    UIActivityIndicatorViewStyle activityIndicatorViewStyle() const { return m_style; }
-    void setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle style) { m_style = style; }
     std::optional<UIColor> color() const { return m_color; }
-    void setColor(std::optional<UIColor> color) { m_color = color; }
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
-    void setHidesWhenStopped(bool hides) { m_hidesWhenStopped = hides; }
 
     void startAnimating()
     {

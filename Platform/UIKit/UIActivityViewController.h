@@ -49,7 +49,6 @@ public:
         std::vector<std::string> activityItems, std::vector<std::shared_ptr<UIActivity>> activities);
 
     const std::vector<std::string>& activityItems() const { return m_activityItems; }
-    const std::vector<std::shared_ptr<UIActivity>>& applicationActivities() const { return m_activities; }
     // The activities that can act on the items, as the sheet offers them.
     std::vector<std::shared_ptr<UIActivity>> offeredActivities() const;
     // Set where the sheet is shown as a popover: on a tablet; null on a phone.

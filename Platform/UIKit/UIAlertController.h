@@ -24,11 +24,8 @@ public:
             m_actions.push_back(std::move(action));
     }
     const std::vector<std::shared_ptr<UIAlertAction>>& actions() const { return m_actions; }
-    const std::shared_ptr<UIAlertAction>& preferredAction() const { return m_preferredAction; }
-    void setPreferredAction(std::shared_ptr<UIAlertAction> action) { m_preferredAction = std::move(action); }
 
     // Where the alert points from when it shows as a popover (on a tablet).
-    std::shared_ptr<UIView> popoverSourceView() const { return m_popoverSourceView.lock(); }
     void setPopoverSourceView(const std::shared_ptr<UIView>& view) { m_popoverSourceView = view; }
 
     // The user chooses the action at an index; false when there is none there or it is disabled.
@@ -39,6 +36,5 @@ private:
     std::optional<std::string> m_message;
     UIAlertControllerStyle m_style { UIAlertControllerStyle::Alert };
     std::vector<std::shared_ptr<UIAlertAction>> m_actions;
-    std::shared_ptr<UIAlertAction> m_preferredAction;
     std::weak_ptr<UIView> m_popoverSourceView;
 };

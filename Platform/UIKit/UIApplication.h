@@ -71,8 +71,6 @@ public:
     double minimumBackgroundFetchInterval() const { return m_minimumFetchInterval; }
     void setMinimumBackgroundFetchInterval(double interval) { m_minimumFetchInterval = interval; }
     UIApplicationState applicationState() const { return m_state; }
-    // Turns the interface until the device turns again.
-    void setStatusBarOrientation(UIInterfaceOrientation orientation) { m_interfaceOrientation = orientation; }
     void setApplicationState(UIApplicationState state) { m_state = state; }
 
     std::shared_ptr<UIWindow> keyWindow() const { return m_keyWindow.lock(); }

@@ -32,7 +32,6 @@ public:
 
     const std::shared_ptr<UIImage>& image() const { return m_image; }
     // The image shown on a phone in landscape; the image where there is none.
-    const std::shared_ptr<UIImage>& landscapeImagePhone() const { return m_landscapeImagePhone; }
     void setLandscapeImagePhone(std::shared_ptr<UIImage> image) { m_landscapeImagePhone = std::move(image); }
     // The width of a fixed space.
     double width() const { return m_width; }
@@ -47,10 +46,8 @@ public:
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
     UIBarButtonItemStyle style() const { return m_style; }
-    void setStyle(UIBarButtonItemStyle style) { m_style = style; }
     std::optional<UIBarButtonSystemItem> systemItem() const { return m_systemItem; }
     const std::shared_ptr<UIView>& customView() const { return m_customView; }
-    void setCustomView(std::shared_ptr<UIView> view) { m_customView = std::move(view); }
     std::optional<UIColor> tintColor() const { return m_tintColor; }
     void setTintColor(std::optional<UIColor> color) { m_tintColor = color; }
     bool isEnabled() const { return m_enabled; }

@@ -15,7 +15,6 @@ public:
     explicit UIButton(UIButtonType type = UIButtonType::Custom);
     static std::shared_ptr<UIButton> buttonWithType(UIButtonType type) { return std::make_shared<UIButton>(type); }
 
-    UIButtonType buttonType() const { return m_type; }
     // The title, image or background image of a state, falling back to the normal state's.
     std::string titleForState(unsigned state) const;
     void setTitle(std::string title, unsigned state);

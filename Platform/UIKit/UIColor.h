@@ -29,12 +29,9 @@ public:
     static UIColor whiteColor() { return { 1, 1, 1, 1 }; }
     static UIColor blackColor() { return { 0, 0, 0, 1 }; }
     static UIColor clearColor() { return { 0, 0, 0, 0 }; }
-    static UIColor redColor() { return { 1, 0, 0, 1 }; }
-    static UIColor greenColor() { return { 0, 1, 0, 1 }; }
     static UIColor blueColor() { return { 0, 0, 1, 1 }; }
     static UIColor grayColor() { return { 0.5, 0.5, 0.5, 1 }; }
     static UIColor lightGrayColor() { return { 2.0 / 3, 2.0 / 3, 2.0 / 3, 1 }; }
-    static UIColor darkGrayColor() { return { 1.0 / 3, 1.0 / 3, 1.0 / 3, 1 }; }
     // The background behind grouped tables (#efeff4).
     static UIColor groupTableViewBackgroundColor() { return { 239.0 / 255, 239.0 / 255, 244.0 / 255, 1 }; }
 

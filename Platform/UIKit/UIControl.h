@@ -26,8 +26,6 @@ public:
     using UIView::UIView;
 
     void addTarget(std::function<void()> action, unsigned controlEvents);
-    void removeAllTargets() { m_targets.clear(); }
-    size_t targetCount() const { return m_targets.size(); }
     // Runs every action registered for any of the events, in the order they were added.
     void sendActionsForControlEvents(unsigned controlEvents);
 

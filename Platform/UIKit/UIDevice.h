@@ -39,7 +39,6 @@ public:
     static std::shared_ptr<UIDevice> currentDevice();
 
     std::string systemVersion() const;
-    std::string systemName() const { return "iOS"; }
     std::string model() const;
     std::string name() const;
     // The idiom; a device whose settings name none does not answer the query (nullopt).
@@ -47,7 +46,6 @@ public:
     // identifierForVendor's UUIDString.
     std::string identifierForVendor() const;
 
-    bool isBatteryMonitoringEnabled() const { return m_batteryMonitoring; }
     void setBatteryMonitoringEnabled(bool enabled) { m_batteryMonitoring = enabled; }
     // The physical orientation: the last turn (platform::turnDevice), else the device's "orientation"
     // setting, else portrait.

@@ -43,7 +43,6 @@ public:
 
     static UIFont fontWithName(const std::string& fontName, double pointSize) { return { fontName, pointSize }; }
     static UIFont systemFontOfSize(double pointSize) { return { ".SFUIText", pointSize }; }
-    static UIFont boldSystemFontOfSize(double pointSize) { return { ".SFUIText-Semibold", pointSize }; }
     // The font of a text style at the current content size category; an unknown style sizes as Body.
     static UIFont preferredFontForTextStyle(const std::string& textStyle);
 
@@ -51,7 +50,6 @@ public:
     double pointSize() const { return m_pointSize; }
     // The text style a Dynamic Type font was made for; empty for other fonts.
     const std::string& textStyle() const { return m_textStyle; }
-    UIFont fontWithSize(double pointSize) const { return { m_fontName, pointSize, m_textStyle }; }
 
     bool operator==(const UIFont&) const = default;
 

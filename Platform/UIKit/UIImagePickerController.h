@@ -49,7 +49,6 @@ public:
     {
         return type != UIImagePickerControllerSourceType::Camera;
     }
-    UIImagePickerControllerSourceType sourceType() const { return m_sourceType; }
     void setSourceType(UIImagePickerControllerSourceType type) { m_sourceType = type; }
     std::shared_ptr<UIImagePickerControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<UIImagePickerControllerDelegate>& delegate) { m_delegate = delegate; }

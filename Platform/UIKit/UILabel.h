@@ -73,7 +73,6 @@ public:
     bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
     void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSizeToFitWidth = adjusts; }
     // Where a text that shrinks to fit sits: on its baseline, or centred where the full size was.
-    UIBaselineAdjustment baselineAdjustment() const { return m_baselineAdjustment; }
     void setBaselineAdjustment(UIBaselineAdjustment adjustment) { m_baselineAdjustment = adjustment; }
     double minimumScaleFactor() const { return m_minimumScaleFactor; }
     void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }

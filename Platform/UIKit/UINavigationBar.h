@@ -20,10 +20,6 @@ public:
     void setTitleTextAttributes(NSTextAttributes attributes) { m_titleTextAttributes = std::move(attributes); }
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent) { m_translucent = translucent; }
-    UIBarStyle barStyle() const { return m_barStyle; }
-    void setBarStyle(UIBarStyle style) { m_barStyle = style; }
-    bool prefersLargeTitles() const { return m_prefersLargeTitles; }
-    void setPrefersLargeTitles(bool prefers) { m_prefersLargeTitles = prefers; }
 
     const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return m_items; }
     void setItems(std::vector<std::shared_ptr<UINavigationItem>> items) { m_items = std::move(items); }
@@ -33,7 +29,5 @@ private:
     std::optional<UIColor> m_barTintColor;
     NSTextAttributes m_titleTextAttributes;
     bool m_translucent { true };
-    UIBarStyle m_barStyle { UIBarStyle::Default };
-    bool m_prefersLargeTitles { false };
     std::vector<std::shared_ptr<UINavigationItem>> m_items;
 };

@@ -12,7 +12,6 @@ public:
     explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController = nullptr);
 
     const std::shared_ptr<UINavigationBar>& navigationBar() const { return m_navigationBar; }
-    bool isNavigationBarHidden() const { return m_navigationBar->isHidden(); }
     void setNavigationBarHidden(bool hidden, bool animated = false);
 
     // The toolbar along the bottom, hidden until a controller shows it; it holds the top controller's

@@ -18,7 +18,6 @@ public:
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
     const std::shared_ptr<UIView>& titleView() const { return m_titleView; }
-    void setTitleView(std::shared_ptr<UIView> view) { m_titleView = std::move(view); }
 
     std::shared_ptr<UIBarButtonItem> leftBarButtonItem() const { return m_left.empty() ? nullptr : m_left.front(); }
     void setLeftBarButtonItem(std::shared_ptr<UIBarButtonItem> item)
@@ -26,18 +25,13 @@ public:
         m_left = item ? decltype(m_left) { item } : decltype(m_left) {};
     }
     const std::vector<std::shared_ptr<UIBarButtonItem>>& leftBarButtonItems() const { return m_left; }
-    void setLeftBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) { m_left = std::move(items); }
     std::shared_ptr<UIBarButtonItem> rightBarButtonItem() const { return m_right.empty() ? nullptr : m_right.front(); }
     void setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> item)
     {
         m_right = item ? decltype(m_right) { item } : decltype(m_right) {};
     }
     const std::vector<std::shared_ptr<UIBarButtonItem>>& rightBarButtonItems() const { return m_right; }
-    void setRightBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) { m_right = std::move(items); }
     const std::shared_ptr<UIBarButtonItem>& backBarButtonItem() const { return m_back; }
-    void setBackBarButtonItem(std::shared_ptr<UIBarButtonItem> item) { m_back = std::move(item); }
-    bool hidesBackButton() const { return m_hidesBackButton; }
-    void setHidesBackButton(bool hides) { m_hidesBackButton = hides; }
 
 private:
     std::string m_title;
@@ -45,5 +39,4 @@ private:
     std::vector<std::shared_ptr<UIBarButtonItem>> m_left;
     std::vector<std::shared_ptr<UIBarButtonItem>> m_right;
     std::shared_ptr<UIBarButtonItem> m_back;
-    bool m_hidesBackButton { false };
 };

@@ -51,7 +51,6 @@ public:
         UIPageViewControllerTransitionStyle, UIPageViewControllerNavigationOrientation, platform::Value options = {});
 
     UIPageViewControllerTransitionStyle transitionStyle() const { return m_transitionStyle; }
-    UIPageViewControllerNavigationOrientation navigationOrientation() const { return m_orientation; }
 
     std::shared_ptr<UIPageViewControllerDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const std::shared_ptr<UIPageViewControllerDataSource>& dataSource) { m_dataSource = dataSource; }

@@ -9,7 +9,6 @@ class UIRefreshControl : public UIControl {
 public:
     UIRefreshControl() = default;
 
-    const std::optional<NSAttributedString>& attributedTitle() const { return m_attributedTitle; }
     void setAttributedTitle(std::optional<NSAttributedString> title) { m_attributedTitle = std::move(title); }
     bool isRefreshing() const { return m_refreshing; }
     void beginRefreshing() { m_refreshing = true; }

@@ -20,24 +20,14 @@ public:
         m_contentInset = inset;
         setNeedsLayout();
     }
-    UIEdgeInsets scrollIndicatorInsets() const { return m_scrollIndicatorInsets; }
-    void setScrollIndicatorInsets(UIEdgeInsets inset) { m_scrollIndicatorInsets = inset; }
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
-    bool showsVerticalScrollIndicator() const { return m_showsVertical; }
     void setShowsVerticalScrollIndicator(bool shows) { m_showsVertical = shows; }
-    bool showsHorizontalScrollIndicator() const { return m_showsHorizontal; }
-    void setShowsHorizontalScrollIndicator(bool shows) { m_showsHorizontal = shows; }
     bool bounces() const { return m_bounces; }
-    void setBounces(bool bounces) { m_bounces = bounces; }
-    bool alwaysBounceVertical() const { return m_alwaysBounceVertical; }
-    void setAlwaysBounceVertical(bool bounces) { m_alwaysBounceVertical = bounces; }
-    bool isPagingEnabled() const { return m_pagingEnabled; }
     void setPagingEnabled(bool enabled) { m_pagingEnabled = enabled; }
 
     // The height of a line of the content when it is text (0 otherwise): a page of scrolling moves by
     // whole lines, so a snapshot's lines follow one another from page to page.
-    double scrollLineHeight() const { return m_scrollLineHeight; }
     void setScrollLineHeight(double height) { m_scrollLineHeight = height; }
     // Moves the content by a page (the visible height, in whole lines where it has lines) down
     // (pages > 0) or up, kept within the content; false when it cannot move that way.
@@ -52,12 +42,9 @@ private:
     CGPoint m_contentOffset;
     CGSize m_contentSize;
     UIEdgeInsets m_contentInset;
-    UIEdgeInsets m_scrollIndicatorInsets;
     bool m_scrollEnabled { true };
     bool m_showsVertical { true };
-    bool m_showsHorizontal { true };
     bool m_bounces { true };
-    bool m_alwaysBounceVertical { false };
     bool m_pagingEnabled { false };
     double m_scrollLineHeight { 0 };
     std::shared_ptr<UIRefreshControl> m_refreshControl;

@@ -70,13 +70,7 @@ public:
     void setRowHeight(double height) { m_rowHeight = height; }
     double estimatedRowHeight() const { return m_estimatedRowHeight; }
     void setEstimatedRowHeight(double height) { m_estimatedRowHeight = height; }
-    double sectionHeaderHeight() const { return m_sectionHeaderHeight; }
-    void setSectionHeaderHeight(double height) { m_sectionHeaderHeight = height; }
-    double sectionFooterHeight() const { return m_sectionFooterHeight; }
-    void setSectionFooterHeight(double height) { m_sectionFooterHeight = height; }
-    UITableViewCellSeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setSeparatorStyle(UITableViewCellSeparatorStyle style) { m_separatorStyle = style; }
-    bool allowsSelection() const { return m_allowsSelection; }
     void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
 
     const std::shared_ptr<UIView>& tableHeaderView() const { return m_tableHeaderView; }

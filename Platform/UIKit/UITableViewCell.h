@@ -34,8 +34,6 @@ public:
     void setAccessoryType(UITableViewCellAccessoryType type) { m_accessoryType = type; }
     const std::shared_ptr<UIView>& accessoryView() const { return m_accessoryView; }
     void setAccessoryView(std::shared_ptr<UIView> view) { m_accessoryView = std::move(view); }
-    const std::shared_ptr<UIView>& selectedBackgroundView() const { return m_selectedBackgroundView; }
-    void setSelectedBackgroundView(std::shared_ptr<UIView> view) { m_selectedBackgroundView = std::move(view); }
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected, bool animated = false);
@@ -54,7 +52,6 @@ private:
     std::shared_ptr<UILabel> m_detailTextLabel;
     std::shared_ptr<UIImageView> m_imageView;
     std::shared_ptr<UIView> m_accessoryView;
-    std::shared_ptr<UIView> m_selectedBackgroundView;
     UITableViewCellSelectionStyle m_selectionStyle { UITableViewCellSelectionStyle::Default };
     UITableViewCellAccessoryType m_accessoryType { UITableViewCellAccessoryType::None };
     bool m_selected { false };

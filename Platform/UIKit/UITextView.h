@@ -28,10 +28,7 @@ public:
     void setTextColor(UIColor color) { m_textColor = color; }
     NSTextAlignment textAlignment() const { return m_textAlignment; }
     void setTextAlignment(NSTextAlignment alignment) { m_textAlignment = alignment; }
-    bool isEditable() const { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
-    bool isSelectable() const { return m_selectable; }
-    void setSelectable(bool selectable) { m_selectable = selectable; }
     UIEdgeInsets textContainerInset() const { return m_textContainerInset; }
     void setTextContainerInset(UIEdgeInsets inset)
     {
@@ -51,7 +48,6 @@ private:
     UIColor m_textColor { UIColor::blackColor() };
     NSTextAlignment m_textAlignment { NSTextAlignment::Natural };
     bool m_editable { true };
-    bool m_selectable { true };
     UIEdgeInsets m_textContainerInset { 8, 0, 8, 0 };
 };
 

@@ -68,12 +68,6 @@ public:
     void setTintColor(std::optional<UIColor> color) { m_tintColor = color; }
     UIViewTintAdjustmentMode tintAdjustmentMode() const { return m_tintAdjustmentMode; }
     void setTintAdjustmentMode(UIViewTintAdjustmentMode mode) { m_tintAdjustmentMode = mode; }
-    UIViewContentMode contentMode() const { return m_contentMode; }
-    void setContentMode(UIViewContentMode mode) { m_contentMode = mode; }
-    bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
-    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
-    bool clipsToBounds() const { return m_clipsToBounds; }
-    void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
 
     // What assistive technologies say for the view; empty when it has nothing of its own to say.
     const std::string& accessibilityLabel() const { return m_accessibilityLabel; }
@@ -97,8 +91,6 @@ public:
     bool isEffectivelyHidden() const;
 
     UIEdgeInsets layoutMargins() const { return m_layoutMargins; }
-    void setLayoutMargins(UIEdgeInsets margins) { m_layoutMargins = margins; }
-    bool preservesSuperviewLayoutMargins() const { return m_preservesSuperviewLayoutMargins; }
     void setPreservesSuperviewLayoutMargins(bool preserves) { m_preservesSuperviewLayoutMargins = preserves; }
     bool translatesAutoresizingMaskIntoConstraints() const { return m_translatesAutoresizingMask; }
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { m_translatesAutoresizingMask = translates; }
@@ -111,7 +103,6 @@ public:
     // or home indicator of its own: zero unless a host or test sets it.
     UIEdgeInsets safeAreaInsets() const { return m_safeAreaInsets; }
     void setSafeAreaInsets(UIEdgeInsets insets) { m_safeAreaInsets = insets; }
-    const UILayoutGuide& layoutMarginsGuide() const { return m_layoutMarginsGuide; }
     // The column inside the layout margins that text reads well in: the margins' width up to a
     // readable width that grows with the body text size (672 pt at the default size), centred.
     const UILayoutGuide& readableContentGuide() const { return m_readableContentGuide; }
@@ -132,7 +123,6 @@ public:
     void layoutIfNeeded();
     virtual void layoutSubviews() { }
     void setNeedsUpdateConstraints() { m_needsUpdateConstraints = true; }
-    bool needsUpdateConstraints() const { return m_needsUpdateConstraints; }
     void updateConstraintsIfNeeded();
     // Subclasses that override it call UIView::updateConstraints last.
     virtual void updateConstraints() { m_needsUpdateConstraints = false; }
@@ -169,9 +159,6 @@ private:
     bool m_hidden { false };
     std::optional<UIColor> m_tintColor;
     UIViewTintAdjustmentMode m_tintAdjustmentMode { UIViewTintAdjustmentMode::Automatic };
-    UIViewContentMode m_contentMode { UIViewContentMode::ScaleToFill };
-    bool m_userInteractionEnabled { true };
-    bool m_clipsToBounds { false };
     long m_tag { 0 };
     std::string m_accessibilityLabel;
     std::vector<std::shared_ptr<UIView>> m_subviews;

@@ -84,7 +84,6 @@ public:
     UIViewController* presentingViewController() const { return m_presenting; }
 
     // Whether a container moves the content of the view's scroll views clear of its bars.
-    bool automaticallyAdjustsScrollViewInsets() const { return m_automaticallyAdjustsScrollViewInsets; }
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { m_automaticallyAdjustsScrollViewInsets = adjusts; }
     CGSize preferredContentSize() const { return m_preferredContentSize; }
     void setPreferredContentSize(CGSize size) { m_preferredContentSize = size; }
