@@ -316,6 +316,8 @@ const HardwareFile& deviceSettingsFile()
             { "adAvailable", Boolean, "advertisements can be loaded" },
             { "adKitStarts", Boolean, "the advertising kit starts" },
             { "adConsentRequired", Boolean, "the advertising kit asks for consent" },
+            { "durableWrites", Boolean,
+                "programs flush every file they write to disk (unset: in a terminal, not in a script)" },
         } };
     return file;
 }

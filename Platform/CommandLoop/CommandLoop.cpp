@@ -7,6 +7,7 @@
 
 #include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/HTTPTransfer.h>
 #include <Foundation/NSDateFormatter.h>
@@ -347,6 +348,12 @@ bool prepareHostRun()
     } else if (stored > system) {
         Clock::setCurrent(std::make_shared<AheadClock>(stored - system));
     }
+    // A flush at every write guards the device's files against a power loss of the machine, at the
+    // cost of a wait on the disk each time; a script writes the battery's files every 20 s of device
+    // time it passes, so it skips the flush, unless the device's settings choose either way. A
+    // killed process leaves whole files all the same: every write is renamed into place.
+    Value durable = DeviceSettings::value("durableWrites");
+    setDurableWrites(durable.isBool() ? durable.boolValue() : !scripted);
     RunLoop::main().claimCurrentThread();
     // Once, here on the main thread, before any thread of the program can start a transfer.
     initializeHTTP();

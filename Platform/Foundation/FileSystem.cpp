@@ -23,6 +23,7 @@ namespace {
     std::mutex s_rootLock;
     std::atomic<uint64_t> s_rootGeneration { 0 };
     std::optional<std::filesystem::path> s_root;
+    std::atomic<bool> s_durableWrites { true };
 
     using FileStepObserver = std::function<void(FileStep, std::string_view)>;
     std::atomic<bool> s_hasFileStepObserver { false };
@@ -94,7 +95,9 @@ namespace {
         }
         ::fchmod(fd, 0644);
         struct stat status { };
-        if (::fsync(fd) != 0 || ::fstat(fd, &status) != 0 || ::close(fd) != 0) {
+        bool flushed = !s_durableWrites.load(std::memory_order_relaxed) || ::fsync(fd) == 0;
+        bool stamped = ::fstat(fd, &status) == 0;
+        if (::close(fd) != 0 || !flushed || !stamped) {
             ::unlink(temporary.c_str());
             return std::nullopt;
         }
@@ -204,6 +207,10 @@ std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath,
 {
     return writeAtomically(devicePath, bytes);
 }
+
+void setDurableWrites(bool durable) { s_durableWrites.store(durable, std::memory_order_relaxed); }
+
+bool durableWrites() { return s_durableWrites.load(std::memory_order_relaxed); }
 
 int openFile(std::string_view devicePath, int flags, mode_t mode)
 {
