@@ -44,6 +44,8 @@ struct RunLoop::Impl {
     std::atomic<bool> stopped { false };
     std::atomic<bool> suspended { false };
     std::atomic<std::thread::id> mainThread {};
+    // Threads inside poll(2) for this loop; set and read under `lock` along with `work`.
+    int waiting { 0 };
     std::function<void()> beforeWaiting;
 
     void wake()
@@ -140,9 +142,14 @@ struct RunLoop::Impl {
             }
             if (!work.empty())
                 seconds = 0;
+            ++waiting;
         }
         int timeout = seconds <= 0 ? 0 : int(std::min(seconds * 1000.0 + 0.999, 3600000.0));
         int ready = ::poll(fds.data(), fds.size(), timeout);
+        {
+            std::lock_guard guard(lock);
+            --waiting;
+        }
         if (ready <= 0)
             return false;
         if (fds[0].revents)
@@ -202,11 +209,17 @@ bool RunLoop::isMainThread() const { return m_impl->mainThread.load() == std::th
 
 void RunLoop::perform(std::function<void()> block)
 {
+    bool waiting;
     {
         std::lock_guard guard(m_impl->lock);
         m_impl->work.push_back(std::move(block));
+        waiting = m_impl->waiting > 0;
     }
-    m_impl->wake();
+    // A loop that is not waiting sees the work before it next waits (it looks under the same lock), so
+    // only a waiting one is woken: the main thread queues work for itself thousands of times a scripted
+    // minute, and each wake-up is two system calls.
+    if (waiting)
+        m_impl->wake();
 }
 
 void RunLoop::addTimer(std::shared_ptr<NSTimer> timer)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,4 +125,27 @@ TEST_F(RunLoopTests, TheObserverBeforeWaitingRunsOnceAfterEachBatchOfWork)
     ::close(pipeFds[1]);
     EXPECT_EQ(ran, (std::vector<std::string> { "first", "second", "input" }));
     EXPECT_EQ(seen, (std::vector<std::string> { "2", "3" }));
+}
+
+// The loop is woken only while it waits; work queued from another thread then must still wake it at
+// once (run() on a manual clock would otherwise wait an hour), and work the loop queues for itself runs
+// before it waits.
+TEST_F(RunLoopTests, WorkFromAnotherThreadWakesAWaitingLoopAndItsOwnRunsBeforeItWaits)
+{
+    auto& loop = platform::RunLoop::main();
+    std::vector<std::string> ran;
+    loop.perform([&] {
+        ran.push_back("own");
+        loop.perform([&] { ran.push_back("queued by its own work"); });
+    });
+    std::thread other([&] {
+        ::usleep(50000);
+        loop.perform([&] {
+            ran.push_back("from another thread");
+            loop.stop();
+        });
+    });
+    loop.run();
+    other.join();
+    EXPECT_EQ(ran, (std::vector<std::string> { "own", "queued by its own work", "from another thread" }));
 }
