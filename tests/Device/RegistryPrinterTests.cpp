@@ -57,7 +57,9 @@ using IoregCommandTest = testing_support::DeviceFixture;
 
 TEST_F(IoregCommandTest, OutputReadsBackAsTheEntrysFlatProperties)
 {
+    // init lays a device out only in an empty folder: the fixture's own device files go first.
     std::filesystem::remove_all(root() / ".device");
+    std::filesystem::remove_all(root() / "var");
     ASSERT_EQ(device_tests::runDevice(root(), { "init" }).status, 0);
     ASSERT_EQ(
         device_tests::runDevice(root(), { "battery", "set", "InstantAmperage=-500", "CycleCount=312" }).status, 0);
