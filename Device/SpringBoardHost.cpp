@@ -11,6 +11,7 @@
 #include <Foundation/Dispatch.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
+#include <Foundation/RunningPrograms.h>
 #include <Runtime/RuzuzSubstrate.h>
 #include <Runtime/TweakLoader.h>
 #include <SpringBoard/SpringBoardClasses.h>
@@ -188,6 +189,8 @@ namespace {
 
     int runSpringBoard()
     {
+        // Other programs of the device ask whether a SpringBoard runs to hear them.
+        platform::claimRunningProgram(platform::kSpringBoardProgram, platform::ProgramCopies::Many);
         bool scripted = prepareHostProcess("/System/Library/CoreServices/SpringBoard.app", "com.apple.springboard");
         platform::registerSpringBoardClasses();
         platform::setRelaunchHandler(relaunch);

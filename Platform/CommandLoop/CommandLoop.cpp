@@ -111,10 +111,20 @@ namespace {
         return true;
     }
 
+    // Once at the start of a run: a program that keeps nothing must not look as if it did.
+    void reportUnwritableDevice()
+    {
+        if (auto problem = deviceWriteProblem())
+            HostCommands::shared().fail("the device at " + deviceRoot().string() + " cannot be written (" + *problem
+                + "); nothing this run changes is kept");
+    }
+
     int runScript()
     {
         auto& commands = HostCommands::shared();
         bool stopAtOnce = stopsOnError();
+        if (stopAtOnce && commands.hasFailed())
+            return 1;
         std::string line;
         size_t number = 0;
         while (std::getline(std::cin, line)) {
@@ -367,12 +377,16 @@ int runHostLoop(bool scripted, const std::string& name)
     int status = 0;
     auto& commands = HostCommands::shared();
     if (scripted || !HostCommands::isInteractive()) {
+        reportUnwritableDevice();
         status = runScript();
     } else if (commands.screen()) {
+        // Kept for the screen, which shows it under itself until the first command.
         commands.setRepliesKept(true);
+        reportUnwritableDevice();
         ScreenSession(name + "> ").run();
         commands.setRepliesKept(false);
     } else {
+        reportUnwritableDevice();
         LineSession(name + "> ").run();
     }
     // The host can exit safely only once the background work it started is stopped and waited for.

@@ -257,6 +257,17 @@ void setDurableWrites(bool durable) { s_durableWrites.store(durable, std::memory
 
 bool durableWrites() { return s_durableWrites.load(std::memory_order_relaxed); }
 
+std::optional<std::string> deviceWriteProblem()
+{
+    for (const char* folder : { "/.device", "/var/mobile/Library/Preferences" }) {
+        auto path = hostPath(folder);
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec) && ::access(path.c_str(), W_OK) != 0)
+            return path.string() + ": " + std::strerror(errno);
+    }
+    return std::nullopt;
+}
+
 int openFile(std::string_view devicePath, int flags, mode_t mode)
 {
     return ::open(hostPath(devicePath).c_str(), flags, mode);

@@ -51,6 +51,10 @@ std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath,
 void setDurableWrites(bool durable);
 bool durableWrites();
 
+// Why the device's programs cannot write their files (".device/", the preferences folder), as
+// "PATH: REASON"; nullopt when they can.
+std::optional<std::string> deviceWriteProblem();
+
 // open(2) of a device path: a descriptor, or -1 with errno set.
 int openFile(std::string_view devicePath, int flags, mode_t mode = 0);
 bool createDirectories(std::string_view devicePath);

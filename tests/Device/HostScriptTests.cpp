@@ -5,9 +5,15 @@
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/RunningPrograms.h>
+#include <Support/ReadOnlyFolder.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +180,63 @@ TEST_F(HostScriptTest, ALongWaitIsBoundedAndWithoutTimersCostsNothingPerSecond)
     auto stored = platform::readDictionary("/.device/clock.plist");
     ASSERT_TRUE(stored);
     EXPECT_DOUBLE_EQ((*stored)["now"].doubleValue(), 1700000000.0 + 21 * 86400.0);
+}
+
+// A device that cannot be written keeps nothing a run changes: the run says so once, and a script
+// fails, since what it did is lost.
+TEST_F(HostScriptTest, ARunOnADeviceThatCannotBeWrittenSaysSoOnce)
+{
+    testing_support::ReadOnlyFolder readOnly(m_root);
+    if (!readOnly)
+        GTEST_SKIP() << "no way to make a folder read-only for this user here";
+    for (const char* host : { "app", "springboard", "settings" }) {
+        auto outcome = run({ host }, "wait 1m\nwait 1m\nquit\n");
+        EXPECT_EQ(outcome.status, 1) << host;
+        size_t first = outcome.err.find("cannot be written");
+        ASSERT_NE(first, std::string::npos) << host << "\n" << outcome.err;
+        EXPECT_EQ(outcome.err.find("cannot be written", first + 1), std::string::npos) << host << " said it twice";
+        EXPECT_NE(outcome.err.find(readOnly.reason()), std::string::npos) << outcome.err;
+    }
+}
+
+// The phone runs one copy of an app: a second start on the same device is refused and names the first.
+TEST_F(HostScriptTest, ASecondStartOfTheAppIsRefusedNamingTheRunningOne)
+{
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[1]);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        std::string root = m_root.string();
+        ::execl(TAMSIO_DEVICE_PATH, TAMSIO_DEVICE_PATH, "--root", root.c_str(), "app", nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // The first app marks itself running as it starts; another process is waited for, with a bound.
+    std::optional<pid_t> running;
+    for (int tries = 0; tries < 1000 && !running; ++tries) {
+        running = platform::processRunningProgram("com.kelvanoria.Tamsio");
+        if (!running)
+            ::usleep(10000);
+    }
+    EXPECT_EQ(running, first);
+
+    auto second = run({ "app" }, "snapshot\nquit\n");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("already runs on this device (process " + std::to_string(first) + ")"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, "") << "the second app ran";
+
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(run({ "app" }, "quit\n").status, 0) << "once the first has ended, the app starts";
 }
 
 }
