@@ -130,6 +130,12 @@ void UIApplication::openURL(const std::string& url, const platform::Value&, std:
             handler = it->second;
     }
     bool opened = handler ? handler(url) : canOpenURL(url);
+    // The page or app that opens is not simulated: the owner reads what it would have been. A host
+    // that takes the address over shows what it does itself.
+    if (!handler)
+        platform::HostCommands::shared().say(opened
+                ? "Opened " + url
+                : "Could not open " + url + ": no app of the device takes \"" + schemeOf(url) + ":\" addresses");
     if (completionHandler)
         completionHandler(opened);
 }

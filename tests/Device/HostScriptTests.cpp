@@ -182,6 +182,57 @@ TEST_F(HostScriptTest, ALongWaitIsBoundedAndWithoutTimersCostsNothingPerSecond)
     EXPECT_DOUBLE_EQ((*stored)["now"].doubleValue(), 1700000000.0 + 21 * 86400.0);
 }
 
+// What the phone would show on its own screen (a page opening in the browser, Settings opening on the
+// pane, SpringBoard relaunching) the device says in a line, as the command's reply.
+struct ShownOutcome {
+    const char* name;
+    const char* host;
+    const char* script;
+    const char* line;
+};
+
+class ShownOutcomeTest : public HostScriptTest, public ::testing::WithParamInterface<ShownOutcome> { };
+
+TEST_P(ShownOutcomeTest, IsALineOfTheReply)
+{
+    auto outcome = run({ GetParam().host }, std::string(GetParam().script) + "\nquit\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(("\n" + outcome.out).find(std::string("\n") + GetParam().line), std::string::npos) << outcome.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownOutcomeTest,
+    ::testing::Values(ShownOutcome { "AppSettingsRowWithoutSpringBoard", "app", "menu\nchoose Settings",
+                          "Settings would open on the tweak's pane now, but no SpringBoard runs on this device" },
+        ShownOutcome { "AppTwitterRow", "app", "menu\nchoose Twitter", "Opened https://twitter.com/TamsioApp\n" },
+        ShownOutcome { "AppHelpTranslateRow", "app", "menu\nchoose HelpTranslate", "Opened http://" },
+        ShownOutcome { "PaneFAQ", "settings", "press openFAQ", "Opened https://" },
+        ShownOutcome { "PaneCredits", "settings", "press openCredits", "Opened https://" },
+        ShownOutcome { "PaneMoreTweaks", "settings", "press openTweaks", "Opened https://" },
+        ShownOutcome { "PaneRespringWithoutSpringBoard", "settings", "press respring",
+            "Respring: SpringBoard would relaunch now, but none runs on this device" },
+        // SpringBoard reads the master switch only when it starts.
+        ShownOutcome { "PaneTweakSwitchedOn", "settings", "set enabled on",
+            "The tweak is switched on when SpringBoard starts again: press respring" },
+        ShownOutcome { "PaneTweakSwitchedOff", "settings", "set enabled on\nset enabled off",
+            "The tweak is switched off when SpringBoard starts again" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostScriptTest, OpenedPagesAreStillLogged)
+{
+    ASSERT_EQ(run({ "settings" }, "press openFAQ\nquit\n").status, 0);
+    auto log = platform::readFile("/.device/opened-urls.log");
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->starts_with("https://")) << *log;
+}
+
+TEST_F(HostScriptTest, ANewSpringBoardKnowsTheBatteryFromItsLaunch)
+{
+    ASSERT_EQ(run({ "settings" }, "set enabled on\nquit\n").status, 0);
+    auto outcome = run({ "springboard" }, "post\nsnapshot\nquit\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("status bar: 57% \"57%\""), std::string::npos) << outcome.out;
+}
+
 // A device that cannot be written keeps nothing a run changes: the run says so once, and a script
 // fails, since what it did is lost.
 TEST_F(HostScriptTest, ARunOnADeviceThatCannotBeWrittenSaysSoOnce)
