@@ -172,16 +172,28 @@ struct RunLoop::Impl {
         return served;
     }
 
-    // Everything that is ready now, without advancing time; returns whether anything ran.
-    bool settle()
+    // Everything that is ready now, without advancing time; returns whether anything ran. The sources
+    // are looked at after anything ran, and before the loop is idle. With `deferFirstLook` the first
+    // look waits until the queued work has run: a scripted clock fires a timer a second of device
+    // time, whose work is queued, and one look after it sees all either of them made ready.
+    bool settle(bool deferFirstLook = false)
     {
         bool ranAny = false;
+        bool lookPending = deferFirstLook;
         for (int round = 0; round < 10000; ++round) {
-            ranAny = poll(0) || ranAny;
+            if (round > 0 || !deferFirstLook)
+                ranAny = poll(0) || ranAny;
             bool any = runWork();
             any = fireOneDueTimer(Clock::current()->now()) || any;
-            if (!any)
-                return ranAny;
+            if (round > 0)
+                lookPending = false;
+            if (!any) {
+                if (!lookPending)
+                    return ranAny;
+                lookPending = false;
+                if (!poll(0))
+                    return ranAny;
+            }
             ranAny = true;
         }
         return ranAny;
@@ -282,15 +294,15 @@ void RunLoop::runFor(double seconds)
         auto* manual = static_cast<ManualClock*>(clock.get());
         // The device's network is quick next to a scripted clock: work in flight (a request a timer
         // started) is over before time moves on, so its answer never meets a time-out it did not earn.
-        auto settleWithBackgroundWork = [&] {
-            m_impl->settle();
+        auto settleWithBackgroundWork = [&](bool afterTimer) {
+            m_impl->settle(afterTimer);
             if (BackgroundWork::count() > 0) {
                 BackgroundWork::waitUntilIdle(kBackgroundWorkWait);
                 m_impl->settle();
             }
         };
-        for (;;) {
-            settleWithBackgroundWork();
+        for (bool fired = false;; fired = true) {
+            settleWithBackgroundWork(fired);
             double next = m_impl->nextFireDate();
             if (next > target || m_impl->stopped)
                 break;
@@ -300,7 +312,7 @@ void RunLoop::runFor(double seconds)
         }
         if (manual->now() < target)
             manual->set(target);
-        settleWithBackgroundWork();
+        settleWithBackgroundWork(false);
         return;
     }
     while (!m_impl->stopped) {
