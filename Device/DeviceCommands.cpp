@@ -49,12 +49,33 @@ namespace {
         std::string m_line;
     };
 
-    int init(bool quiet)
+    // Why init must not lay a device out at `root`, or empty. A device's folders spread among someone's
+    // own files are hard to tell from them again, so init takes an empty folder or a device (a root
+    // with .device/, also one half laid out), unless forced.
+    std::string initRootProblem(const std::filesystem::path& root, bool force)
     {
+        std::error_code ec;
+        if (!std::filesystem::exists(root, ec))
+            return {};
+        if (!std::filesystem::is_directory(root, ec))
+            return root.string() + " is not a folder";
+        if (!force && !std::filesystem::is_directory(root / ".device", ec) && !std::filesystem::is_empty(root, ec))
+            return root.string()
+                + " is not empty and holds no device; init lays a device out in an empty folder or "
+                  "over a device (--force lays it out there all the same)";
+        return {};
+    }
+
+    int init(bool quiet, bool force)
+    {
+        auto root = platform::deviceRoot();
+        if (auto problem = initRootProblem(root, force); !problem.empty()) {
+            std::cerr << "error: " << problem << "\n";
+            return 2;
+        }
         QuietLog quietLog;
         std::ostream quietStream(&quietLog);
         std::ostream& log = quiet ? quietStream : std::cout;
-        log << "device root " << platform::deviceRoot().string() << "\n";
         return layOutDevice(BuildPaths::current(), log, std::cerr) ? 0 : 1;
     }
 
@@ -140,7 +161,7 @@ namespace {
         return 0;
     }
 
-    int app(const std::vector<std::string>& arguments)
+    int app()
     {
         std::string executable = appExecutablePath();
         if (executable.empty()) {
@@ -158,16 +179,8 @@ namespace {
         if (!platform::isDirectory(kAppBundle))
             std::cerr << "warning: " << platform::hostPath(kAppBundle).string() << " is missing; run init first\n";
         ::setenv("TAMSIO_BUNDLE_PATH", kAppBundle, 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(executable.c_str()));
-        for (const auto& argument : arguments) {
-            // The device's own option, as the hosts take it; every other word is the app's.
-            if (argument == "--stop-on-error")
-                ::setenv("TAMSIO_STOP_ON_ERROR", "1", 1);
-            else
-                argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
+        // The app takes no words of its own: its options are the device's, as the hosts take them.
+        std::vector<char*> argv { const_cast<char*>(executable.c_str()), nullptr };
         std::cout.flush();
         ::execv(executable.c_str(), argv.data());
         std::cerr << "error: cannot start " << executable << ": " << std::strerror(errno) << "\n";
@@ -198,8 +211,10 @@ void registerDeviceCommands()
     registerSubcommand("init", "lay out the device root (keeps your data, installs the package afresh)",
         [](CLI::App& command) -> SubcommandRunner {
             auto quiet = std::make_shared<bool>(false);
+            auto force = std::make_shared<bool>(false);
             command.add_flag("--quiet", *quiet, "print only warnings and errors");
-            return [quiet] { return init(*quiet); };
+            command.add_flag("--force", *force, "lay the device out in a folder that is neither empty nor a device");
+            return [quiet, force] { return init(*quiet, *force); };
         });
     registerSubcommand("battery", "show or change the battery's registry entry",
         [](CLI::App& command) { return declareHardwareCommand(command, batteryRegistryFile()); });
@@ -212,10 +227,11 @@ void registerDeviceCommands()
             command.add_option("NAME", *name, "the notification's name, such as com.kvr.tamsio/respring")->required();
             return [name] { return notify(*name); };
         });
-    registerSubcommand("app",
-        "run the app (its commands on standard input; try `help` there); --stop-on-error ends a script at its first "
-        "failing command",
-        SubcommandHandler(app));
+    registerSubcommand("app", "run the app (its commands on standard input; try `help` there)",
+        [](CLI::App& command) -> SubcommandRunner {
+            declareScriptOptions(command);
+            return [] { return app(); };
+        });
 }
 
 }

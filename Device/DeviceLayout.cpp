@@ -10,6 +10,8 @@
 #include <PackageLayout.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,15 @@ bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& erro
         errors << "error: " << *problem << "\n";
         return false;
     }
+    // One line with the cause when the root cannot be written, rather than one failure per file.
+    auto root = platform::deviceRoot();
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec || ::access(root.c_str(), W_OK) != 0) {
+        errors << "error: cannot lay out a device in " << root.string() << ": "
+               << (ec ? ec.message() : std::string(std::strerror(errno))) << "\n";
+        return false;
+    }
     // Nothing init writes may go through a link planted in the root, nor into a folder another user
     // controls: such a root is refused before anything is written.
     for (const char* folder : kFolders) {
@@ -91,14 +102,16 @@ bool layOutDevice(const BuildPaths& build, std::ostream& log, std::ostream& erro
             return false;
         }
     }
-    bool ok = true;
+    log << "device root " << root.string() << "\n";
+    // A folder that cannot be made says why, once: what follows would fail for the same cause.
     for (const char* folder : kFolders) {
-        if (!platform::createDirectories(folder)) {
-            errors << "error: cannot create " << platform::hostPath(folder).string() << "\n";
-            ok = false;
+        std::filesystem::create_directories(platform::hostPath(folder), ec);
+        if (ec) {
+            errors << "error: cannot create " << platform::hostPath(folder).string() << ": " << ec.message() << "\n";
+            return false;
         }
     }
-    ok = layOutRunFolder(errors) && ok;
+    bool ok = layOutRunFolder(errors);
     for (const HardwareFile* file : hardwareFiles())
         ok = layOutPropertyList(file->devicePath, file->defaults(), log, errors) && ok;
 

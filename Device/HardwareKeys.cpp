@@ -345,6 +345,8 @@ const HardwareFile& deviceSettingsFile()
             { "adAvailable", Boolean, nullptr, "advertisements can be loaded" },
             { "adKitStarts", Boolean, nullptr, "the advertising kit starts" },
             { "adConsentRequired", Boolean, nullptr, "the advertising kit asks for consent" },
+            { "durableWrites", Boolean, nullptr,
+                "programs flush every file they write to disk (unset: in a terminal, not in a script)" },
         } };
     return file;
 }

@@ -11,20 +11,10 @@
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace device {
-
-void declareScriptOptions(CLI::App& command)
-{
-    // Through the environment, so the app (a program of its own) and a relaunched host keep it.
-    command.add_flag_callback(
-        "--stop-on-error", [] { ::setenv("TAMSIO_STOP_ON_ERROR", "1", 1); },
-        "end a script at its first failing command (otherwise it runs on and exits with status 1)");
-}
 
 bool prepareHostProcess(const std::string& bundlePath, const std::string& identifier)
 {

@@ -5,18 +5,11 @@
 
 #include <string>
 
-namespace CLI {
-class App;
-}
-
 namespace platform {
 class HostCommands;
 }
 
 namespace device {
-
-// The options every host takes for its script: --stop-on-error.
-void declareScriptOptions(CLI::App& command);
 
 // Makes `bundlePath` (created with an Info.plist naming `identifier` when missing) the main bundle,
 // installs the manual clock for a scripted run and claims the main thread. Returns whether the run is

@@ -7,15 +7,19 @@
 #include <CommandLoop/CommandLoop.h>
 #include <CommandLoop/HostCommands.h>
 #include <CommandLoop/TextWidth.h>
+#include <Darwin/NotifyCenter.h>
+#include <DarwinNotifications.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/RunLoop.h>
+#include <Foundation/RunningPrograms.h>
 #include <Foundation/TrustedPath.h>
 #include <Foundation/Value.h>
 #include <MessageUI/MFMailComposeViewController.h>
 #include <PackageLayout.h>
 #include <Preferences/PSListController.h>
 #include <Runtime/TweakLoader.h>
+#include <SettingsFile.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIKitRuntimeClasses.h>
@@ -178,11 +182,16 @@ namespace {
         auto value = rowValue(*row, arguments[1], error);
         if (!value)
             return commands().fail("set: " + error);
+        platform::Value before = s_pane->valueOfSpecifier(*row);
         s_pane->setValueOfSpecifier(*value, *row);
         // The pane does not look at its writes; the owner must hear that the setting did not stick
         // (a read-only device, a full disk).
         if (s_pane->valueOfSpecifier(*row) != *value)
             commands().fail("set: " + arguments[0] + " could not be stored in the settings file");
+        // SpringBoard reads the master switch only when it starts; the pane's relaunch button is for that.
+        else if (arguments[0] == SettingsKey::enabled && before != *value)
+            commands().say(std::string("The tweak is switched ") + (value->boolValue() ? "on" : "off")
+                + " when SpringBoard starts again: press respring to relaunch it now");
         showPresentations();
     }
 
@@ -277,6 +286,16 @@ namespace {
         addServeCommand(commands);
     }
 
+    // The relaunch is SpringBoard's to show; the pane only hears whether there was a SpringBoard to do it.
+    void respringPosted(CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef)
+    {
+        if (platform::processRunningProgram(platform::kSpringBoardProgram))
+            commands().say("Respring: SpringBoard relaunches");
+        else
+            commands().say("Respring: SpringBoard would relaunch now, but none runs on this device (tamsio-device "
+                           "springboard)");
+    }
+
     int runSettings(const std::string& pane)
     {
         bool scripted = prepareHostProcess("/Applications/Preferences.app", "com.apple.Preferences");
@@ -291,6 +310,9 @@ namespace {
         }
         std::printf("Settings: %s\n", pane.c_str());
         registerCommands();
+        static int s_respringObserver;
+        CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), &s_respringObserver,
+            respringPosted, RespringNotification, nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
         platform::RunLoop::main().runUntilIdle();
         int status = platform::runHostLoop(scripted, "settings");
         std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include <Foundation/Dispatch.h>
 #include <Foundation/PropertyList.h>
 #include <Foundation/RunLoop.h>
+#include <Foundation/RunningPrograms.h>
 #include <Runtime/RuzuzSubstrate.h>
 #include <Runtime/TweakLoader.h>
 #include <SpringBoard/SpringBoardClasses.h>
@@ -142,18 +143,21 @@ namespace {
         return true;
     }
 
+    // SpringBoard hears of the battery's state from the power system: at launch and at every change.
+    void batteryStatusEvent()
+    {
+        auto entry = platform::readDictionary(platform::DeviceSettings::registryPath);
+        objc_msgSend(platform::springBoardApplication(),
+            "batteryStatusDidChange:", entry ? platform::MessageValue(*entry) : platform::MessageValue());
+    }
+
     void registerCommands()
     {
         auto& commands = platform::HostCommands::shared();
         constexpr platform::HostCommands::Arity kNoArguments { 0, 0 };
         commands.add(
             "battery-event", "battery-event: SpringBoard receives the battery's registry entry",
-            [](auto&) {
-                auto entry = platform::readDictionary(platform::DeviceSettings::registryPath);
-                objc_msgSend(platform::springBoardApplication(),
-                    "batteryStatusDidChange:", entry ? platform::MessageValue(*entry) : platform::MessageValue());
-            },
-            kNoArguments);
+            [](auto&) { batteryStatusEvent(); }, kNoArguments);
         commands.add(
             "post", "post: the status-bar aggregator posts new data",
             [](auto&) {
@@ -188,6 +192,8 @@ namespace {
 
     int runSpringBoard()
     {
+        // Other programs of the device ask whether a SpringBoard runs to hear them.
+        platform::claimRunningProgram(platform::kSpringBoardProgram, platform::ProgramCopies::Many);
         bool scripted = prepareHostProcess("/System/Library/CoreServices/SpringBoard.app", "com.apple.springboard");
         platform::registerSpringBoardClasses();
         platform::setRelaunchHandler(relaunch);
@@ -195,6 +201,8 @@ namespace {
         for (auto& name : platform::loadTweaks("com.apple.springboard"))
             std::printf("SpringBoard: loaded %s\n", name.c_str());
         objc_msgSend(platform::springBoardApplication(), "applicationDidFinishLaunching:", nullptr);
+        // A phone's SpringBoard knows the battery from its launch on, not only from its first change.
+        batteryStatusEvent();
         std::printf("SpringBoard: launched\n");
         std::fflush(stdout);
         registerCommands();

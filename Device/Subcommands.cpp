@@ -68,8 +68,9 @@ namespace {
             ::setenv("TAMSIO_DEVICE_TOOL", self.c_str(), 1);
     }
 
-    // The first word that is neither an option of the program nor its value: the subcommand's name;
-    // nullopt when there is none (and no option that answers by itself, such as --help).
+    // The first word that is neither --root nor its value: the subcommand's name, an option that
+    // answers by itself (--help, --version) or an option the program does not know; nullopt when
+    // there is none.
     std::optional<std::string> commandWord(const std::vector<std::string>& words)
     {
         for (size_t index = 0; index < words.size(); ++index) {
@@ -78,14 +79,30 @@ namespace {
                 ++index;
                 continue;
             }
-            if (word.starts_with("-")) {
-                if (word == "--help" || word == "-h" || word == "--version")
-                    return word;
+            if (word.starts_with("--root="))
                 continue;
-            }
             return word;
         }
         return std::nullopt;
+    }
+
+    bool answersByItself(const std::string& option)
+    {
+        return option == "--help" || option == "-h" || option == "--version";
+    }
+
+    // "history fill ": the chain of subcommands the command line reached, for a pointer to its help.
+    std::string parsedCommandPath(CLI::App& tool)
+    {
+        std::string path;
+        CLI::App* current = &tool;
+        for (;;) {
+            auto parsed = current->get_subcommands([](CLI::App* command) { return command->parsed(); });
+            if (parsed.empty())
+                return path;
+            current = parsed.front();
+            path += current->get_name() + " ";
+        }
     }
 
     bool rootWasChosen(const std::string& rootOption)
@@ -135,6 +152,14 @@ std::string deviceRootProblem(const std::string& root)
     return {};
 }
 
+void declareScriptOptions(CLI::App& command)
+{
+    // Through the environment, so the app (a program of its own) and a relaunched host keep it.
+    command.add_flag_callback(
+        "--stop-on-error", [] { ::setenv("TAMSIO_STOP_ON_ERROR", "1", 1); },
+        "end a script at its first failing command (otherwise it runs on and exits with status 1)");
+}
+
 std::string versionText()
 {
     auto build = BuildPaths::current();
@@ -182,8 +207,14 @@ int runDeviceTool(const std::vector<std::string>& words)
     if (auto command = commandWord(words); !command) {
         std::cerr << tool.help();
         return 2;
+    } else if (answersByItself(*command)) {
+        // CLI11's.
     } else if (command->starts_with("-")) {
-        // --help and --version are CLI11's.
+        // A mistyped option (--rot DIR) must not make its value pass for the command.
+        std::cerr << "error: unknown option \"" << *command
+                  << "\" (before the command the program takes --root DIR, --help and --version)\n"
+                  << "Run `tamsio-device --help` for the usage.\n";
+        return 2;
     } else if (*command == "help") {
         std::cout << tool.help();
         return 0;
@@ -204,13 +235,8 @@ int runDeviceTool(const std::vector<std::string>& words)
         std::cout << versionText();
         return 0;
     } catch (const CLI::ParseError& error) {
-        std::string command;
-        for (auto& entry : declared) {
-            if (entry.command->parsed())
-                command = entry.command->get_name() + " ";
-        }
         std::cerr << "error: " << error.what() << "\n"
-                  << "Run `tamsio-device " << command << "--help` for the usage.\n";
+                  << "Run `tamsio-device " << parsedCommandPath(tool) << "--help` for the usage.\n";
         return 2;
     }
 

@@ -70,6 +70,10 @@ int runDeviceTool(const std::vector<std::string>& words);
 // Why `root` cannot be used as a device, or empty when it is a laid-out device root.
 std::string deviceRootProblem(const std::string& root);
 
+// The options every program of the device takes for its script (the app and the hosts):
+// --stop-on-error.
+void declareScriptOptions(CLI::App& command);
+
 // "tamsio-device 0.1.0" and the versions of the package's pieces.
 std::string versionText();
 

@@ -6,6 +6,7 @@
 #include <DarwinNotifications.h>
 
 #include <Analytics/AnalyticsKit.h>
+#include <CommandLoop/HostCommands.h>
 #include <Darwin/NotifyCenter.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
@@ -15,6 +16,7 @@
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
+#include <Foundation/RunningPrograms.h>
 #include <Foundation/SharedInstance.h>
 #include <Foundation/StringCase.h>
 #include <Screens/FeedbackViewController.h>
@@ -291,6 +293,10 @@ void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, con
     case 7:
         CFNotificationCenterPostNotification(
             CFNotificationCenterGetDarwinNotifyCenter(), OpenSettingsPaneNotification, nullptr, nullptr, true);
+        // A phone always runs SpringBoard, whose tweak opens the pane; the device may run none to hear it.
+        if (!platform::processRunningProgram(platform::kSpringBoardProgram))
+            platform::HostCommands::shared().say("Settings would open on the tweak's pane now, but no SpringBoard "
+                                                 "runs on this device to open it (tamsio-device springboard)");
         break;
     case 9:
         if (drawer)

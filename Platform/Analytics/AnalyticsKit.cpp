@@ -6,8 +6,11 @@
 #include <Foundation/ProcessState.h>
 #include <Foundation/PropertyList.h>
 
-#include <fstream>
+#include <cstdint>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +18,30 @@ std::mutex s_lock;
 platform::Value s_options;
 bool s_configured = false;
 std::vector<AnalyticsEvent> s_events;
+
+// A reading every 20 s logs an event, so a device that runs for long would fill its disk: past the
+// cap the log becomes the one older file (replacing the one before) and starts afresh.
+void appendToLog(const std::string& line)
+{
+    auto path = platform::hostPath(AnalyticsKit::logPath);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    struct stat status { };
+    if (::fstat(fd, &status) == 0 && status.st_size > 0
+        && uint64_t(status.st_size) + line.size() > AnalyticsKit::logSizeLimit) {
+        ::close(fd);
+        // Another program of the device may have rotated it already; then the rename moves its fresh log
+        // aside, which loses nothing.
+        ::rename(path.c_str(), platform::hostPath(AnalyticsKit::olderLogPath).c_str());
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+    }
+    // One write of the whole line, so lines of programs that log at once never interleave.
+    [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
 
 }
 
@@ -56,9 +83,7 @@ void AnalyticsKit::logEvent(const std::string& name, const std::map<std::string,
     for (auto& [key, value] : parameters)
         values.emplace(key, value);
     entry.emplace("parameters", platform::Value(std::move(values)));
-    std::ofstream log(platform::hostPath("/.device/analytics.jsonl"), std::ios::app);
-    if (log)
-        log << platform::toJson(platform::Value(std::move(entry))) << '\n';
+    appendToLog(platform::toJson(platform::Value(std::move(entry))) + "\n");
 }
 
 std::vector<AnalyticsEvent> AnalyticsKit::recordedEvents()

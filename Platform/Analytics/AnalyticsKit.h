@@ -2,10 +2,12 @@
 
 // The analytics kit: configured once from a property list in the app bundle, then logs named events
 // with string parameters. Events go to ".device/analytics.jsonl" of the device root (one JSON object a
-// line) and to an in-process recorder that tests read.
+// line; past 1 MiB it becomes ".device/analytics.1.jsonl", the one older file kept) and to an
+// in-process recorder that tests read.
 
 #include <Foundation/Value.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ struct AnalyticsEvent {
 
 class AnalyticsKit {
 public:
+    static constexpr const char* logPath = "/.device/analytics.jsonl";
+    static constexpr const char* olderLogPath = "/.device/analytics.1.jsonl";
+    static constexpr uint64_t logSizeLimit = 1024 * 1024;
+
     // Reads the options file (a dictionary) of the given device path; false when it is missing or
     // unreadable, in which case the kit stays unconfigured and events are only recorded in-process.
     static bool configureWithContentsOfFile(const std::string& devicePath);

@@ -8,6 +8,7 @@
 
 #include <Foundation/BackgroundWork.h>
 #include <Foundation/Clock.h>
+#include <Foundation/DeviceSettings.h>
 #include <Foundation/FileSystem.h>
 #include <Foundation/HTTPTransfer.h>
 #include <Foundation/NSDateFormatter.h>
@@ -111,10 +112,20 @@ namespace {
         return true;
     }
 
+    // Once at the start of a run: a program that keeps nothing must not look as if it did.
+    void reportUnwritableDevice()
+    {
+        if (auto problem = deviceWriteProblem())
+            HostCommands::shared().fail("the device at " + deviceRoot().string() + " cannot be written (" + *problem
+                + "); nothing this run changes is kept");
+    }
+
     int runScript()
     {
         auto& commands = HostCommands::shared();
         bool stopAtOnce = stopsOnError();
+        if (stopAtOnce && commands.hasFailed())
+            return 1;
         std::string line;
         size_t number = 0;
         while (std::getline(std::cin, line)) {
@@ -349,6 +360,12 @@ bool prepareHostRun()
     } else if (stored > system) {
         Clock::setCurrent(std::make_shared<AheadClock>(stored - system));
     }
+    // A flush at every write guards the device's files against a power loss of the machine, at the
+    // cost of a wait on the disk each time; a script writes the battery's files every 20 s of device
+    // time it passes, so it skips the flush, unless the device's settings choose either way. A
+    // killed process leaves whole files all the same: every write is renamed into place.
+    Value durable = DeviceSettings::value("durableWrites");
+    setDurableWrites(durable.isBool() ? durable.boolValue() : !scripted);
     RunLoop::main().claimCurrentThread();
     // Once, here on the main thread, before any thread of the program can start a transfer.
     initializeHTTP();
@@ -362,12 +379,16 @@ int runHostLoop(bool scripted, const std::string& name)
     int status = 0;
     auto& commands = HostCommands::shared();
     if (scripted || !HostCommands::isInteractive()) {
+        reportUnwritableDevice();
         status = runScript();
     } else if (commands.screen()) {
+        // Kept for the screen, which shows it under itself until the first command.
         commands.setRepliesKept(true);
+        reportUnwritableDevice();
         ScreenSession(name + "> ").run();
         commands.setRepliesKept(false);
     } else {
+        reportUnwritableDevice();
         LineSession(name + "> ").run();
     }
     // The host can exit safely only once the background work it started is stopped and waited for.

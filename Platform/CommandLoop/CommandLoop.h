@@ -26,7 +26,9 @@ constexpr double kLongestWait = 7 * 86400.0;
 // Chooses the clock of a host process and makes the calling thread its main thread: a scripted run
 // (standard input not a terminal) runs on a manual clock, unless TAMSIO_CLOCK says "manual" or
 // "system"; TAMSIO_CLOCK_START sets the earliest start of the manual clock. Either starts no earlier
-// than the device's stored time. Returns whether the run is scripted.
+// than the device's stored time. Writes are durable (flushed to disk, FileSystem.h) in a terminal and
+// not in a script, unless the device's setting "durableWrites" says true or false. Returns whether
+// the run is scripted.
 bool prepareHostRun();
 
 // Runs the commands of standard input until "quit" or the end of input; `name` prompts for them in a

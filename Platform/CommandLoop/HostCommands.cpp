@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <unistd.h>
 
 namespace platform {
@@ -80,11 +79,31 @@ bool HostCommands::isInteractive() { return ::isatty(STDIN_FILENO) && ::isatty(S
 
 std::vector<std::string> HostCommands::split(const std::string& line)
 {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     std::vector<std::string> words;
-    std::istringstream stream(line);
-    std::string word;
-    while (stream >> word)
-        words.push_back(word);
+    size_t at = 0;
+    while (at < line.size()) {
+        if (blank(line[at])) {
+            ++at;
+            continue;
+        }
+        // A quoted word runs to the quote that ends a word; without one the quote is an ordinary letter.
+        if (line[at] == '"') {
+            size_t close = line.find('"', at + 1);
+            while (close != std::string::npos && close + 1 < line.size() && !blank(line[close + 1]))
+                close = line.find('"', close + 1);
+            if (close != std::string::npos) {
+                words.push_back(line.substr(at + 1, close - at - 1));
+                at = close + 1;
+                continue;
+            }
+        }
+        size_t end = at;
+        while (end < line.size() && !blank(line[end]))
+            ++end;
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
     return words;
 }
 

@@ -99,6 +99,7 @@ public:
     // Where the script's errors are reported ("line 3"); set by the loop.
     void setLocation(std::string location) { m_location = std::move(location); }
 
+    // The words of a line, split at blanks; a word in double quotes keeps its blanks ("Time left").
     static std::vector<std::string> split(const std::string& line);
 
 private:

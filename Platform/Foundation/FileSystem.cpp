@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@ namespace {
     std::mutex s_rootLock;
     std::atomic<uint64_t> s_rootGeneration { 0 };
     std::optional<std::filesystem::path> s_root;
+    std::atomic<bool> s_durableWrites { true };
 
     using FileStepObserver = std::function<void(FileStep, std::string_view)>;
     std::atomic<bool> s_hasFileStepObserver { false };
@@ -53,8 +55,31 @@ namespace {
     // write takes, no writer can still be using it.
     constexpr auto kStaleTemporaryAge = std::chrono::minutes(2);
 
+    // A folder is looked through at most once in a while per file: a script writes the same files
+    // thousands of times a second, and a temporary becomes stale only after minutes.
+    constexpr auto kStaleTemporaryLookInterval = std::chrono::seconds(10);
+    std::mutex s_staleLookLock;
+    std::map<std::string, std::chrono::steady_clock::time_point>& lastStaleLooks()
+    {
+        static auto* s_looks = new std::map<std::string, std::chrono::steady_clock::time_point>;
+        return *s_looks;
+    }
+
+    bool timeToLookForStaleTemporaries(const std::filesystem::path& target)
+    {
+        auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(s_staleLookLock);
+        auto [look, added] = lastStaleLooks().try_emplace(target.string(), now);
+        if (!added && now - look->second < kStaleTemporaryLookInterval)
+            return false;
+        look->second = now;
+        return true;
+    }
+
     void removeStaleTemporaries(const std::filesystem::path& target)
     {
+        if (!timeToLookForStaleTemporaries(target))
+            return;
         std::string prefix = "." + target.filename().string() + ".";
         std::error_code ec;
         auto now = std::filesystem::file_time_type::clock::now();
@@ -74,7 +99,28 @@ namespace {
         }
     }
 
-    // Writes beside the target, flushes and renames; the stamp is that of the file renamed into place.
+    // Puts the written file at the target in one step, as rename(2) does. Over a regular file the two
+    // are exchanged and the old one then unlinked: readers see the same, but ext4 takes a rename over a
+    // file for a replacement that must reach the disk before the old file goes, starts writing the new
+    // file at once and frees the old one's blocks, which on a disk mounted with `discard` waits for the
+    // device; a script that writes thousands of files waited seconds for that. A process killed between
+    // the two steps leaves the old file under the temporary name, which the next writer removes once
+    // stale. Anything but a regular file at the target (a folder, a link) is left to rename(2).
+    bool moveIntoPlace(const std::string& temporary, const std::filesystem::path& target)
+    {
+        struct stat existing { };
+        if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)
+            || ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+            return ::rename(temporary.c_str(), target.c_str()) == 0;
+        if (::unlink(temporary.c_str()) == 0)
+            return true;
+        // What was swapped out is no file to drop (it changed after the look): put it back.
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        return false;
+    }
+
+    // Writes beside the target, flushes when durable and moves it into place; the stamp is that of the
+    // file moved into place.
     std::optional<FileStamp> writeAtomically(std::string_view devicePath, std::string_view bytes)
     {
         auto target = hostPath(devicePath);
@@ -94,11 +140,13 @@ namespace {
         }
         ::fchmod(fd, 0644);
         struct stat status { };
-        if (::fsync(fd) != 0 || ::fstat(fd, &status) != 0 || ::close(fd) != 0) {
+        bool flushed = !s_durableWrites.load(std::memory_order_relaxed) || ::fsync(fd) == 0;
+        bool stamped = ::fstat(fd, &status) == 0;
+        if (::close(fd) != 0 || !flushed || !stamped) {
             ::unlink(temporary.c_str());
             return std::nullopt;
         }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (!moveIntoPlace(temporary, target)) {
             ::unlink(temporary.c_str());
             return std::nullopt;
         }
@@ -205,6 +253,21 @@ std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath,
     return writeAtomically(devicePath, bytes);
 }
 
+void setDurableWrites(bool durable) { s_durableWrites.store(durable, std::memory_order_relaxed); }
+
+bool durableWrites() { return s_durableWrites.load(std::memory_order_relaxed); }
+
+std::optional<std::string> deviceWriteProblem()
+{
+    for (const char* folder : { "/.device", "/var/mobile/Library/Preferences" }) {
+        auto path = hostPath(folder);
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec) && ::access(path.c_str(), W_OK) != 0)
+            return path.string() + ": " + std::strerror(errno);
+    }
+    return std::nullopt;
+}
+
 int openFile(std::string_view devicePath, int flags, mode_t mode)
 {
     return ::open(hostPath(devicePath).c_str(), flags, mode);
@@ -262,6 +325,11 @@ void setFileStepObserverForTesting(std::function<void(FileStep, std::string_view
 
 namespace {
 
-platform::ProcessStateReset s_forgetFileStepObserver([] { platform::setFileStepObserverForTesting(nullptr); });
+platform::ProcessStateReset s_forgetFileStepObserver([] {
+    platform::setFileStepObserverForTesting(nullptr);
+    platform::setDurableWrites(true);
+    std::lock_guard lock(platform::s_staleLookLock);
+    platform::lastStaleLooks().clear();
+});
 
 }

@@ -36,14 +36,25 @@ bool isDirectory(std::string_view devicePath);
 // must not mistake one for the other reads once instead of asking first whether the file exists,
 // which another process can change in between.
 ReadResult<std::string> readFile(std::string_view devicePath);
-// Writes beside the target (".NAME.XXXXXX"), flushes and renames over it, so a reader never sees half
-// a file. Temporary files of that pattern that a killed writer left behind are removed once they are
-// older than any write could take.
+// Writes beside the target (".NAME.XXXXXX"), flushes it to disk when writes are durable, and renames
+// over it, so a reader never sees half a file. Temporary files of that pattern that a killed writer
+// left behind are removed once they are older than any write could take.
 bool writeFileAtomically(std::string_view devicePath, std::string_view bytes);
 // The same, giving the stamp of the file written. It is taken from that file before the rename: once
 // ours is in place another writer may rename its own over it, and that one's stamp must not pass for
 // ours. nullopt when nothing was written.
 std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath, std::string_view bytes);
+// Whether an atomic write flushes its file to disk before the rename. The rename alone keeps a file
+// whole when its writer is killed; the flush also keeps it through a power loss of the machine, which
+// costs a wait on the disk at every write. On unless a program turns it off (the hosts do for a
+// script, see CommandLoop.h).
+void setDurableWrites(bool durable);
+bool durableWrites();
+
+// Why the device's programs cannot write their files (".device/", the preferences folder), as
+// "PATH: REASON"; nullopt when they can.
+std::optional<std::string> deviceWriteProblem();
+
 // open(2) of a device path: a descriptor, or -1 with errno set.
 int openFile(std::string_view devicePath, int flags, mode_t mode = 0);
 bool createDirectories(std::string_view devicePath);

@@ -7,6 +7,8 @@
 #include <unicode/measure.h>
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -16,6 +18,17 @@ struct UnitSpan {
     double seconds;
     icu::MeasureUnit* (*create)(UErrorCode&);
 };
+
+// ICU's measure format builds its number formatters afresh at every call, which costs far more than
+// the text; the same durations come back reading after reading (the runtimes, the countdown), so the
+// texts are kept by locale and parts.
+constexpr size_t kKeptTexts = 512;
+std::mutex s_textsLock;
+std::unordered_map<std::string, std::string>& texts()
+{
+    static auto* s_texts = new std::unordered_map<std::string, std::string>;
+    return *s_texts;
+}
 
 constexpr UnitSpan kUnits[] = {
     { NSCalendarUnitDay, 86400, icu::MeasureUnit::createDay },
@@ -54,8 +67,19 @@ std::optional<std::string> NSDateComponentsFormatter::stringFromTimeInterval(dou
     if (parts.empty())
         parts.push_back({ allowed.back(), 0 });
 
+    std::string localeIdentifier = NSLocale::currentLocale()->localeIdentifier();
+    std::string key = localeIdentifier;
+    for (size_t i = 0; i < parts.size(); ++i)
+        key += " " + std::to_string(parts[i].span->unit) + ":"
+            + std::to_string(negative && i == 0 ? -parts[i].value : parts[i].value);
+    {
+        std::lock_guard guard(s_textsLock);
+        if (auto known = texts().find(key); known != texts().end())
+            return known->second;
+    }
+
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale(NSLocale::currentLocale()->localeIdentifier().c_str());
+    icu::Locale locale(localeIdentifier.c_str());
     icu::MeasureFormat format(locale, UMEASFMT_WIDTH_NARROW, status);
     if (U_FAILURE(status))
         return std::nullopt;
@@ -75,5 +99,9 @@ std::optional<std::string> NSDateComponentsFormatter::stringFromTimeInterval(dou
         return std::nullopt;
     std::string out;
     text.toUTF8String(out);
+    std::lock_guard guard(s_textsLock);
+    if (texts().size() >= kKeptTexts)
+        texts().clear();
+    texts().emplace(std::move(key), out);
     return out;
 }

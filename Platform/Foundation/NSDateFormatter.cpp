@@ -2,6 +2,10 @@
 
 #include "NSLocale.h"
 
+#include <map>
+#include <mutex>
+#include <optional>
+
 #include <unicode/basictz.h>
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -171,25 +175,73 @@ void NSDateFormatter::applyStyles()
     setDateFormat(std::move(pattern));
 }
 
+namespace {
+
+// Making an ICU date formatter reads the locale's calendar, symbols and digits from ICU's data, which
+// costs far more than a copy of one: the app makes a formatter for every day key it writes, a reading
+// every 20 s. So the first formatter of each pattern, locale and zone is kept and later ones copy it.
+struct FormatterPrototype {
+    std::unique_ptr<icu::SimpleDateFormat> formatter;
+    // Day keys may take the quick way (see Cache): the calendar is Gregorian and the digits Western.
+    bool dayKeysQuickly { false };
+};
+
+constexpr size_t kKeptPrototypes = 64;
+std::mutex s_prototypesLock;
+std::map<std::string, FormatterPrototype>& prototypes()
+{
+    static auto* s_prototypes = new std::map<std::string, FormatterPrototype>;
+    return *s_prototypes;
+}
+
+std::optional<FormatterPrototype> makePrototype(
+    const std::string& pattern, const std::string& localeIdentifier, const std::string& timeZone)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(localeIdentifier.c_str());
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), locale, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    formatter->setLenient(false);
+    bool dayKeysQuickly = false;
+    if (pattern == kDayKeyPattern) {
+        auto* calendar = formatter->getCalendar();
+        std::unique_ptr<icu::NumberingSystem> digits(icu::NumberingSystem::createInstance(locale, status));
+        dayKeysQuickly = calendar && std::string_view(calendar->getType()) == "gregorian" && U_SUCCESS(status) && digits
+            && std::string_view(digits->getName()) == "latn";
+    }
+    return FormatterPrototype { std::move(formatter), dayKeysQuickly };
+}
+
+}
+
 NSDateFormatter::Cache* NSDateFormatter::cacheLocked() const
 {
     if (!m_cache) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto formatter = std::make_unique<icu::SimpleDateFormat>(
-            icu::UnicodeString::fromUTF8(m_dateFormat), icu::Locale(m_locale->localeIdentifier().c_str()), status);
-        if (U_FAILURE(status))
-            return nullptr;
-        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(m_timeZone)));
-        formatter->setLenient(false);
-        m_cache = std::make_unique<Cache>(Cache { std::move(formatter) });
-        if (m_dateFormat == kDayKeyPattern) {
-            auto* calendar = m_cache->formatter->getCalendar();
-            std::unique_ptr<icu::NumberingSystem> digits(
-                icu::NumberingSystem::createInstance(icu::Locale(m_locale->localeIdentifier().c_str()), status));
-            if (calendar && std::string_view(calendar->getType()) == "gregorian" && U_SUCCESS(status) && digits
-                && std::string_view(digits->getName()) == "latn")
-                m_cache->dayKeyZone = dynamic_cast<const icu::BasicTimeZone*>(&m_cache->formatter->getTimeZone());
+        std::string localeIdentifier = m_locale->localeIdentifier();
+        std::string key = m_dateFormat + '\0' + localeIdentifier + '\0' + m_timeZone;
+        std::unique_ptr<icu::SimpleDateFormat> formatter;
+        bool dayKeysQuickly = false;
+        {
+            std::lock_guard guard(s_prototypesLock);
+            auto kept = prototypes().find(key);
+            if (kept == prototypes().end()) {
+                auto made = makePrototype(m_dateFormat, localeIdentifier, m_timeZone);
+                if (!made)
+                    return nullptr;
+                if (prototypes().size() >= kKeptPrototypes)
+                    prototypes().clear();
+                kept = prototypes().emplace(std::move(key), std::move(*made)).first;
+            }
+            formatter.reset(kept->second.formatter->clone());
+            dayKeysQuickly = kept->second.dayKeysQuickly;
         }
+        if (!formatter)
+            return nullptr;
+        m_cache = std::make_unique<Cache>(Cache { std::move(formatter) });
+        if (dayKeysQuickly)
+            m_cache->dayKeyZone = dynamic_cast<const icu::BasicTimeZone*>(&m_cache->formatter->getTimeZone());
     }
     return m_cache.get();
 }

@@ -44,6 +44,8 @@ struct RunLoop::Impl {
     std::atomic<bool> stopped { false };
     std::atomic<bool> suspended { false };
     std::atomic<std::thread::id> mainThread {};
+    // Threads inside poll(2) for this loop; set and read under `lock` along with `work`.
+    int waiting { 0 };
     std::function<void()> beforeWaiting;
 
     void wake()
@@ -140,9 +142,14 @@ struct RunLoop::Impl {
             }
             if (!work.empty())
                 seconds = 0;
+            ++waiting;
         }
         int timeout = seconds <= 0 ? 0 : int(std::min(seconds * 1000.0 + 0.999, 3600000.0));
         int ready = ::poll(fds.data(), fds.size(), timeout);
+        {
+            std::lock_guard guard(lock);
+            --waiting;
+        }
         if (ready <= 0)
             return false;
         if (fds[0].revents)
@@ -165,16 +172,28 @@ struct RunLoop::Impl {
         return served;
     }
 
-    // Everything that is ready now, without advancing time; returns whether anything ran.
-    bool settle()
+    // Everything that is ready now, without advancing time; returns whether anything ran. The sources
+    // are looked at after anything ran, and before the loop is idle. With `deferFirstLook` the first
+    // look waits until the queued work has run: a scripted clock fires a timer a second of device
+    // time, whose work is queued, and one look after it sees all either of them made ready.
+    bool settle(bool deferFirstLook = false)
     {
         bool ranAny = false;
+        bool lookPending = deferFirstLook;
         for (int round = 0; round < 10000; ++round) {
-            ranAny = poll(0) || ranAny;
+            if (round > 0 || !deferFirstLook)
+                ranAny = poll(0) || ranAny;
             bool any = runWork();
             any = fireOneDueTimer(Clock::current()->now()) || any;
-            if (!any)
-                return ranAny;
+            if (round > 0)
+                lookPending = false;
+            if (!any) {
+                if (!lookPending)
+                    return ranAny;
+                lookPending = false;
+                if (!poll(0))
+                    return ranAny;
+            }
             ranAny = true;
         }
         return ranAny;
@@ -202,11 +221,17 @@ bool RunLoop::isMainThread() const { return m_impl->mainThread.load() == std::th
 
 void RunLoop::perform(std::function<void()> block)
 {
+    bool waiting;
     {
         std::lock_guard guard(m_impl->lock);
         m_impl->work.push_back(std::move(block));
+        waiting = m_impl->waiting > 0;
     }
-    m_impl->wake();
+    // A loop that is not waiting sees the work before it next waits (it looks under the same lock), so
+    // only a waiting one is woken: the main thread queues work for itself thousands of times a scripted
+    // minute, and each wake-up is two system calls.
+    if (waiting)
+        m_impl->wake();
 }
 
 void RunLoop::addTimer(std::shared_ptr<NSTimer> timer)
@@ -269,15 +294,15 @@ void RunLoop::runFor(double seconds)
         auto* manual = static_cast<ManualClock*>(clock.get());
         // The device's network is quick next to a scripted clock: work in flight (a request a timer
         // started) is over before time moves on, so its answer never meets a time-out it did not earn.
-        auto settleWithBackgroundWork = [&] {
-            m_impl->settle();
+        auto settleWithBackgroundWork = [&](bool afterTimer) {
+            m_impl->settle(afterTimer);
             if (BackgroundWork::count() > 0) {
                 BackgroundWork::waitUntilIdle(kBackgroundWorkWait);
                 m_impl->settle();
             }
         };
-        for (;;) {
-            settleWithBackgroundWork();
+        for (bool fired = false;; fired = true) {
+            settleWithBackgroundWork(fired);
             double next = m_impl->nextFireDate();
             if (next > target || m_impl->stopped)
                 break;
@@ -287,7 +312,7 @@ void RunLoop::runFor(double seconds)
         }
         if (manual->now() < target)
             manual->set(target);
-        settleWithBackgroundWork();
+        settleWithBackgroundWork(false);
         return;
     }
     while (!m_impl->stopped) {

@@ -14,6 +14,7 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/ProcessState.h>
 #include <Foundation/RunLoop.h>
+#include <Foundation/RunningPrograms.h>
 #include <Runtime/TweakLoader.h>
 #include <UIKit/UIKitRuntimeClasses.h>
 
@@ -132,6 +133,12 @@ void UIApplication::openURL(const std::string& url, const platform::Value&, std:
             handler = it->second;
     }
     bool opened = handler ? handler(url) : canOpenURL(url);
+    // The page or app that opens is not simulated: the owner reads what it would have been. A host
+    // that takes the address over shows what it does itself.
+    if (!handler)
+        platform::HostCommands::shared().say(opened
+                ? "Opened " + url
+                : "Could not open " + url + ": no app of the device takes \"" + schemeOf(url) + ":\" addresses");
     if (completionHandler)
         completionHandler(opened);
 }
@@ -239,6 +246,16 @@ int UIApplicationMain(int argc, char** argv, const char*, const char* delegateCl
     const char* bundlePath = std::getenv("TAMSIO_BUNDLE_PATH");
     std::string path = bundlePath && *bundlePath ? bundlePath : "/Applications/" + executable + ".app";
     NSBundle::setMainBundle(std::make_shared<NSBundle>(path));
+
+    // A phone runs one copy of an app; a second one here would write the same files beside the first.
+    std::string identifier = NSBundle::mainBundle()->bundleIdentifier();
+    if (auto running
+        = platform::claimRunningProgram(identifier.empty() ? executable : identifier, platform::ProgramCopies::One)) {
+        std::fprintf(stderr,
+            "error: %s already runs on this device (process %ld); the device runs one copy of an app\n",
+            executable.c_str(), long(*running));
+        return 1;
+    }
 
     bool scripted = platform::prepareHostRun();
     platform::observeDeviceSettingsChanges();

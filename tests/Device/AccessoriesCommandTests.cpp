@@ -131,7 +131,9 @@ TEST_F(AccessoriesCommandTest, EditsKeepHandMadeEntriesAndNeverOverwriteABrokenL
 
 TEST_F(AccessoriesCommandTest, TheDeviceCommandOffersItAndANewDeviceListsOnlyThePhonesOwnBattery)
 {
+    // init lays a device out only in an empty folder: the fixture's own device files go first.
     std::filesystem::remove_all(root() / ".device");
+    std::filesystem::remove_all(root() / "var");
     ASSERT_EQ(testing_support::runDevice(root(), { "init", "--quiet" }).status, 0);
     EXPECT_TRUE(
         std::filesystem::exists(root() / "System/Library/PrivateFrameworks/BatteryCenter.framework/BatteryCenter"));

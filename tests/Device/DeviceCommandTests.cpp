@@ -5,6 +5,7 @@
 #include <IOKit/IOKitLib.h>
 #include <Subcommands.h>
 #include <Support/DeviceProcess.h>
+#include <Support/ReadOnlyFolder.h>
 
 #include <dlfcn.h>
 #include <fstream>
@@ -42,7 +43,8 @@ protected:
         std::filesystem::create_directories(bin);
         auto app = bin / "Tamsio_Ruzuz";
         std::ofstream(app) << "#!/bin/sh\n"
-                              "echo \"root=$TAMSIO_DEVICE_ROOT bundle=$TAMSIO_BUNDLE_PATH args=$*\"\n"
+                              "echo \"root=$TAMSIO_DEVICE_ROOT bundle=$TAMSIO_BUNDLE_PATH args=$* "
+                              "stop=$TAMSIO_STOP_ON_ERROR\"\n"
                               "cat\n";
         std::filesystem::permissions(app, std::filesystem::perms::owner_all);
         return bin;
@@ -117,16 +119,18 @@ TEST_F(DeviceCommandTest, IOKitOpenedByItsDevicePathIsTheLibraryAHostLinks)
     ::dlclose(handle);
 }
 
-TEST_F(DeviceCommandTest, AppRunsTheInstalledProgramOnThisDeviceWithItsInputAndArguments)
+// The app takes no words of its own: the device's option reaches it through the environment, as the
+// hosts take it.
+TEST_F(DeviceCommandTest, AppRunsTheInstalledProgramOnThisDeviceWithItsInputAndOptions)
 {
     auto bin = fakeAppBuild();
     ASSERT_EQ(runDevice(root(), { "init" }, { { "TAMSIO_BUILD_BIN_DIR", bin.string() } }).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(root() / "Applications/Tamsio_Ruzuz.app/Tamsio_Ruzuz"));
 
-    auto outcome = runDevice(root(), { "app", "--flag" }, {}, "snapshot\n");
+    auto outcome = runDevice(root(), { "app", "--stop-on-error" }, {}, "snapshot\n");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(
-        outcome.out, "root=" + root().string() + " bundle=/Applications/Tamsio_Ruzuz.app args=--flag\nsnapshot\n");
+        outcome.out, "root=" + root().string() + " bundle=/Applications/Tamsio_Ruzuz.app args= stop=1\nsnapshot\n");
 }
 
 TEST_F(DeviceCommandTest, AppThatIsNotBuiltIsAClearError)
@@ -390,6 +394,8 @@ TEST_F(DeviceCommandTest, EveryCommandHasHelpAndTheProgramItsVersion)
     }
     auto setHelp = runDevice(root(), { "battery", "set", "--help" });
     EXPECT_NE(setHelp.out.find("  Temperature  "), std::string::npos) << setHelp.out;
+    auto appHelp = runDevice(root(), { "app", "--help" });
+    EXPECT_NE(appHelp.out.find("--stop-on-error"), std::string::npos) << appHelp.out;
 
     auto unknown = runDevice(root(), { "bogus" });
     EXPECT_EQ(unknown.status, 2);
@@ -406,6 +412,7 @@ TEST_F(DeviceCommandTest, InitWritesNothingThroughALinkPlantedInTheRoot)
     std::ofstream(privateFile) << "secret";
     auto privateMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     std::filesystem::permissions(privateFile, privateMode);
+    makeDevice();
     auto planted = root() / "Library/MobileSubstrate/DynamicLibraries/tamsio.plist";
     std::filesystem::create_directories(planted.parent_path());
     std::filesystem::create_symlink(privateFile, planted);
@@ -427,6 +434,69 @@ TEST_F(DeviceCommandTest, InitWritesNothingThroughALinkPlantedInTheRoot)
     EXPECT_NE(outcome.err.find("PreferenceBundles is a symbolic link"), std::string::npos) << outcome.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(secret), std::filesystem::directory_iterator()), 1)
         << "nothing written beside the private file";
+}
+
+// A command line the tool does not take is refused before anything runs or is laid out, with a word on
+// what was wrong and where the usage is; the folder holds only its owner's file, as before.
+struct RefusedCommandLine {
+    const char* name;
+    std::vector<std::string> words;
+    const char* explanation;
+};
+
+class RefusedCommandLineTest : public DeviceCommandTest, public ::testing::WithParamInterface<RefusedCommandLine> { };
+
+TEST_P(RefusedCommandLineTest, SaysWhatWasWrongAndRunsNothing)
+{
+    auto bin = fakeAppBuild();
+    std::ofstream(root() / "notes.txt") << "the owner's";
+
+    auto outcome = runDevice(root(), GetParam().words, { { "TAMSIO_BUILD_BIN_DIR", bin.string() } }, "snapshot\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find(GetParam().explanation), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << "nothing ran";
+    std::vector<std::string> entries;
+    for (auto& entry : std::filesystem::directory_iterator(root()))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string> { "notes.txt" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedCommandLineTest,
+    ::testing::Values(RefusedCommandLine { "AppWithAMistypedOption", { "app", "--stop-on-eror" }, "--stop-on-eror" },
+        RefusedCommandLine { "AppWithAWordOfItsOwn", { "app", "extra" }, "extra" },
+        // The mistyped option's value is not taken for the command.
+        RefusedCommandLine { "MistypedRootOption", { "--rot", "somewhere", "app" }, "unknown option \"--rot\"" },
+        RefusedCommandLine {
+            "HistoryFillOfText", { "history", "fill", "abc" }, "Run `tamsio-device history fill --help`" },
+        RefusedCommandLine { "InitAmongTheOwnersFiles", { "init" }, "is not empty and holds no device" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceCommandTest, InitLaysOutAmongOtherFilesOnlyWhenForced)
+{
+    std::ofstream(root() / "notes.txt") << "the owner's";
+    ASSERT_EQ(runDevice(root(), { "init", "--quiet" }).status, 2);
+
+    auto forced = runDevice(root(), { "init", "--quiet", "--force" });
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(platform::readDictionary(kDevicePlist));
+    EXPECT_EQ(bytes("/notes.txt"), "the owner's");
+    // Now a device: init lays it out again without being forced.
+    auto again = runDevice(root(), { "init", "--quiet" });
+    EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST_F(DeviceCommandTest, InitIntoAFolderThatCannotBeWrittenSaysWhyInOneLine)
+{
+    testing_support::ReadOnlyFolder readOnly(root());
+    if (!readOnly)
+        GTEST_SKIP() << "no way to make a folder read-only for this user here";
+    auto outcome = runDevice(root(), { "init" });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("error: cannot lay out a device in " + root().string() + ": "), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(readOnly.reason()), std::string::npos) << outcome.err;
 }
 
 }

@@ -3,10 +3,16 @@
 
 #include <Foundation/FileSystem.h>
 #include <Foundation/PropertyList.h>
+#include <Foundation/RunningPrograms.h>
 #include <Support/DeviceProcess.h>
+#include <Support/ReadOnlyFolder.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsSetTest,
         SettingCase { "SwitchMaybe", "set enabled maybe", "enabled", {} },
         SettingCase { "ListValue", "set statusType 3", "statusType", 3 },
         SettingCase { "ListTitle", "set statusType temperature", "statusType", 3 },
+        SettingCase { "ListTitleWithBlanks", "set statusType \"time left\"", "statusType", 5 },
         SettingCase { "ListValueNotOffered", "set statusType 99", "statusType", {} },
         SettingCase { "ListText", "set statusType big", "statusType", {} },
         SettingCase { "UnknownRow", "set statusTyp 3", "statusType", {} },
@@ -153,6 +160,115 @@ TEST_F(HostScriptTest, ALongWaitIsBoundedAndWithoutTimersCostsNothingPerSecond)
     auto stored = platform::readDictionary("/.device/clock.plist");
     ASSERT_TRUE(stored);
     EXPECT_DOUBLE_EQ((*stored)["now"].doubleValue(), 1700000000.0 + 21 * 86400.0);
+}
+
+// What the phone would show on its own screen (a page opening in the browser, Settings opening on the
+// pane, SpringBoard relaunching) the device says in a line, as the command's reply.
+struct ShownOutcome {
+    const char* name;
+    const char* host;
+    const char* script;
+    const char* line;
+};
+
+class ShownOutcomeTest : public HostScriptTest, public ::testing::WithParamInterface<ShownOutcome> { };
+
+TEST_P(ShownOutcomeTest, IsALineOfTheReply)
+{
+    auto outcome = run({ GetParam().host }, std::string(GetParam().script) + "\nquit\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(("\n" + outcome.out).find(std::string("\n") + GetParam().line), std::string::npos) << outcome.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownOutcomeTest,
+    ::testing::Values(ShownOutcome { "AppSettingsRowWithoutSpringBoard", "app", "menu\nchoose Settings",
+                          "Settings would open on the tweak's pane now, but no SpringBoard runs on this device" },
+        ShownOutcome { "AppTwitterRow", "app", "menu\nchoose Twitter", "Opened https://twitter.com/TamsioApp\n" },
+        ShownOutcome { "AppHelpTranslateRow", "app", "menu\nchoose HelpTranslate", "Opened http://" },
+        ShownOutcome { "PaneFAQ", "settings", "press openFAQ", "Opened https://" },
+        ShownOutcome { "PaneCredits", "settings", "press openCredits", "Opened https://" },
+        ShownOutcome { "PaneMoreTweaks", "settings", "press openTweaks", "Opened https://" },
+        ShownOutcome { "PaneRespringWithoutSpringBoard", "settings", "press respring",
+            "Respring: SpringBoard would relaunch now, but none runs on this device" },
+        // SpringBoard reads the master switch only when it starts.
+        ShownOutcome { "PaneTweakSwitchedOn", "settings", "set enabled on",
+            "The tweak is switched on when SpringBoard starts again: press respring" },
+        ShownOutcome { "PaneTweakSwitchedOff", "settings", "set enabled on\nset enabled off",
+            "The tweak is switched off when SpringBoard starts again" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostScriptTest, OpenedPagesAreStillLogged)
+{
+    ASSERT_EQ(run({ "settings" }, "press openFAQ\nquit\n").status, 0);
+    auto log = platform::readFile("/.device/opened-urls.log");
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->starts_with("https://")) << *log;
+}
+
+TEST_F(HostScriptTest, ANewSpringBoardKnowsTheBatteryFromItsLaunch)
+{
+    ASSERT_EQ(run({ "settings" }, "set enabled on\nquit\n").status, 0);
+    auto outcome = run({ "springboard" }, "post\nsnapshot\nquit\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("status bar: 57% \"57%\""), std::string::npos) << outcome.out;
+}
+
+// A device that cannot be written keeps nothing a run changes: the run says so once, and a script
+// fails, since what it did is lost.
+TEST_F(HostScriptTest, ARunOnADeviceThatCannotBeWrittenSaysSoOnce)
+{
+    testing_support::ReadOnlyFolder readOnly(root());
+    if (!readOnly)
+        GTEST_SKIP() << "no way to make a folder read-only for this user here";
+    for (const char* host : { "app", "springboard", "settings" }) {
+        auto outcome = run({ host }, "wait 1m\nwait 1m\nquit\n");
+        EXPECT_EQ(outcome.status, 1) << host;
+        size_t first = outcome.err.find("cannot be written");
+        ASSERT_NE(first, std::string::npos) << host << "\n" << outcome.err;
+        EXPECT_EQ(outcome.err.find("cannot be written", first + 1), std::string::npos) << host << " said it twice";
+        EXPECT_NE(outcome.err.find(readOnly.reason()), std::string::npos) << outcome.err;
+    }
+}
+
+// The phone runs one copy of an app: a second start on the same device is refused and names the first.
+TEST_F(HostScriptTest, ASecondStartOfTheAppIsRefusedNamingTheRunningOne)
+{
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[1]);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        std::string tool = testing_support::deviceTool();
+        std::string folder = root().string();
+        ::execl(tool.c_str(), tool.c_str(), "--root", folder.c_str(), "app", nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // The first app marks itself running as it starts; another process is waited for, with a bound.
+    std::optional<pid_t> running;
+    for (int tries = 0; tries < 1000 && !running; ++tries) {
+        running = platform::processRunningProgram("com.kelvanoria.Tamsio");
+        if (!running)
+            ::usleep(10000);
+    }
+    EXPECT_EQ(running, first);
+
+    auto second = run({ "app" }, "snapshot\nquit\n");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("already runs on this device (process " + std::to_string(first) + ")"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, "") << "the second app ran";
+
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(run({ "app" }, "quit\n").status, 0) << "once the first has ended, the app starts";
 }
 
 }

@@ -1,6 +1,8 @@
 #include <CommandLoop/HostCommands.h>
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,38 @@ TEST(HostCommandsTest, FailuresOfAScriptNameTheirLineAndKeptRepliesWaitForTheScr
     commands.fail("choose: no row \"nope\" in the menu");
     EXPECT_EQ(commands.message(), "fetch result: newData\nerror: choose: no row \"nope\" in the menu");
     EXPECT_EQ(commands.failureCount(), 2u);
+}
+
+// A word in double quotes keeps its blanks ("Time left", a title of a list); a quote that closes no word
+// is a letter like any other.
+struct QuotedLine {
+    const char* name;
+    const char* line;
+    std::vector<std::string> words;
+};
+
+class QuotedWordsTest : public ::testing::TestWithParam<QuotedLine> { };
+
+TEST_P(QuotedWordsTest, SplitAsTyped) { EXPECT_EQ(platform::HostCommands::split(GetParam().line), GetParam().words); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuotedWordsTest,
+    ::testing::Values(QuotedLine { "Plain", "  tap   0  1 ", { "tap", "0", "1" } },
+        QuotedLine { "TitleWithBlanks", "set statusType \"Time left\"", { "set", "statusType", "Time left" } },
+        QuotedLine { "EmptyQuotes", "field email \"\"", { "field", "email", "" } },
+        QuotedLine { "QuotesInsideAWord", "field message He said \"hi\" there",
+            { "field", "message", "He", "said", "hi", "there" } },
+        QuotedLine { "UnclosedQuote", "set a \"open word", { "set", "a", "\"open", "word" } },
+        QuotedLine { "QuoteClosingNoWord", "set a \"un\"closed", { "set", "a", "\"un\"closed" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostCommandsTest, ACommandTakesAQuotedWordAsOne)
+{
+    platform::HostCommands commands;
+    std::vector<std::string> taken;
+    commands.add("set", "set KEY VALUE: change a setting", [&](auto& words) { taken = words; }, { 2, 2 });
+    EXPECT_TRUE(commands.run("set statusType \"time left\""));
+    EXPECT_EQ(taken, (std::vector<std::string> { "statusType", "time left" }));
+    EXPECT_FALSE(commands.hasFailed());
 }
 
 }

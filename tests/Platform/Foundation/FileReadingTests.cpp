@@ -5,7 +5,9 @@
 #include <Foundation/XmlPropertyList.h>
 #include <Support/DeviceFixture.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,6 +59,59 @@ TEST_F(FileReading, AWriterRemovesOnlyStaleTemporariesOfItsOwnPattern)
     EXPECT_TRUE(platform::fileExists("/.other.plist.Ab12Cd"));
     EXPECT_TRUE(platform::fileExists("/.h.plist.toolong7"));
 }
+
+// A write takes a file's place in one step whether or not it is flushed: a reader that opened the old
+// file reads it whole, nothing is left beside the file, and what is not a regular file at the path is
+// dealt with as a rename deals with it.
+class AtomicWrite : public FileReading, public ::testing::WithParamInterface<bool> {
+protected:
+    std::vector<std::string> folderEntries()
+    {
+        std::vector<std::string> names;
+        for (auto& entry : std::filesystem::directory_iterator(platform::hostPath("/writes")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_P(AtomicWrite, TakesThePlaceOfWhatIsThereWithoutDisturbingItsReaders)
+{
+    EXPECT_TRUE(platform::durableWrites()) << "durable unless a program says otherwise";
+    platform::setDurableWrites(GetParam());
+    platform::createDirectories("/writes");
+    put("/writes/file.txt", "old");
+    int reader = ::open(platform::hostPath("/writes/file.txt").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+
+    ASSERT_TRUE(platform::writeFileAtomically("/writes/file.txt", "new"));
+    char bytes[8] = {};
+    EXPECT_EQ(::read(reader, bytes, sizeof bytes), 3);
+    EXPECT_EQ(std::string(bytes), "old");
+    ::close(reader);
+    EXPECT_EQ(platform::readFile("/writes/file.txt"), "new");
+    struct stat status { };
+    ASSERT_EQ(::stat(platform::hostPath("/writes/file.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+
+    // A folder in the way stays, with what it holds; a link is replaced and its target kept.
+    platform::createDirectories("/writes/folder.txt");
+    put("/writes/folder.txt/inside", "kept");
+    EXPECT_FALSE(platform::writeFileAtomically("/writes/folder.txt", "new"));
+    EXPECT_EQ(platform::readFile("/writes/folder.txt/inside"), "kept");
+    put("/writes/target.txt", "target");
+    std::filesystem::create_symlink(platform::hostPath("/writes/target.txt"), platform::hostPath("/writes/link.txt"));
+    ASSERT_TRUE(platform::writeFileAtomically("/writes/link.txt", "new"));
+    EXPECT_FALSE(std::filesystem::is_symlink(platform::hostPath("/writes/link.txt")));
+    EXPECT_EQ(platform::readFile("/writes/link.txt"), "new");
+    EXPECT_EQ(platform::readFile("/writes/target.txt"), "target");
+
+    EXPECT_EQ(folderEntries(), (std::vector<std::string> { "file.txt", "folder.txt", "link.txt", "target.txt" }))
+        << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, AtomicWrite, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "Durable" : "NotFlushed"); });
 
 TEST_F(FileReading, MovingAsideNeverReplacesAnEarlierFile)
 {

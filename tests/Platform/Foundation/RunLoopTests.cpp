@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,4 +125,54 @@ TEST_F(RunLoopTests, TheObserverBeforeWaitingRunsOnceAfterEachBatchOfWork)
     ::close(pipeFds[1]);
     EXPECT_EQ(ran, (std::vector<std::string> { "first", "second", "input" }));
     EXPECT_EQ(seen, (std::vector<std::string> { "2", "3" }));
+}
+
+// The loop is woken only while it waits; work queued from another thread then must still wake it at
+// once (run() on a manual clock would otherwise wait an hour), and work the loop queues for itself runs
+// before it waits.
+TEST_F(RunLoopTests, WorkFromAnotherThreadWakesAWaitingLoopAndItsOwnRunsBeforeItWaits)
+{
+    auto& loop = platform::RunLoop::main();
+    std::vector<std::string> ran;
+    loop.perform([&] {
+        ran.push_back("own");
+        loop.perform([&] { ran.push_back("queued by its own work"); });
+    });
+    std::thread other([&] {
+        ::usleep(50000);
+        loop.perform([&] {
+            ran.push_back("from another thread");
+            loop.stop();
+        });
+    });
+    loop.run();
+    other.join();
+    EXPECT_EQ(ran, (std::vector<std::string> { "own", "queued by its own work", "from another thread" }));
+}
+
+// A scripted wait fires its timers one after another; what a timer makes ready for a source (a
+// notification to the program itself) is served at that timer's time, not a few ticks later.
+TEST_F(RunLoopTests, ASourceATimerMakesReadyIsServedAtThatTimersTime)
+{
+    auto& loop = platform::RunLoop::main();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    double start = clock().now();
+    std::vector<double> served;
+    loop.addSource(pipeFds[0], [&] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(pipeFds[0], &byte, 1);
+        served.push_back(clock().now() - start);
+    });
+    int fired = 0;
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(1.0, true, [&](NSTimer&) {
+        if (++fired == 3 || fired == 7) [[maybe_unused]]
+            auto n = ::write(pipeFds[1], "x", 1);
+    });
+    loop.runFor(10);
+    timer->invalidate();
+    loop.removeSource(pipeFds[0]);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(served, (std::vector<double> { 3.0, 7.0 }));
 }
