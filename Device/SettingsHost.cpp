@@ -200,7 +200,7 @@ namespace {
         auto path = paneBundlePath(name);
         auto bundle = path ? NSBundle::bundleWithPath(*path) : nullptr;
         if (!bundle) {
-            std::fprintf(stderr, "Settings: no pane named %s\n", name.c_str());
+            std::fprintf(stderr, "Settings: no pane named %s\n", platform::terminalSafeText(name).c_str());
             return nullptr;
         }
         std::string executable = bundle->objectForInfoDictionaryKey("CFBundleExecutable").stringValue();
@@ -208,16 +208,19 @@ namespace {
         // Only a plain file name inside the bundle is loaded, and only from folders no other user controls.
         if (!executable.empty() && executable.find('/') == std::string::npos) {
             if (auto problem = platform::untrustedPathProblem(*path + "/" + executable)) {
-                std::fprintf(stderr, "Settings: refusing to load %s: %s\n", path->c_str(), problem->c_str());
+                std::fprintf(stderr, "Settings: refusing to load %s: %s\n", platform::terminalSafeText(*path).c_str(),
+                    platform::terminalSafeText(*problem).c_str());
                 return nullptr;
             }
         }
         if (executable.empty() || executable.find('/') != std::string::npos) {
-            std::fprintf(stderr, "Settings: cannot load %s: no executable named in its Info.plist\n", path->c_str());
+            std::fprintf(stderr, "Settings: cannot load %s: no executable named in its Info.plist\n",
+                platform::terminalSafeText(*path).c_str());
             return nullptr;
         }
         if (std::string error; !platform::openDeviceLibrary(*path + "/" + executable, RTLD_NOW | RTLD_GLOBAL, error)) {
-            std::fprintf(stderr, "Settings: cannot load %s: %s\n", path->c_str(), error.c_str());
+            std::fprintf(stderr, "Settings: cannot load %s: %s\n", platform::terminalSafeText(*path).c_str(),
+                platform::terminalSafeText(error).c_str());
             return nullptr;
         }
         return platform::makeListController(principal);
@@ -308,7 +311,7 @@ namespace {
             s_window = nullptr;
             return 1;
         }
-        std::printf("Settings: %s\n", pane.c_str());
+        std::printf("Settings: %s\n", platform::terminalSafeText(pane).c_str());
         registerCommands();
         static int s_respringObserver;
         CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), &s_respringObserver,

@@ -7,6 +7,7 @@
 #include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/CommandLoop.h>
 #include <CommandLoop/HostCommands.h>
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/DeviceSettings.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/PropertyList.h>
@@ -37,7 +38,8 @@ namespace {
     {
         auto screen = platform::springBoardScreen();
         if (screen.posted) {
-            std::printf("status bar: %d%% \"%s\"\n", screen.batteryPercent, screen.batteryText.c_str());
+            std::printf("status bar: %d%% \"%s\"\n", screen.batteryPercent,
+                platform::terminalSafeText(screen.batteryText).c_str());
             std::printf("battery symbol: %s, charging accessory %s\n", screen.batterySymbolBlank ? "blank" : "shown",
                 screen.chargingAccessoryShown ? "shown" : "hidden");
         } else {
@@ -111,7 +113,7 @@ namespace {
         std::string pane = path.empty() ? root : path;
         if (pane.empty() || !paneBundlePath(pane))
             return false;
-        std::printf("SpringBoard: opening Settings on %s\n", pane.c_str());
+        std::printf("SpringBoard: opening Settings on %s\n", platform::terminalSafeText(pane).c_str());
         std::fflush(stdout);
         pid_t child = ::fork();
         if (child < 0)
@@ -199,7 +201,7 @@ namespace {
         platform::setRelaunchHandler(relaunch);
         UIApplication::setURLHandler("prefs", openSettingsAddress);
         for (auto& name : platform::loadTweaks("com.apple.springboard"))
-            std::printf("SpringBoard: loaded %s\n", name.c_str());
+            std::printf("SpringBoard: loaded %s\n", platform::terminalSafeText(name).c_str());
         objc_msgSend(platform::springBoardApplication(), "applicationDidFinishLaunching:", nullptr);
         // A phone's SpringBoard knows the battery from its launch on, not only from its first change.
         batteryStatusEvent();
