@@ -12,9 +12,8 @@ template <typename Map> typename Map::mapped_type lookUp(const Map& map, unsigne
 
 }
 
-UIButton::UIButton(UIButtonType type)
-    : m_type(type)
-    , m_titleLabel(std::make_shared<UILabel>())
+UIButton::UIButton(UIButtonType)
+    : m_titleLabel(std::make_shared<UILabel>())
 {
 }
 

@@ -31,7 +31,6 @@ public:
     void tap() { sendActionsForControlEvents(UIControlEventTouchUpInside | UIControlEventPrimaryActionTriggered); }
 
 private:
-    UIButtonType m_type;
     std::map<unsigned, std::string> m_titles;
     std::map<unsigned, std::shared_ptr<UIImage>> m_images;
     std::map<unsigned, std::shared_ptr<UIImage>> m_backgroundImages;
