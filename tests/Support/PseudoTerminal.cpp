@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -17,6 +18,7 @@ PseudoTerminal::PseudoTerminal(const std::vector<std::string>& arguments, int co
     struct winsize size { };
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    m_sizes.emplace_back(0, columns, rows);
     m_child = ::forkpty(&m_terminal, nullptr, nullptr, &size);
     if (m_child != 0)
         return;
@@ -39,6 +41,12 @@ PseudoTerminal::~PseudoTerminal()
     }
     if (m_terminal >= 0)
         ::close(m_terminal);
+    if (m_toEmulator >= 0)
+        ::close(m_toEmulator);
+    if (m_fromEmulator)
+        ::fclose(m_fromEmulator);
+    if (m_emulator > 0)
+        ::waitpid(m_emulator, nullptr, 0);
 }
 
 void PseudoTerminal::type(const std::string& keys)
@@ -78,8 +86,105 @@ void PseudoTerminal::resize(int columns, int rows)
     struct winsize size { };
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    // What was drawn before the resize belongs to the old size.
+    readAvailable(50);
+    m_sizes.emplace_back(m_output.size(), columns, rows);
     ::ioctl(m_terminal, TIOCSWINSZ, &size);
     ::kill(m_child, SIGWINCH);
+}
+
+bool PseudoTerminal::startEmulator()
+{
+    if (m_emulator > 0)
+        return true;
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return false;
+    }
+    auto [offset, columns, rows] = m_sizes.front();
+    std::string columnsText = std::to_string(columns), rowsText = std::to_string(rows);
+    m_emulator = ::fork();
+    if (m_emulator == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        // Debian's python3-pyte is installed for the system's Python, not for one a user put first.
+        const char* argv[]
+            = { "/usr/bin/python3", TAMSIO_TERMINAL_SCREEN_SCRIPT, columnsText.c_str(), rowsText.c_str(), nullptr };
+        ::execv(argv[0], const_cast<char**>(argv));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    m_toEmulator = input[1];
+    m_fromEmulator = ::fdopen(output[0], "r");
+    m_sizesFed = 1;
+    return m_emulator > 0 && m_fromEmulator;
+}
+
+void PseudoTerminal::feedEmulator()
+{
+    auto send = [this](const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t written = ::write(m_toEmulator, bytes.data() + done, bytes.size() - done);
+            if (written <= 0)
+                return;
+            done += size_t(written);
+        }
+    };
+    auto feedUpTo = [&](size_t end) {
+        if (end > m_fed) {
+            send("D " + std::to_string(end - m_fed) + "\n" + m_output.substr(m_fed, end - m_fed));
+            m_fed = end;
+        }
+    };
+    for (; m_sizesFed < m_sizes.size(); ++m_sizesFed) {
+        auto [offset, columns, rows] = m_sizes[m_sizesFed];
+        feedUpTo(offset);
+        send("R " + std::to_string(columns) + " " + std::to_string(rows) + "\n");
+    }
+    feedUpTo(m_output.size());
+}
+
+TerminalScreen PseudoTerminal::screen()
+{
+    readAvailable(0);
+    if (!startEmulator())
+        return {};
+    feedEmulator();
+    static constexpr char ask[] = "S\n";
+    if (::write(m_toEmulator, ask, sizeof ask - 1) != sizeof ask - 1)
+        return {};
+    std::string line;
+    char buffer[65536];
+    while (::fgets(buffer, sizeof buffer, m_fromEmulator)) {
+        line += buffer;
+        if (line.ends_with('\n'))
+            break;
+    }
+    return TerminalScreen::fromJSON(line);
+}
+
+bool PseudoTerminal::waitForScreen(const std::string& text)
+{
+    return waitForScreen([&](const TerminalScreen& screen) { return screen.contains(text); });
+}
+
+bool PseudoTerminal::waitForScreen(const std::function<bool(const TerminalScreen&)>& shows)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_terminal >= 0) {
+        if (shows(screen()))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        readAvailable(100);
+    }
+    return false;
 }
 
 void PseudoTerminal::signal(int signal) { ::kill(m_child, signal); }

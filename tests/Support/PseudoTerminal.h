@@ -3,9 +3,14 @@
 // A program run in a pseudo-terminal, as a person runs it in theirs: what it draws is read back as it
 // comes, keys are typed into it, and its exit status is collected.
 
+#include "TerminalScreen.h"
+
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <tuple>
 #include <vector>
 
 namespace testing_support {
@@ -26,6 +31,12 @@ public:
     bool waitFor(const std::string& text);
     // Everything drawn so far, escape sequences included.
     const std::string& output() const { return m_output; }
+    // The screen as a terminal shows what was drawn so far (a terminal emulator reads the output).
+    TerminalScreen screen();
+    // Reads what the program draws until the screen shows `text` (up to 20 s).
+    bool waitForScreen(const std::string& text);
+    // Reads what the program draws until `shows` holds for the screen (up to 20 s).
+    bool waitForScreen(const std::function<bool(const TerminalScreen&)>& shows);
     // Changes the terminal's size, as a person resizing the window does.
     void resize(int columns, int rows);
     void signal(int signal);
@@ -36,6 +47,16 @@ public:
 
 private:
     void readAvailable(int timeoutMilliseconds);
+    bool startEmulator();
+    void feedEmulator();
+
+    // The terminal's sizes over time: from which byte of the output on each one held.
+    std::vector<std::tuple<size_t, int, int>> m_sizes;
+    pid_t m_emulator { -1 };
+    int m_toEmulator { -1 };
+    FILE* m_fromEmulator { nullptr };
+    size_t m_fed { 0 };
+    size_t m_sizesFed { 0 };
 
     pid_t m_child { -1 };
     int m_terminal { -1 };
