@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -109,6 +110,27 @@ Terminal::Size Terminal::size()
         size.rows = window.ws_row;
     }
     return size;
+}
+
+bool Terminal::isAddressable()
+{
+    const char* term = std::getenv("TERM");
+    return term && *term && std::string_view(term) != "dumb";
+}
+
+Terminal::Colours Terminal::colours()
+{
+    // NO_COLOR: any value but an empty one turns colours off (no-color.org).
+    if (const char* noColour = std::getenv("NO_COLOR"); noColour && *noColour)
+        return Colours::None;
+    if (!isAddressable())
+        return Colours::None;
+    if (const char* colourTerm = std::getenv("COLORTERM")) {
+        std::string_view depth(colourTerm);
+        if (depth == "truecolor" || depth == "24bit")
+            return Colours::TrueColour;
+    }
+    return Colours::Palette256;
 }
 
 void Terminal::onResize(std::function<void()> callback)

@@ -16,6 +16,14 @@ public:
         int rows { 24 };
     };
 
+    // The colours a terminal shows: none (NO_COLOR set, TERM unset or "dumb"), 24-bit ones
+    // (COLORTERM "truecolor" or "24bit"), or else the 256 of the xterm palette.
+    enum class Colours { None, Palette256, TrueColour };
+    static Colours colours();
+    // Whether the terminal moves its cursor and keeps an alternate screen (TERM neither unset nor
+    // "dumb"); a dumb terminal gets plain lines.
+    static bool isAddressable();
+
     // Remembers the terminal's settings and arms their restoring. Idempotent.
     static void saveSettings();
     // Switches to the alternate screen, so the scrollback keeps what was there before the run.
