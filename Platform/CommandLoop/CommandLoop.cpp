@@ -381,7 +381,7 @@ int runHostLoop(bool scripted, const std::string& name)
     if (scripted || !HostCommands::isInteractive()) {
         reportUnwritableDevice();
         status = runScript();
-    } else if (commands.screen()) {
+    } else if (commands.screen() && Terminal::isAddressable()) {
         // Kept for the screen, which shows it under itself until the first command.
         commands.setRepliesKept(true);
         reportUnwritableDevice();
