@@ -16,7 +16,7 @@
 // its range) counts as none, so no mean divides by zero or overflows; a day without merges takes the
 // figures as they are.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <cstdint>
 #include <optional>

@@ -1,13 +1,13 @@
 #include "HistoryFile.h"
 
-#include <Foundation/BackgroundWork.h>
-#include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
+#include <Base/BackgroundWork.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSDateFormatter.h>
 #include <Foundation/NSThread.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/SystemLog.h>
+#include <SimulatedDevice/SystemLog.h>
 
 #include <algorithm>
 #include <cerrno>

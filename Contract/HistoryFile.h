@@ -11,9 +11,9 @@
 
 #include "HistoryDayRecord.h"
 
-#include <Foundation/FileStamp.h>
-#include <Foundation/ReadResult.h>
-#include <Foundation/Value.h>
+#include <Base/FileStamp.h>
+#include <Base/ReadResult.h>
+#include <Base/Value.h>
 
 #include <memory>
 #include <string>

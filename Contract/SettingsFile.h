@@ -7,7 +7,7 @@
 //     platform::Value settings = platform::readDictionary(kSettingsFilePath).value_or(...);
 //     int32_t unit = settings.contains(SettingsKey::iUnit) ? ... : settingsDefault(SettingsKey::iUnit).intValue();
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <string_view>
 #include <vector>

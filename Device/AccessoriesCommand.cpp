@@ -2,10 +2,10 @@
 
 #include "Subcommands.h"
 
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <BatteryCenter/AccessoryStore.h>
 #include <CommandLoop/TextWidth.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
 
 #include <CLI/CLI.hpp>
 

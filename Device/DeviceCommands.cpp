@@ -7,12 +7,12 @@
 #include "RegistryPrinter.h"
 #include "Subcommands.h"
 
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/TrustedPath.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/TrustedPath.h>
 #include <PackageLayout.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <CLI/CLI.hpp>
 

@@ -4,9 +4,9 @@
 #include "HardwareKeys.h"
 #include "PackageInstall.h"
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/TrustedPath.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/TrustedPath.h>
 #include <PackageLayout.h>
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "HardwareKeys.h"
 
+#include <Base/Json.h>
 #include <BatteryCenter/AccessoryStore.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/Json.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 //
 // Keys of nested dictionaries are written with dots: "BatteryData.CycleCount".
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <functional>
 #include <optional>

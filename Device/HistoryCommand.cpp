@@ -2,12 +2,12 @@
 
 #include "Subcommands.h"
 
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <CommandLoop/CommandLoop.h>
-#include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSDateFormatter.h>
-#include <Foundation/PropertyList.h>
 #include <HistoryFile.h>
 #include <PackageLayout.h>
 

@@ -6,10 +6,10 @@
 
 #include <Darwin/NotifyCenter.h>
 
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "PropertyEdit.h"
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 
 namespace device {
 

@@ -15,7 +15,7 @@
 //
 // Registry numbers are unsigned 64-bit, so a negative number prints as its two's complement.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <string>
 

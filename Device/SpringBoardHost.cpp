@@ -4,23 +4,23 @@
 #include "SettingsHost.h"
 #include "Subcommands.h"
 
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/CommandLoop.h>
 #include <CommandLoop/HostCommands.h>
 #include <CommandLoop/TextWidth.h>
-#include <Foundation/DeviceSettings.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
-#include <Foundation/RunningPrograms.h>
 #include <Runtime/RuzuzSubstrate.h>
 #include <Runtime/TweakLoader.h>
+#include <SimulatedDevice/DeviceSettings.h>
+#include <SimulatedDevice/RunningPrograms.h>
 #include <SpringBoard/SpringBoardClasses.h>
 #include <UIKit/UIApplication.h>
 
 #include <CLI/CLI.hpp>
 
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
 #include <cctype>
 #include <fcntl.h>
 #include <sys/wait.h>

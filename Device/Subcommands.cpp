@@ -4,8 +4,8 @@
 #include "DeviceLayout.h"
 #include "PackageInstall.h"
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 
 #include <CLI/CLI.hpp>
 

@@ -1,11 +1,11 @@
 #include "WebService.h"
 
-#include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/Json.h>
+#include <Base/PropertyList.h>
 #include <Foundation/Format.h>
-#include <Foundation/Json.h>
 #include <Foundation/NSDataBase64.h>
-#include <Foundation/PropertyList.h>
 #include <PackageLayout.h>
 #include <UIKit/UIImagePickerController.h>
 

@@ -20,7 +20,7 @@
 
 #include "CertificateAuthority.h"
 
-#include <Foundation/FormEncoding.h>
+#include <Base/FormEncoding.h>
 
 #include <functional>
 #include <memory>

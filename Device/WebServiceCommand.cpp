@@ -4,8 +4,8 @@
 #include "Subcommands.h"
 #include "WebService.h"
 
+#include <Base/FileSystem.h>
 #include <CommandLoop/TextWidth.h>
-#include <Foundation/FileSystem.h>
 
 #include <CLI/CLI.hpp>
 

@@ -3,14 +3,14 @@
 #include <DarwinNotifications.h>
 #include <StatusItems.h>
 
+#include <Base/FileSystem.h>
+#include <Base/NumericCompare.h>
+#include <Base/PropertyList.h>
 #include <Darwin/NotifyCenter.h>
 #include <Darwin/Sysctl.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
-#include <Foundation/NumericCompare.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/SystemLog.h>
 #include <IOKit/IOKitLib.h>
+#include <SimulatedDevice/SystemLog.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIWindow.h>

@@ -3,7 +3,7 @@
 #include "Hooks.h"
 #include "TweakState.h"
 
-#include <Foundation/Clock.h>
+#include <Base/Clock.h>
 #include <Foundation/Dispatch.h>
 
 namespace tamsio {

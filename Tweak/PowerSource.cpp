@@ -5,15 +5,15 @@
 #include "TweakState.h"
 #include "tamsio.h"
 
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/RunLoop.h>
 #include <Darwin/Symbols.h>
-#include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSTask.h>
 #include <Foundation/NSTimer.h>
-#include <Foundation/RunLoop.h>
-#include <Foundation/SystemLog.h>
 #include <IOKit/IOKitLib.h>
+#include <SimulatedDevice/SystemLog.h>
 
 #include <cerrno>
 #include <cmath>

@@ -4,7 +4,7 @@
 // the registry entry comes from SpringBoard's own dictionary, from IOKit opened at run time, or on
 // iOS 10 from the pane's ioreg.sh script; then the caps, then the one upload of the run.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 #include <PackageLayout.h>
 #include <Runtime/Runtime.h>
 

@@ -2,10 +2,10 @@
 
 #include "tamsio.h"
 
+#include <Base/FormEncoding.h>
+#include <Base/PropertyList.h>
 #include <Darwin/Sysctl.h>
-#include <Foundation/FormEncoding.h>
 #include <Foundation/NSURLSession.h>
-#include <Foundation/PropertyList.h>
 #include <Runtime/Runtime.h>
 
 namespace tamsio {

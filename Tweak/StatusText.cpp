@@ -3,8 +3,8 @@
 #include "Hooks.h"
 #include "TweakState.h"
 
+#include <Base/Value.h>
 #include <Foundation/Format.h>
-#include <Foundation/Value.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "TweakState.h"
 
+#include <Base/ProcessState.h>
 #include <Foundation/NSTimer.h>
-#include <Foundation/ProcessState.h>
 
 namespace tamsio {
 

@@ -3,15 +3,15 @@
 #include "Hooks.h"
 #include "TweakState.h"
 
+#include <Base/FileSystem.h>
+#include <Base/FormEncoding.h>
+#include <Base/NumericCompare.h>
+#include <Base/PropertyList.h>
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/FormEncoding.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/NumericCompare.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/SystemLog.h>
 #include <Runtime/RuzuzSubstrate.h>
+#include <SimulatedDevice/SystemLog.h>
 #include <StatusItems.h>
 
 #include <functional>

@@ -8,13 +8,13 @@
 #include <Screens/HistoryDays.h>
 #include <Screens/HistoryExport.h>
 
-#include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

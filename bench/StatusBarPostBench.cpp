@@ -6,9 +6,9 @@
 #include <StatusText.h>
 #include <TweakState.h>
 
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <atomic>
 #include <benchmark/benchmark.h>

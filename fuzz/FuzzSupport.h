@@ -4,8 +4,8 @@
 // -0.0 differ, every NaN equals every other, and 1 never equals 1.0) and a scratch device root for targets that read
 // files.
 
-#include <Foundation/Utf8.h>
-#include <Foundation/Value.h>
+#include <Base/Utf8.h>
+#include <Base/Value.h>
 
 #include <cmath>
 #include <cstring>

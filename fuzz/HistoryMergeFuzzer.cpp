@@ -3,10 +3,10 @@
 
 #include "FuzzSupport.h"
 
-#include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/Utf8.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/Utf8.h>
 #include <HistoryFile.h>
 
 #include <algorithm>

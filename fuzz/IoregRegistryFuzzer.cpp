@@ -1,7 +1,7 @@
 // The registry printer takes any registry entry and the ioreg-script parser any output, the
 // printer's included.
 
-#include <Foundation/PropertyList.h>
+#include <Base/PropertyList.h>
 #include <PowerSource.h>
 #include <RegistryPrinter.h>
 

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include <Foundation/PropertyList.h>
+#include <Base/PropertyList.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 
 #include "FuzzSupport.h"
 
-#include <Foundation/PropertyList.h>
-#include <Foundation/Utf8.h>
-#include <Foundation/XmlPropertyList.h>
+#include <Base/PropertyList.h>
+#include <Base/Utf8.h>
+#include <Base/XmlPropertyList.h>
 
 #include <cstdio>
 #include <cstdlib>

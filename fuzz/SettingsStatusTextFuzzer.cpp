@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
 #include <SettingsFile.h>
 #include <StatusText.h>
 #include <TweakState.h>

@@ -1,7 +1,7 @@
 // Any strings file gives a table of valid UTF-8 keys and values.
 
+#include <Base/Utf8.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/Utf8.h>
 
 #include <cstdlib>
 

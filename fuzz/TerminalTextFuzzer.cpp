@@ -3,8 +3,8 @@
 // breaks lines at), stays as it is when made safe again, and measures, clips and pads by the columns
 // it shows. Text that holds nothing to escape comes back unchanged.
 
+#include <Base/Utf8.h>
 #include <CommandLoop/TextWidth.h>
-#include <Foundation/Utf8.h>
 
 #include <cstdlib>
 #include <string>

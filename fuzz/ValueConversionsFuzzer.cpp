@@ -1,8 +1,8 @@
 // Every conversion of every kind of value is defined: no overflow, no float-to-int undefined
 // behaviour, JSON always written. The input picks a kind and gives its bytes.
 
-#include <Foundation/Json.h>
-#include <Foundation/Value.h>
+#include <Base/Json.h>
+#include <Base/Value.h>
 
 #include <algorithm>
 #include <cstring>

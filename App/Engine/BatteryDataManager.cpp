@@ -7,15 +7,15 @@
 #include "UIColorFlatColor.h"
 #include "WebServiceConfiguration.h"
 
+#include <Base/Clock.h>
+#include <Base/SharedInstance.h>
 #include <Darwin/Symbols.h>
-#include <Foundation/Clock.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/SharedInstance.h>
 #include <IOKit/IOKitLib.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>

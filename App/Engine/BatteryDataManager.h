@@ -12,8 +12,8 @@
 
 #include <HistoryFile.h>
 
+#include <Base/Value.h>
 #include <Foundation/KeyValueObserving.h>
-#include <Foundation/Value.h>
 #include <UIKit/UIColor.h>
 
 #include <cstdint>

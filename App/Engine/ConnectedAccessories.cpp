@@ -8,7 +8,7 @@
 #include "ConnectedAccessories.h"
 #include "StringUtilities.h"
 
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Runtime/Runtime.h>
 

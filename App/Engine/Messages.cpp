@@ -11,7 +11,7 @@
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/SystemLog.h>
+#include <SimulatedDevice/SystemLog.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIViewController.h>
 #include <UIKit/UIWindow.h>

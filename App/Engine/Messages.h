@@ -9,7 +9,7 @@
 // message is scheduled, so a message whose banner never appeared (the app closed during its delay)
 // counts as shown too. Flags are never cleared.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 class Messages {
 public:

@@ -1,8 +1,8 @@
 #include "SystemVersion.h"
 
+#include <Base/SharedInstance.h>
 #include <Darwin/Sysctl.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/SharedInstance.h>
 
 #include <vector>
 

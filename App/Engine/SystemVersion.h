@@ -3,7 +3,7 @@
 // The device's hardware model identifier and the app's version. One shared object; creating a new
 // one makes it the shared one.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <memory>
 #include <string>

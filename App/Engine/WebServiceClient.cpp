@@ -3,7 +3,7 @@
 #include "StringUtilities.h"
 #include "WebServiceConfiguration.h"
 
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
 #include <Foundation/NSBundle.h>
 
 namespace {

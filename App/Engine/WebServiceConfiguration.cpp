@@ -2,7 +2,7 @@
 
 #include "StringUtilities.h"
 
-#include <Foundation/FormEncoding.h>
+#include <Base/FormEncoding.h>
 #include <Foundation/NSBundle.h>
 
 namespace {

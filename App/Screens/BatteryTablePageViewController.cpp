@@ -2,13 +2,13 @@
 
 #include "SocialMediaHelper.h"
 
+#include <Base/Clock.h>
+#include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
 #include <FlatColors/FlatColors.h>
-#include <Foundation/Clock.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSNotificationCenter.h>
-#include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIDevice.h>

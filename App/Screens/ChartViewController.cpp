@@ -2,12 +2,12 @@
 
 #include "HistoryDays.h"
 
+#include <Base/NumericCompare.h>
 #include <Engine/StringUtilities.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
-#include <Foundation/NumericCompare.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIFont.h>

@@ -4,11 +4,11 @@
 #include "Statistics2Cell.h"
 #include "StripedProgressBarColorProgress.h"
 
+#include <Base/Value.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/Value.h>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "ScreenEvents.h"
 
 #include <Analytics/AnalyticsKit.h>
+#include <Base/Clock.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/Messages.h>
 #include <Engine/StringUtilities.h>
@@ -15,7 +16,6 @@
 #include <FormBuilder/FormRowDescriptor.h>
 #include <FormBuilder/FormSectionDescriptor.h>
 #include <FormBuilder/FormValidator.h>
-#include <Foundation/Clock.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSDataBase64.h>

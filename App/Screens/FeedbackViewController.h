@@ -10,8 +10,8 @@
 
 #include "PageHost.h"
 
+#include <Base/FormEncoding.h>
 #include <FormBuilder/FormViewController.h>
-#include <Foundation/FormEncoding.h>
 #include <ProgressHUD/ProgressHUD.h>
 
 #include <memory>

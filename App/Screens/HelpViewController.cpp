@@ -4,12 +4,12 @@
 #include "ScreenEvents.h"
 
 #include <Analytics/AnalyticsKit.h>
+#include <Base/FormEncoding.h>
+#include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
 #include <FlatColors/FlatColors.h>
-#include <Foundation/FormEncoding.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/NumericCompare.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
 #include <OpenInBrowser/OpenInBrowserActivity.h>
 #include <UIKit/UIActivityViewController.h>

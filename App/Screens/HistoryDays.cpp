@@ -1,6 +1,6 @@
 #include "HistoryDays.h"
 
-#include <Foundation/Clock.h>
+#include <Base/Clock.h>
 #include <Foundation/Format.h>
 #include <Foundation/LocalizedCompare.h>
 #include <Foundation/NSDateFormatter.h>

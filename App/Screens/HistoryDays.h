@@ -13,7 +13,7 @@
 
 #include <HistoryFile.h>
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <string>
 #include <vector>

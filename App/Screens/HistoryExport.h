@@ -7,7 +7,7 @@
 //     Date;Measurements;Cycle count;Wear Level;Capacity;Actual Capacity
 //     3/7/19;12;412;0.8 %;2716;2695
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <string>
 

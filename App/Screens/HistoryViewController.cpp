@@ -5,18 +5,18 @@
 #include "HistoryExport.h"
 
 #include <BannerNotification/BannerNotificationView.h>
+#include <Base/FileSystem.h>
+#include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSDateFormatter.h>
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
 #include <UIKit/UIAlertController.h>

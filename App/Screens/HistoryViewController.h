@@ -12,7 +12,7 @@
 #include "BatteryPageBaseViewController.h"
 #include "PullToRefresh.h"
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 #include <MessageUI/MFMailComposeViewController.h>
 #include <UIKit/UIAlertAction.h>
 #include <UIKit/UITableView.h>

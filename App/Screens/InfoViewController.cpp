@@ -5,12 +5,12 @@
 #include "ScreenEvents.h"
 
 #include <Analytics/AnalyticsKit.h>
+#include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/SystemVersion.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UIDevice.h>

@@ -1,7 +1,7 @@
 #include "PullToRefresh.h"
 
+#include <Base/Clock.h>
 #include <FlatColors/FlatColors.h>
-#include <Foundation/Clock.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSTimer.h>

@@ -6,13 +6,13 @@
 #include <Accounts/ACAccountStore.h>
 #include <Analytics/AnalyticsKit.h>
 #include <BannerNotification/BannerNotificationView.h>
+#include <Base/Clock.h>
+#include <Base/SharedInstance.h>
 #include <FlatColors/FlatColors.h>
-#include <Foundation/Clock.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/SharedInstance.h>
 #include <IconFonts/IconFont.h>
 #include <Social/SLRequest.h>
 #include <UIKit/UIAlertController.h>

@@ -1,6 +1,6 @@
 #include "UINavigationControllerIndex.h"
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 namespace {
 

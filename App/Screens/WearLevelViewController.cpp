@@ -1,10 +1,10 @@
 #include "WearLevelViewController.h"
 
+#include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/NumericCompare.h>
 #include <Foundation/StringCase.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>

@@ -8,14 +8,14 @@
 #include <AdMediationKit/AdMediationKit.h>
 #include <AdNetworkKit/AdNetworkKit.h>
 #include <Analytics/AnalyticsKit.h>
+#include <Base/PropertyList.h>
+#include <Base/SharedInstance.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/SharedInstance.h>
 #include <Reachability/Reachability.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>

@@ -14,7 +14,9 @@
 #include <SettingsFile.h>
 
 #include <Analytics/AnalyticsKit.h>
-#include <Foundation/Clock.h>
+#include <Base/Clock.h>
+#include <Base/NumericCompare.h>
+#include <Base/PropertyList.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
@@ -22,8 +24,6 @@
 #include <Foundation/NSThread.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/NumericCompare.h>
-#include <Foundation/PropertyList.h>
 #include <SideDrawer/SideDrawerController.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIScreen.h>

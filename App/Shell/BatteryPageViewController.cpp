@@ -2,8 +2,8 @@
 
 #include "ShellPageHost.h"
 
+#include <Base/SharedInstance.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/SharedInstance.h>
 #include <Screens/BatteryPageBaseViewController.h>
 #include <Screens/ChartViewController.h>
 #include <Screens/ExternalBatteriesViewController.h>

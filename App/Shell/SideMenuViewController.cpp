@@ -6,6 +6,7 @@
 #include <DarwinNotifications.h>
 
 #include <Analytics/AnalyticsKit.h>
+#include <Base/SharedInstance.h>
 #include <CommandLoop/HostCommands.h>
 #include <Darwin/NotifyCenter.h>
 #include <Engine/BatteryDataManager.h>
@@ -16,14 +17,13 @@
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/RunningPrograms.h>
-#include <Foundation/SharedInstance.h>
 #include <Foundation/StringCase.h>
 #include <Screens/FeedbackViewController.h>
 #include <Screens/HelpViewController.h>
 #include <Screens/IconImage.h>
 #include <Screens/InfoViewController.h>
 #include <SideDrawer/SideDrawerController.h>
+#include <SimulatedDevice/RunningPrograms.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIFont.h>

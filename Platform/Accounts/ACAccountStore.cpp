@@ -1,7 +1,7 @@
 #include "ACAccountStore.h"
 
-#include <Foundation/DeviceSettings.h>
 #include <Foundation/Dispatch.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 std::shared_ptr<ACAccountType> ACAccountStore::accountTypeWithAccountTypeIdentifier(const std::string& identifier) const
 {

@@ -9,7 +9,7 @@
 
 #include "ACAccount.h"
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <functional>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "AdMediationKit.h"
 
 #include <CommandLoop/HostCommands.h>
-#include <UIKit/ScreenCommands.h>
+#include <Screen/ScreenCommands.h>
 
 #include <mutex>
 

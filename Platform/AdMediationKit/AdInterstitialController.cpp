@@ -2,8 +2,8 @@
 
 #include "AdMediationKit.h"
 
+#include <Base/ProcessState.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/ProcessState.h>
 #include <UIKit/UILabel.h>
 
 #include <map>

@@ -2,9 +2,9 @@
 
 #include "AdCommands.h"
 
-#include <Foundation/DeviceSettings.h>
+#include <Base/ProcessState.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/ProcessState.h>
+#include <SimulatedDevice/DeviceSettings.h>
 #include <UIKit/UILabel.h>
 
 #include <mutex>

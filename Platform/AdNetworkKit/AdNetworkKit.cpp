@@ -1,6 +1,6 @@
 #include "AdNetworkKit.h"
 
-#include <Foundation/ProcessState.h>
+#include <Base/ProcessState.h>
 #include <atomic>
 
 namespace {

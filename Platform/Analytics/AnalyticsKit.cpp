@@ -1,10 +1,10 @@
 #include "AnalyticsKit.h"
 
-#include <Foundation/Clock.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/Json.h>
-#include <Foundation/ProcessState.h>
-#include <Foundation/PropertyList.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/Json.h>
+#include <Base/ProcessState.h>
+#include <Base/PropertyList.h>
 
 #include <cstdint>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 // line; past 1 MiB it becomes ".device/analytics.1.jsonl", the one older file kept) and to an
 // in-process recorder that tests read.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
 #include "BannerNotificationView.h"
 
+#include <Base/ProcessState.h>
 #include <CommandLoop/HostCommands.h>
 #include <CommandLoop/TextWidth.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/ProcessState.h>
 #include <UIKit/UITextView.h>
 #include <UIKit/UIViewController.h>
 

@@ -1,7 +1,7 @@
 #include "AccessoryStore.h"
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 
 #include <algorithm>
 #include <cctype>

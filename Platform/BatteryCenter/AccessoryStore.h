@@ -12,7 +12,7 @@
 //
 // The framework stand-in reads the file at every listing; `tamsio-device accessories` edits it.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <optional>
 #include <string>

@@ -6,15 +6,15 @@
 #include "Terminal.h"
 #include "TextWidth.h"
 
-#include <Foundation/BackgroundWork.h>
-#include <Foundation/Clock.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/HTTPTransfer.h>
+#include <Base/BackgroundWork.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Foundation/NSDateFormatter.h>
 #include <Foundation/NSLocale.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
+#include <SimulatedDevice/DeviceSettings.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Terminal.h"
 
-#include <Foundation/RunLoop.h>
+#include <Base/RunLoop.h>
 
 #include <atomic>
 #include <csignal>

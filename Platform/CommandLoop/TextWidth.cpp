@@ -1,6 +1,6 @@
 #include "TextWidth.h"
 
-#include <Foundation/Utf8.h>
+#include <Base/Utf8.h>
 
 #include <unicode/uchar.h>
 

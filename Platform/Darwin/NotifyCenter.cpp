@@ -1,9 +1,9 @@
 #include "NotifyCenter.h"
 
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/ProcessState.h>
-#include <Foundation/RunLoop.h>
+#include <Base/FileSystem.h>
+#include <Base/ProcessState.h>
+#include <Base/RunLoop.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "Symbols.h"
 
-#include <Foundation/ProcessState.h>
+#include <Base/ProcessState.h>
 #include <dlfcn.h>
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #include "Sysctl.h"
 
-#include <Foundation/DeviceSettings.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <cstring>
 

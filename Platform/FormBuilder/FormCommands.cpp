@@ -9,7 +9,7 @@
 #include "FormViewController.h"
 
 #include <CommandLoop/HostCommands.h>
-#include <UIKit/ScreenCommands.h>
+#include <Screen/ScreenCommands.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIImagePickerController.h>

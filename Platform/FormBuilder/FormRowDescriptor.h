@@ -10,7 +10,7 @@
 
 #include "Forward.h"
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 #include <UIKit/UILabel.h>
 
 #include <functional>

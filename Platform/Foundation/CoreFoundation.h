@@ -4,7 +4,7 @@
 // the Darwin notify center's names). Objects are reference counted: CFRetain adds a reference,
 // CFRelease drops one and frees the object with the last.
 
-#include "Value.h"
+#include <Base/Value.h>
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #include "Dispatch.h"
 
-#include "Clock.h"
 #include "NSTimer.h"
-#include "RunLoop.h"
+#include <Base/Clock.h>
+#include <Base/RunLoop.h>
 
 #include <condition_variable>
 #include <deque>

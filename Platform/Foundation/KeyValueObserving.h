@@ -4,7 +4,7 @@
 // KeyValueObservable and calls didChangeValueForKey() from the property's setter; observers are told
 // on the thread that made the change, with the new value.
 
-#include "Value.h"
+#include <Base/Value.h>
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 //     platform::LocalizedCaseInsensitiveOrder order;
 //     std::sort(keys.begin(), keys.end(), [&](auto& a, auto& b) { return order.compare(a, b) < 0; });
 
-#include "NumericCompare.h"
+#include <Base/NumericCompare.h>
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 #include "NSBundle.h"
 
-#include "FileSystem.h"
 #include "NSLocale.h"
-#include "PropertyList.h"
-#include "Utf8.h"
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/Utf8.h>
 
 #include <cctype>
 #include <optional>

@@ -4,7 +4,7 @@
 // and resources. The host program sets the main bundle at start. A missing localisation key gives
 // the default value passed in, or the key itself when that is empty.
 
-#include "Value.h"
+#include <Base/Value.h>
 
 #include <map>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "NSLocale.h"
 
-#include "DeviceSettings.h"
 #include "NSBundle.h"
-#include "SystemLog.h"
-#include "Utf8.h"
+#include <Base/Utf8.h>
+#include <SimulatedDevice/DeviceSettings.h>
+#include <SimulatedDevice/SystemLog.h>
 
 #include <cerrno>
 #include <map>

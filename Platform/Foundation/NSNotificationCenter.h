@@ -8,7 +8,7 @@
 //     ...
 //     NSNotificationCenter::defaultCenter().removeObserver(this);
 
-#include "Value.h"
+#include <Base/Value.h>
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "NSTask.h"
 
-#include "FileSystem.h"
+#include <Base/FileSystem.h>
 
 #include <algorithm>
 #include <cerrno>

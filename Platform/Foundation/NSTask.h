@@ -7,7 +7,7 @@
 // through one pipe that serves as standard output and standard error, as the platform's callers often
 // arrange.
 
-#include "ReadResult.h"
+#include <Base/ReadResult.h>
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "NSThread.h"
 
-#include "BackgroundWork.h"
+#include <Base/BackgroundWork.h>
 
 #include <thread>
 

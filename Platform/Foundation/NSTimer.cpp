@@ -1,7 +1,7 @@
 #include "NSTimer.h"
 
-#include "Clock.h"
-#include "RunLoop.h"
+#include <Base/Clock.h>
+#include <Base/RunLoop.h>
 
 std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(double interval, bool repeats, Action action)
 {

@@ -1,6 +1,6 @@
 #include "NSURLSession.h"
 
-#include "HTTPTransfer.h"
+#include <SimulatedDevice/HTTPTransfer.h>
 
 NSURLSessionDataTask::NSURLSessionDataTask(NSMutableURLRequest request, CompletionHandler completion)
     : m_request(std::move(request))

@@ -1,8 +1,8 @@
 #include "NSUserDefaults.h"
 
-#include "FileSystem.h"
 #include "NSBundle.h"
-#include "PropertyList.h"
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 
 namespace {
 

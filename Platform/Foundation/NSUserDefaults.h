@@ -4,7 +4,7 @@
 // named after the main bundle's identifier. Values set are seen at once inside the process;
 // synchronize() writes the file atomically. Safe to use from any thread.
 
-#include "Value.h"
+#include <Base/Value.h>
 
 #include <memory>
 #include <mutex>

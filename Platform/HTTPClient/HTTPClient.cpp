@@ -1,11 +1,11 @@
 #include "HTTPClient.h"
 
-#include <Foundation/BackgroundWork.h>
+#include <Base/BackgroundWork.h>
+#include <Base/FileSystem.h>
+#include <Base/Json.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/HTTPTransfer.h>
-#include <Foundation/Json.h>
 #include <Foundation/NSBundle.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 
 #include <variant>
 

@@ -17,8 +17,8 @@
 // accepted. With certificate pinning the pinned certificates are the only anchors, so the server's
 // chain must end in one of them; without pinning the device's usual trust applies (HTTPTransfer.h).
 
-#include <Foundation/FormEncoding.h>
-#include <Foundation/Value.h>
+#include <Base/FormEncoding.h>
+#include <Base/Value.h>
 
 #include <functional>
 #include <memory>

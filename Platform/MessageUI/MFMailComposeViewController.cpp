@@ -1,8 +1,8 @@
 #include "MFMailComposeViewController.h"
 
+#include <Base/FileSystem.h>
 #include <CommandLoop/HostCommands.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <cstdio>
 #include <fstream>

@@ -9,7 +9,7 @@
 //
 // Hosts that show an app get the command "mail send|cancel" for the sheet on screen.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 #include <UIKit/UINavigationBar.h>
 #include <UIKit/UIViewController.h>
 

@@ -1,9 +1,9 @@
 #include "PSListController.h"
 
+#include <Base/ClassRegistry.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/ClassRegistry.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UILabel.h>

@@ -4,7 +4,7 @@
 // PostNotification, footerText, ...), the getter, setter or button action it names by selector, and
 // for option lists the titles of its values.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "PreferencesTableCustomView.h"
 
-#include <Foundation/ClassRegistry.h>
+#include <Base/ClassRegistry.h>
 
 namespace platform {
 

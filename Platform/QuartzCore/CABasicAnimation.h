@@ -5,7 +5,7 @@
 // end state at once: adding an animation to a layer records it (under its key) and changes no
 // property, so code that wants the end state kept sets the property itself, as on the platform.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 #include "CABasicAnimation.h"
 #include "CGColorRef.h"
 
-#include <UIKit/Geometry.h>
+#include <Geometry/Geometry.h>
 
 #include <map>
 #include <memory>

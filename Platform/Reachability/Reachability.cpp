@@ -1,7 +1,7 @@
 #include "Reachability.h"
 
-#include <Foundation/DeviceSettings.h>
 #include <Foundation/NSTimer.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 std::shared_ptr<Reachability> Reachability::reachabilityWithHostname(std::string hostname)
 {

@@ -5,7 +5,7 @@
 // implementation takes its arguments as a list of these and returns one, so a hook function can forward whatever it
 // received.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <concepts>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Runtime.h"
 
-#include <Foundation/ProcessState.h>
+#include <Base/ProcessState.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -13,7 +13,7 @@
 
 #include "MessageValue.h"
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <functional>
 #include <map>

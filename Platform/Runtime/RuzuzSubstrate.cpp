@@ -1,6 +1,6 @@
 #include "RuzuzSubstrate.h"
 
-#include <Foundation/ProcessState.h>
+#include <Base/ProcessState.h>
 #include <cstdio>
 #include <mutex>
 

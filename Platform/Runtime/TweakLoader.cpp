@@ -1,8 +1,8 @@
 #include "TweakLoader.h"
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/TrustedPath.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/TrustedPath.h>
 
 #include <cstdio>
 #include <dlfcn.h>

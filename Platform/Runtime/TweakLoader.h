@@ -7,7 +7,7 @@
 //
 //     { Filter = { Bundles = ( "com.apple.springboard", "com.apple.UIKit" ); }; }
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "SideDrawerController.h"
 
 #include <CommandLoop/HostCommands.h>
-#include <UIKit/ScreenCommands.h>
+#include <Screen/ScreenCommands.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIScreen.h>

@@ -1,9 +1,9 @@
 #include "SLRequest.h"
 
-#include <Foundation/DeviceSettings.h>
+#include <Base/FileSystem.h>
+#include <Base/Json.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/Json.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <fstream>
 #include <mutex>

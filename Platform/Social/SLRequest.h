@@ -7,7 +7,7 @@
 // response carries "socialStatusCode" (default 200) and an empty JSON body.
 
 #include <Accounts/ACAccount.h>
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <functional>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "StatusBarDataLayout.h"
 
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/NumericCompare.h>
-#include <Foundation/ProcessState.h>
-#include <Foundation/PropertyList.h>
+#include <Base/NumericCompare.h>
+#include <Base/ProcessState.h>
+#include <Base/PropertyList.h>
+#include <SimulatedDevice/DeviceSettings.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIKitRuntimeClasses.h>
 

@@ -1,6 +1,6 @@
 #include "StatusBarDataLayout.h"
 
-#include <Foundation/NumericCompare.h>
+#include <Base/NumericCompare.h>
 
 #include <algorithm>
 #include <cstring>

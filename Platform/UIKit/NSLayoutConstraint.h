@@ -7,7 +7,7 @@
 //     view->addConstraint(NSLayoutConstraint::constraintWithItem(label.get(), NSLayoutAttribute::Leading,
 //         NSLayoutRelation::Equal, view.get(), NSLayoutAttribute::LeadingMargin, 1, 0));
 
-#include "Geometry.h"
+#include <Geometry/Geometry.h>
 
 #include <functional>
 #include <memory>

@@ -7,15 +7,15 @@
 #include <CommandLoop/TextWidth.h>
 #include <Darwin/NotifyCenter.h>
 
-#include <Foundation/ClassRegistry.h>
-#include <Foundation/Clock.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
+#include <Base/ClassRegistry.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/ProcessState.h>
+#include <Base/RunLoop.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/ProcessState.h>
-#include <Foundation/RunLoop.h>
-#include <Foundation/RunningPrograms.h>
 #include <Runtime/TweakLoader.h>
+#include <SimulatedDevice/DeviceSettings.h>
+#include <SimulatedDevice/RunningPrograms.h>
 #include <UIKit/UIKitRuntimeClasses.h>
 
 #include <cstdio>

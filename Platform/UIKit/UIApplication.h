@@ -7,7 +7,7 @@
 // part here (applicationDidFinishLaunchingWithOptions, applicationPerformFetchWithCompletionHandler)
 // so that the overloads stay apart.
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 #include <functional>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "UIApplication.h"
 
-#include <Foundation/DeviceSettings.h>
+#include <Base/ProcessState.h>
+#include <Base/PropertyList.h>
 #include <Foundation/NSNotificationCenter.h>
-#include <Foundation/ProcessState.h>
-#include <Foundation/PropertyList.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 std::shared_ptr<UIDevice> UIDevice::currentDevice()
 {

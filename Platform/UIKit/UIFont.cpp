@@ -1,7 +1,7 @@
 #include "UIFont.h"
 
-#include <Foundation/DeviceSettings.h>
 #include <Foundation/NSNotificationCenter.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 #include <map>
 #include <mutex>

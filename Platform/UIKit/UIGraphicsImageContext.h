@@ -8,7 +8,7 @@
 //     id image = UIGraphicsGetImageFromCurrentImageContext()->shared_from_this();
 //     UIGraphicsEndImageContext();
 
-#include <UIKit/Geometry.h>
+#include <Geometry/Geometry.h>
 
 struct objc_object;
 

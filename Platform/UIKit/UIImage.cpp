@@ -1,6 +1,6 @@
 #include "UIImage.h"
 
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
 #include <Foundation/NSBundle.h>
 
 #include <cstdint>

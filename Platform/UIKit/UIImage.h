@@ -6,7 +6,7 @@
 // imageWithContentsOfFile reads a PNG file of the device. The headless screen decodes no pixels: a
 // PNG's size comes from its header, and its PNG representation is the bytes it was read from.
 
-#include "Geometry.h"
+#include <Geometry/Geometry.h>
 
 #include <memory>
 #include <optional>

@@ -7,8 +7,8 @@
 #include "UINavigationItem.h"
 #include "UITableView.h"
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/TrustedPath.h>
+#include <Base/FileSystem.h>
+#include <Base/TrustedPath.h>
 
 #include <algorithm>
 #include <sys/stat.h>

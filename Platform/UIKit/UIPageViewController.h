@@ -7,7 +7,7 @@
 #include "UIScrollView.h"
 #include "UIViewController.h"
 
-#include <Foundation/Value.h>
+#include <Base/Value.h>
 
 class UIPageViewController;
 

@@ -1,6 +1,6 @@
 #include "UIScreen.h"
 
-#include <Foundation/DeviceSettings.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 std::shared_ptr<UIScreen> UIScreen::mainScreen()
 {

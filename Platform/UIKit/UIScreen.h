@@ -2,7 +2,7 @@
 
 // The main screen: its bounds in points, from the device's settings.
 
-#include "Geometry.h"
+#include <Geometry/Geometry.h>
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 
-#include <Foundation/Assert.h>
-#include <Foundation/ProcessState.h>
+#include <Base/Assert.h>
+#include <Base/ProcessState.h>
 
 #include <algorithm>
 #include <map>

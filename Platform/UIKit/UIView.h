@@ -9,9 +9,9 @@
 //
 // Animations apply their end state at once and are recorded (see AnimationRecorder.h).
 
-#include "Geometry.h"
 #include "NSLayoutConstraint.h"
 #include "UIColor.h"
+#include <Geometry/Geometry.h>
 
 #include <QuartzCore/CALayer.h>
 

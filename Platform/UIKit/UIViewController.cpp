@@ -5,7 +5,7 @@
 #include "UIScreen.h"
 #include "UIView.h"
 
-#include <Foundation/Assert.h>
+#include <Base/Assert.h>
 
 #include <algorithm>
 

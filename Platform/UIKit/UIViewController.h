@@ -7,8 +7,8 @@
 // on to the children it shows (appearanceChildren). Controllers are held by std::shared_ptr and
 // must be made with std::make_shared; the parent link is a plain pointer the parent clears.
 
-#include "Geometry.h"
 #include "NSLayoutConstraint.h"
+#include <Geometry/Geometry.h>
 
 #include <any>
 #include <functional>

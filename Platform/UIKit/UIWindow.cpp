@@ -1,12 +1,12 @@
 #include "UIWindow.h"
 
-#include "ScreenCommands.h"
 #include "UIApplication.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
+#include <Screen/ScreenCommands.h>
 
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/DeviceSettings.h>
+#include <SimulatedDevice/DeviceSettings.h>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "UIApplication.h"
 #include "UIDevice.h"
 
-#include <Foundation/NumericCompare.h>
+#include <Base/NumericCompare.h>
 
 std::shared_ptr<UIWindowScene> UIWindowScene::currentScene()
 {

@@ -1,12 +1,12 @@
 #include "WKWebView.h"
 
+#include <Base/BackgroundWork.h>
 #include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/HostCommands.h>
-#include <Foundation/BackgroundWork.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
-#include <Foundation/HTTPTransfer.h>
-#include <UIKit/ScreenCommands.h>
+#include <Screen/ScreenCommands.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UITextView.h>
 #include <UIKit/UIViewController.h>

@@ -4,8 +4,8 @@
 #include <SettingsFile.h>
 #include <StatusItems.h>
 
+#include <Base/PropertyList.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/PropertyList.h>
 
 #include <algorithm>
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "AccessoriesCommand.h"
 
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <BatteryCenter/AccessoryStore.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
 #include <Support/DeviceProcess.h>
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // read by every program that reads that file: none crashes or hangs, and no good data is overwritten.
 // TAMSIO_DEVICE_UNDER_TEST may name another build's tamsio-device to run the same table against it.
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/Utf8.h>
-#include <Foundation/XmlPropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/Utf8.h>
+#include <Base/XmlPropertyList.h>
 #include <Support/DeviceProcess.h>
 
 #include <chrono>

@@ -1,7 +1,7 @@
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 #include <IOKit/IOKitLib.h>
 #include <Subcommands.h>
 #include <Support/DeviceProcess.h>

@@ -1,8 +1,8 @@
 // `tamsio-device history fill`: the days it lays out, the day it leaves to the device, and the counts
 // and figures it refuses.
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <Support/DeviceProcess.h>
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Scripts piped into the device's hosts: every failing command is reported on standard error with
 // its line and makes the run exit non-zero; values are checked; the device keeps its own time.
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunningPrograms.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <SimulatedDevice/RunningPrograms.h>
 #include <Support/DeviceProcess.h>
 #include <Support/ReadOnlyFolder.h>
 

@@ -1,9 +1,9 @@
 #include "Support/DeviceProcess.h"
 #include "Support/LocalHTTPSServer.h"
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/FormEncoding.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/FormEncoding.h>
+#include <Base/PropertyList.h>
 
 #include <chrono>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include <DeviceNetwork.h>
 #include <WebService.h>
 
-#include <Foundation/FileSystem.h>
-#include <Foundation/HTTPTransfer.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <Foundation/NSDataBase64.h>
-#include <Foundation/PropertyList.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 #include <Support/DeviceProcess.h>
 
 #include <algorithm>

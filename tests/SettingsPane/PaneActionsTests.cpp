@@ -1,8 +1,8 @@
 #include "PaneTestFixture.h"
 
-#include <Foundation/Json.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
+#include <Base/Json.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 
 #include <set>
 #include <sstream>

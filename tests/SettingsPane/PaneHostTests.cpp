@@ -1,8 +1,8 @@
 // The real Settings application of the device, run on a fresh device root with a script of commands.
 
+#include <Base/FileSystem.h>
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/RunLoop.h>
 #include <Support/DeviceProcess.h>
 
 #include <filesystem>

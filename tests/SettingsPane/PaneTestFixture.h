@@ -4,8 +4,8 @@
 
 #include <Support/DeviceFixture.h>
 
+#include <Base/FileSystem.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/FileSystem.h>
 #include <UIKit/UIDevice.h>
 #include <tamsioSettingsController.h>
 

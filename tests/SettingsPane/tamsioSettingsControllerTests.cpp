@@ -1,9 +1,9 @@
 #include <Support/DeviceFixture.h>
 
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 #include <tamsioSettingsController.h>
 
 #include <filesystem>

@@ -7,8 +7,8 @@
 
 #include "Support/TestEnvironment.h"
 
-#include <Foundation/Clock.h>
-#include <Foundation/Value.h>
+#include <Base/Clock.h>
+#include <Base/Value.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>

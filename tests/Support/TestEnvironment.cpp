@@ -1,14 +1,14 @@
 #include "TestEnvironment.h"
 
-#include <Foundation/BackgroundWork.h>
+#include <Base/BackgroundWork.h>
+#include <Base/FileSystem.h>
+#include <Base/ProcessState.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/HTTPTransfer.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/ProcessState.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 
 #include <algorithm>
 #include <chrono>

@@ -16,8 +16,8 @@
 
 #include "Support/TemporaryFolder.h"
 
-#include <Foundation/Clock.h>
-#include <Foundation/Value.h>
+#include <Base/Clock.h>
+#include <Base/Value.h>
 
 #include <filesystem>
 #include <memory>

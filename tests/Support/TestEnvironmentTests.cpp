@@ -1,10 +1,10 @@
 #include "Support/TestEnvironment.h"
 
-#include <Foundation/Clock.h>
+#include <Base/Clock.h>
+#include <Base/ProcessState.h>
+#include <Base/RunLoop.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSTimer.h>
-#include <Foundation/ProcessState.h>
-#include <Foundation/RunLoop.h>
 
 #include <atomic>
 #include <gtest/gtest.h>

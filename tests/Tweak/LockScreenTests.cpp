@@ -1,9 +1,9 @@
 #include "TweakFixture.h"
 
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <LockScreen.h>
+#include <SimulatedDevice/DeviceSettings.h>
 #include <StatusText.h>
 #include <Support/TestNames.h>
 

@@ -2,10 +2,10 @@
 #include "Support/TemporaryFolder.h"
 #include "TweakFixture.h"
 
+#include <Base/FormEncoding.h>
+#include <Base/RunLoop.h>
 #include <Darwin/Symbols.h>
-#include <Foundation/FormEncoding.h>
 #include <Foundation/NSTimer.h>
-#include <Foundation/RunLoop.h>
 #include <PowerSource.h>
 #include <PowerSourceUpload.h>
 

@@ -6,9 +6,9 @@
 
 #include <Support/DeviceFixture.h>
 
+#include <Base/FileSystem.h>
 #include <Darwin/NotifyCenter.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
 #include <Runtime/RuzuzSubstrate.h>
 #include <SpringBoard/SpringBoardClasses.h>
 #include <TweakState.h>

@@ -1,7 +1,7 @@
 #include "TweakFixture.h"
 
+#include <Base/RunLoop.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/RunLoop.h>
 #include <Hooks.h>
 
 #include <Support/TestNames.h>

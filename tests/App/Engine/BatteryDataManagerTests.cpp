@@ -1,9 +1,9 @@
 #include "EngineFixture.h"
 
+#include <Base/Clock.h>
+#include <Base/RunLoop.h>
 #include <Engine/UIColorFlatColor.h>
-#include <Foundation/Clock.h>
 #include <Foundation/NSTimer.h>
-#include <Foundation/RunLoop.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIFont.h>
 #include <UIKit/UINavigationBar.h>

@@ -1,12 +1,12 @@
 #include "EngineFixture.h"
 #include "Support/HistoryLockHolder.h"
 
-#include <Foundation/BackgroundWork.h>
-#include <Foundation/Clock.h>
-#include <Foundation/FileStamp.h>
-#include <Foundation/FileSystem.h>
+#include <Base/BackgroundWork.h>
+#include <Base/Clock.h>
+#include <Base/FileStamp.h>
+#include <Base/FileSystem.h>
 #include <Foundation/Format.h>
-#include <Foundation/SystemLog.h>
+#include <SimulatedDevice/SystemLog.h>
 
 #include <csignal>
 #include <filesystem>

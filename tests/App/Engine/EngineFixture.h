@@ -7,11 +7,11 @@
 
 #include "Engine/BatteryDataManager.h"
 
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <Darwin/Symbols.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
 
 #include <string>
 

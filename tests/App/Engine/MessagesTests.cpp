@@ -4,11 +4,11 @@
 #include "Support/TestNames.h"
 
 #include <BannerNotification/BannerNotificationView.h>
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/SystemLog.h>
-#include <UIKit/Snapshot.h>
+#include <Screen/Snapshot.h>
+#include <SimulatedDevice/SystemLog.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIViewController.h>
 #include <UIKit/UIWindow.h>

@@ -5,14 +5,14 @@
 
 #include "Screens/ChartViewController.h"
 
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 #include <HistoryFile.h>
 #include <Shell/BatteryPageViewController.h>
+#include <SimulatedDevice/DeviceSettings.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UINavigationController.h>
 #include <UIKit/UINavigationItem.h>

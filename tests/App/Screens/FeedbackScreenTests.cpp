@@ -15,15 +15,15 @@
 #include <WebService.h>
 
 #include <BannerNotification/BannerNotificationView.h>
+#include <Base/BackgroundWork.h>
 #include <FlatColors/FlatColors.h>
 #include <FormBuilder/FormDescriptor.h>
-#include <Foundation/BackgroundWork.h>
 #include <Foundation/Format.h>
-#include <Foundation/HTTPTransfer.h>
 #include <QuartzCore/CABasicAnimation.h>
 #include <QuartzCore/CALayer.h>
+#include <Screen/Snapshot.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 #include <UIKit/AnimationRecorder.h>
-#include <UIKit/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIImagePickerController.h>
 #include <UIKit/UINavigationController.h>

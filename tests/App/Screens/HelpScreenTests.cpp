@@ -9,10 +9,10 @@
 
 #include <WebService.h>
 
-#include <Foundation/BackgroundWork.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/HTTPTransfer.h>
+#include <Base/BackgroundWork.h>
+#include <Base/FileSystem.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 #include <UIKit/UIActivityViewController.h>
 #include <UIKit/UINavigationController.h>
 

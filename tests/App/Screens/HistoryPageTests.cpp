@@ -9,12 +9,12 @@
 #include <SettingsFile.h>
 
 #include <BannerNotification/BannerNotificationView.h>
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <MessageUI/MFMailComposeViewController.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
-#include <UIKit/ScreenCommands.h>
+#include <Screen/ScreenCommands.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UINavigationController.h>

@@ -9,9 +9,9 @@
 #include "Screens/Statistics1Cell.h"
 #include "Screens/Statistics2Cell.h"
 
+#include <Base/RunLoop.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/RunLoop.h>
 #include <Foundation/StringCase.h>
 #include <UIKit/AnimationRecorder.h>
 #include <UIKit/UIAlertController.h>

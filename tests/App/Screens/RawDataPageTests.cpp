@@ -2,8 +2,8 @@
 
 #include "Screens/RawDataViewController.h"
 
+#include <Base/Clock.h>
 #include <FlatColors/FlatColors.h>
-#include <Foundation/Clock.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
 #include <UIKit/UIRefreshControl.h>
 

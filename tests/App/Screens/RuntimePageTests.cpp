@@ -9,15 +9,15 @@
 #include <SettingsFile.h>
 
 #include <Analytics/AnalyticsKit.h>
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
 #include <FlatColors/FlatColors.h>
-#include <Foundation/DeviceSettings.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSNotificationCenter.h>
-#include <Foundation/RunLoop.h>
 #include <Foundation/StringCase.h>
+#include <Screen/Snapshot.h>
+#include <SimulatedDevice/DeviceSettings.h>
 #include <UIKit/AnimationRecorder.h>
-#include <UIKit/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIWindow.h>

@@ -7,7 +7,7 @@
 #include "Screens/StripedProgressBarColorProgress.h"
 #include "Screens/UINavigationControllerIndex.h"
 
-#include <Foundation/RunLoop.h>
+#include <Base/RunLoop.h>
 #include <UIKit/AnimationRecorder.h>
 #include <UIKit/UIBarButtonItem.h>
 #include <UIKit/UINavigationItem.h>

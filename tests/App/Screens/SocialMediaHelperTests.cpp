@@ -6,12 +6,12 @@
 
 #include <Analytics/AnalyticsKit.h>
 #include <BannerNotification/BannerNotificationView.h>
+#include <Base/FileSystem.h>
+#include <Base/Json.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/Json.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 #include <Social/SLRequest.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>

@@ -3,10 +3,10 @@
 #include <SettingsFile.h>
 
 #include <AdMediationKit/AdMediationKit.h>
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
+#include <Base/RunLoop.h>
 #include <Foundation/NSTimer.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/RunLoop.h>
 #include <Reachability/Reachability.h>
 #include <UIKit/AnimationRecorder.h>
 

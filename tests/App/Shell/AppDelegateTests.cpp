@@ -9,11 +9,11 @@
 
 #include <AdMediationKit/AdMediationKit.h>
 #include <Analytics/AnalyticsKit.h>
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
+#include <Base/RunLoop.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/RunLoop.h>
 
 #include <Support/TestNames.h>
 

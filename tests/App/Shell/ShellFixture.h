@@ -15,8 +15,8 @@
 #include <AdMediationKit/AdMediationKit.h>
 #include <AdNetworkKit/AdNetworkKit.h>
 #include <Analytics/AnalyticsKit.h>
+#include <Screen/Snapshot.h>
 #include <SideDrawer/SideDrawerController.h>
-#include <UIKit/Snapshot.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIWindow.h>
 

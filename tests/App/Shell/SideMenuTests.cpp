@@ -1,13 +1,13 @@
 #include "ShellFixture.h"
 
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <CommandLoop/HostCommands.h>
 #include <Engine/StringUtilities.h>
 #include <Engine/UIColorFlatColor.h>
 #include <FlatColors/FlatColors.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
 #include <Screens/HelpViewController.h>
 #include <Screens/InfoViewController.h>
 #include <UIKit/UIAlertController.h>

@@ -9,14 +9,14 @@
 #include <WebService.h>
 
 #include <BannerNotification/BannerNotificationView.h>
-#include <Foundation/BackgroundWork.h>
-#include <Foundation/Clock.h>
+#include <Base/BackgroundWork.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Base/RunLoop.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
-#include <Foundation/HTTPTransfer.h>
-#include <Foundation/RunLoop.h>
-#include <Foundation/SystemLog.h>
+#include <SimulatedDevice/HTTPTransfer.h>
+#include <SimulatedDevice/SystemLog.h>
 
 #include <algorithm>
 #include <chrono>

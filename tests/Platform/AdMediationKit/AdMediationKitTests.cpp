@@ -3,10 +3,10 @@
 #include <AdMediationKit/AdBannerView.h>
 #include <AdMediationKit/AdInterstitialController.h>
 #include <AdMediationKit/AdMediationKit.h>
+#include <Base/RunLoop.h>
 #include <CommandLoop/HostCommands.h>
-#include <Foundation/RunLoop.h>
 #include <Reachability/Reachability.h>
-#include <UIKit/ScreenCommands.h>
+#include <Screen/ScreenCommands.h>
 #include <UIKit/UIWindow.h>
 
 #include <Support/TestNames.h>

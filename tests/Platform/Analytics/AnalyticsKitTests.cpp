@@ -1,6 +1,6 @@
 #include <Analytics/AnalyticsKit.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/PropertyList.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
 #include <Support/DeviceFixture.h>
 
 #include <algorithm>

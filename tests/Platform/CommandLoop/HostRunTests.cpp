@@ -1,5 +1,5 @@
+#include <Base/FileSystem.h>
 #include <CommandLoop/CommandLoop.h>
-#include <Foundation/FileSystem.h>
 #include <Support/DeviceFixture.h>
 
 #include <fcntl.h>

@@ -1,10 +1,10 @@
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSLocale.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
+#include <SimulatedDevice/DeviceSettings.h>
 #include <Support/DeviceFixture.h>
 
 #include <gtest/gtest.h>

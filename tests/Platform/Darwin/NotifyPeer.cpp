@@ -11,8 +11,8 @@
 //                                   post succeeded
 //   NotifyPeer observe-stuck NAME   observes NAME, prints "ready" and never serves its run loop
 
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/RunLoop.h>
 
 #include <chrono>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include <ProgressHUD/ProgressHUD.h>
 #include <QuartzCore/CABasicAnimation.h>
 #include <QuartzCore/CALayer.h>
-#include <UIKit/Snapshot.h>
+#include <Screen/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIImage.h>
 #include <UIKit/UIImagePickerController.h>

@@ -1,8 +1,8 @@
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/Utf8.h>
+#include <Base/XmlPropertyList.h>
 #include <Foundation/NSBundle.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/Utf8.h>
-#include <Foundation/XmlPropertyList.h>
 #include <Support/DeviceFixture.h>
 
 #include <algorithm>

@@ -1,8 +1,10 @@
 #include "Support/DeviceFixture.h"
 
-#include <Foundation/ClassRegistry.h>
-#include <Foundation/FileStamp.h>
-#include <Foundation/FileSystem.h>
+#include <Base/ClassRegistry.h>
+#include <Base/FileStamp.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/SharedInstance.h>
 #include <Foundation/Format.h>
 #include <Foundation/KeyValueObserving.h>
 #include <Foundation/NSBundle.h>
@@ -10,9 +12,7 @@
 #include <Foundation/NSLocale.h>
 #include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSUserDefaults.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/SharedInstance.h>
-#include <Foundation/SystemLog.h>
+#include <SimulatedDevice/SystemLog.h>
 
 #include <atomic>
 #include <chrono>

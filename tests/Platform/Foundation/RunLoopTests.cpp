@@ -1,8 +1,8 @@
 #include "Support/DeviceFixture.h"
 
+#include <Base/RunLoop.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSTimer.h>
-#include <Foundation/RunLoop.h>
 
 #include <atomic>
 #include <string>

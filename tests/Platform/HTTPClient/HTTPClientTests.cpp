@@ -6,11 +6,11 @@
 #include <HTTPClient/HTTPClient.h>
 #include <WebService.h>
 
-#include <Foundation/BackgroundWork.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/HTTPTransfer.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/RunLoop.h>
+#include <Base/BackgroundWork.h>
+#include <Base/FileSystem.h>
+#include <Base/PropertyList.h>
+#include <Base/RunLoop.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "Support/DeviceFixture.h"
 
+#include <Base/FileSystem.h>
 #include <CommandLoop/HostCommands.h>
-#include <Foundation/FileSystem.h>
 #include <MessageUI/MFMailComposeViewController.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include <Foundation/NumericCompare.h>
+#include <Base/NumericCompare.h>
 #include <Runtime/Runtime.h>
 #include <Runtime/RuzuzSubstrate.h>
 

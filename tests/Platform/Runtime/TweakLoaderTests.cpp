@@ -1,4 +1,4 @@
-#include <Foundation/FileSystem.h>
+#include <Base/FileSystem.h>
 #include <Runtime/Runtime.h>
 #include <Runtime/TweakLoader.h>
 #include <Support/DeviceFixture.h>

@@ -1,9 +1,9 @@
 #include "Support/DeviceFixture.h"
 
 #include <Accounts/ACAccountStore.h>
-#include <Foundation/FileSystem.h>
-#include <Foundation/Json.h>
-#include <Foundation/RunLoop.h>
+#include <Base/FileSystem.h>
+#include <Base/Json.h>
+#include <Base/RunLoop.h>
 #include <Social/SLRequest.h>
 #include <UIKit/UIApplication.h>
 

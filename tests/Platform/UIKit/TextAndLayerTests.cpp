@@ -3,7 +3,7 @@
 #include "Support/DeviceFixture.h"
 
 #include <QuartzCore/CALayer.h>
-#include <UIKit/Snapshot.h>
+#include <Screen/Snapshot.h>
 #include <UIKit/UILabel.h>
 #include <UIKit/UITextView.h>
 #include <UIKit/UIViewController.h>

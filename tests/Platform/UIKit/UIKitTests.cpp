@@ -1,8 +1,8 @@
 #include "Support/DeviceFixture.h"
 
+#include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
-#include <Foundation/DeviceSettings.h>
-#include <Foundation/RunLoop.h>
+#include <SimulatedDevice/DeviceSettings.h>
 #include <UIKit/AnimationRecorder.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>

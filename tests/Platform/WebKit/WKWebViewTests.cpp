@@ -6,9 +6,9 @@
 
 #include <WebService.h>
 
-#include <Foundation/BackgroundWork.h>
+#include <Base/BackgroundWork.h>
 #include <Foundation/Format.h>
-#include <Foundation/HTTPTransfer.h>
+#include <SimulatedDevice/HTTPTransfer.h>
 #include <WebKit/WKWebView.h>
 
 #include <atomic>

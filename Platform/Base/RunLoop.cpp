@@ -2,7 +2,7 @@
 
 #include "BackgroundWork.h"
 #include "Clock.h"
-#include "NSTimer.h"
+#include <Foundation/NSTimer.h>
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "FileSystem.h"
 
-#include "Format.h"
+#include <Foundation/Format.h>
 
 #include <cerrno>
 #include <cstring>

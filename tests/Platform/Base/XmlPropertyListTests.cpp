@@ -1,5 +1,5 @@
-#include <Foundation/PropertyList.h>
-#include <Foundation/XmlPropertyList.h>
+#include <Base/PropertyList.h>
+#include <Base/XmlPropertyList.h>
 
 #include <cstdlib>
 #include <gtest/gtest.h>

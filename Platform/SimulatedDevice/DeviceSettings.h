@@ -6,7 +6,7 @@
 // the file's stamp first; a program that observes the device's change notification (as the hosts
 // and the app do) reads it again only when told, which keeps a read free of system calls.
 
-#include "Value.h"
+#include <Base/Value.h>
 
 #include <cstdint>
 #include <memory>

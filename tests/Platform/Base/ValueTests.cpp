@@ -1,6 +1,6 @@
-#include <Foundation/Json.h>
-#include <Foundation/PropertyList.h>
-#include <Foundation/Value.h>
+#include <Base/Json.h>
+#include <Base/PropertyList.h>
+#include <Base/Value.h>
 
 #include <Support/TestNames.h>
 #include <cmath>

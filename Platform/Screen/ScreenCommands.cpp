@@ -3,19 +3,19 @@
 #include <Foundation/NSTimer.h>
 
 #include "Snapshot.h"
-#include "UIActivityViewController.h"
-#include "UIAlertController.h"
-#include "UIApplication.h"
-#include "UIButton.h"
-#include "UIFont.h"
-#include "UINavigationBar.h"
-#include "UIPageViewController.h"
-#include "UIRefreshControl.h"
-#include "UITableView.h"
-#include "UIToolbar.h"
-#include "UIWindow.h"
 #include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/HostCommands.h>
+#include <UIKit/UIActivityViewController.h>
+#include <UIKit/UIAlertController.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIButton.h>
+#include <UIKit/UIFont.h>
+#include <UIKit/UINavigationBar.h>
+#include <UIKit/UIPageViewController.h>
+#include <UIKit/UIRefreshControl.h>
+#include <UIKit/UITableView.h>
+#include <UIKit/UIToolbar.h>
+#include <UIKit/UIWindow.h>
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "RunningPrograms.h"
 
-#include "FileSystem.h"
-#include "ProcessState.h"
+#include <Base/FileSystem.h>
+#include <Base/ProcessState.h>
 
 #include <algorithm>
 #include <cctype>

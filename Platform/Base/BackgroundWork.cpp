@@ -1,8 +1,8 @@
 #include "BackgroundWork.h"
 
 #include "Clock.h"
-#include "Dispatch.h"
 #include "RunLoop.h"
+#include <Foundation/Dispatch.h>
 
 #include <atomic>
 #include <chrono>

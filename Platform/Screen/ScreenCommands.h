@@ -34,7 +34,7 @@ bool blockedByCover(const std::string& command);
 
 }
 
-#include "UIView.h"
+#include <UIKit/UIView.h>
 
 template <typename T> std::shared_ptr<T> platform::firstVisibleView(const std::shared_ptr<UIView>& root)
 {

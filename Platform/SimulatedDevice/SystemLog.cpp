@@ -1,7 +1,7 @@
 #include "SystemLog.h"
 
-#include "Clock.h"
-#include "FileSystem.h"
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include <Foundation/FormEncoding.h>
+#include <Base/FormEncoding.h>
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
 #include "Snapshot.h"
 
-#include "UIActivityIndicatorView.h"
-#include "UIAlertController.h"
-#include "UIApplication.h"
-#include "UIButton.h"
-#include "UIDevice.h"
-#include "UIImageView.h"
-#include "UINavigationBar.h"
-#include "UIRefreshControl.h"
-#include "UIScreen.h"
-#include "UITableView.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include <UIKit/UIActivityIndicatorView.h>
+#include <UIKit/UIAlertController.h>
+#include <UIKit/UIApplication.h>
+#include <UIKit/UIButton.h>
+#include <UIKit/UIDevice.h>
+#include <UIKit/UIImageView.h>
+#include <UIKit/UINavigationBar.h>
+#include <UIKit/UIRefreshControl.h>
+#include <UIKit/UIScreen.h>
+#include <UIKit/UITableView.h>
+#include <UIKit/UIViewController.h>
+#include <UIKit/UIWindow.h>
 
+#include <Base/Clock.h>
 #include <CommandLoop/TextWidth.h>
-#include <Foundation/Clock.h>
 #include <Foundation/NSDateFormatter.h>
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "HTTPTransfer.h"
 
-#include "BackgroundWork.h"
-#include "Clock.h"
 #include "DeviceSettings.h"
-#include "FileSystem.h"
-#include "NSThread.h"
+#include <Base/BackgroundWork.h>
+#include <Base/Clock.h>
+#include <Base/FileSystem.h>
+#include <Foundation/NSThread.h>
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -5,7 +5,7 @@
 #include "Support/ScreenText.h"
 
 #include <CommandLoop/TextWidth.h>
-#include <UIKit/Snapshot.h>
+#include <Screen/Snapshot.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>

@@ -1,8 +1,8 @@
 #include "DeviceSettings.h"
 
-#include "FileSystem.h"
-#include "ProcessState.h"
-#include "PropertyList.h"
+#include <Base/FileSystem.h>
+#include <Base/ProcessState.h>
+#include <Base/PropertyList.h>
 
 #include <atomic>
 #include <mutex>
