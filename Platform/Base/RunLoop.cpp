@@ -2,7 +2,6 @@
 
 #include "BackgroundWork.h"
 #include "Clock.h"
-#include <Foundation/NSTimer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,13 +18,28 @@
 #include <unistd.h>
 #include <vector>
 
+namespace platform {
+
 class RunLoopTimerAccess {
 public:
-    static uint64_t& sequence(NSTimer& t) { return t.m_sequence; }
-    static void setFireDate(NSTimer& t, double d) { t.m_fireDate = d; }
+    static uint64_t& sequence(RunLoopTimer& t) { return t.m_sequence; }
+    static void setFireDate(RunLoopTimer& t, double d) { t.m_fireDate = d; }
 };
 
-namespace platform {
+RunLoopTimer::RunLoopTimer(double fireDate, double interval, bool repeats)
+    : m_fireDate(fireDate)
+    , m_interval(interval)
+    , m_repeats(repeats)
+{
+}
+
+void RunLoopTimer::invalidate()
+{
+    if (!m_valid)
+        return;
+    m_valid = false;
+    RunLoop::main().removeTimer(this);
+}
 
 namespace {
 
@@ -37,7 +51,7 @@ namespace {
 struct RunLoop::Impl {
     std::mutex lock;
     std::deque<std::function<void()>> work;
-    std::vector<std::shared_ptr<NSTimer>> timers;
+    std::vector<std::shared_ptr<RunLoopTimer>> timers;
     std::map<int, std::shared_ptr<std::function<void()>>> sources;
     uint64_t nextSequence { 1 };
     int wakeFd { -1 };
@@ -78,7 +92,7 @@ struct RunLoop::Impl {
     {
         if (suspended)
             return false;
-        std::shared_ptr<NSTimer> due;
+        std::shared_ptr<RunLoopTimer> due;
         {
             std::lock_guard guard(lock);
             for (auto& timer : timers) {
@@ -234,7 +248,7 @@ void RunLoop::perform(std::function<void()> block)
         m_impl->wake();
 }
 
-void RunLoop::addTimer(std::shared_ptr<NSTimer> timer)
+void RunLoop::addTimer(std::shared_ptr<RunLoopTimer> timer)
 {
     if (!timer || !timer->isValid())
         return;
@@ -248,7 +262,7 @@ void RunLoop::addTimer(std::shared_ptr<NSTimer> timer)
     m_impl->wake();
 }
 
-void RunLoop::removeTimer(const NSTimer* timer)
+void RunLoop::removeTimer(const RunLoopTimer* timer)
 {
     std::lock_guard guard(m_impl->lock);
     m_impl->timers.erase(

@@ -6,12 +6,41 @@
 // next, so scripted runs and tests see exactly the timer firings that the time span holds; before it
 // moves the clock it waits for counted background work (web transfers, see BackgroundWork.h).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
-class NSTimer;
-
 namespace platform {
+
+// What the main run loop fires: a date on the platform clock and, for a repeating timer, the interval
+// to the next. The loop holds an added timer until it is invalidated; the platform's timers derive
+// from it and say what firing does.
+class RunLoopTimer {
+public:
+    // `fireDate` is in seconds since 1970.
+    RunLoopTimer(double fireDate, double interval, bool repeats);
+    virtual ~RunLoopTimer() = default;
+    RunLoopTimer(const RunLoopTimer&) = delete;
+    RunLoopTimer& operator=(const RunLoopTimer&) = delete;
+
+    // Takes the timer off the main run loop for good.
+    void invalidate();
+    bool isValid() const { return m_valid; }
+    double fireDate() const { return m_fireDate; }
+    double timeInterval() const { return m_interval; }
+    bool repeats() const { return m_repeats; }
+
+    // Runs the action now; a one-shot timer is invalidated afterwards. The run loop calls it when due.
+    virtual void fire() = 0;
+
+private:
+    friend class RunLoopTimerAccess;
+    double m_fireDate;
+    double m_interval;
+    bool m_repeats;
+    bool m_valid { true };
+    uint64_t m_sequence { 0 };
+};
 
 class RunLoop {
 public:
@@ -26,8 +55,8 @@ public:
 
     // Thread-safe: queue work to run on the main thread, in order.
     void perform(std::function<void()>);
-    void addTimer(std::shared_ptr<NSTimer>);
-    void removeTimer(const NSTimer*);
+    void addTimer(std::shared_ptr<RunLoopTimer>);
+    void removeTimer(const RunLoopTimer*);
     // Thread-safe: makes a waiting loop look at its conditions again.
     void wakeUp();
 

@@ -16,29 +16,19 @@ std::shared_ptr<NSTimer> NSTimer::timerWithFireDate(double fireDate, double inte
 }
 
 NSTimer::NSTimer(double fireDate, double interval, bool repeats, Action action)
-    : m_fireDate(fireDate)
-    , m_interval(interval)
-    , m_repeats(repeats)
+    : RunLoopTimer(fireDate, interval, repeats)
     , m_action(std::move(action))
 {
 }
 
-void NSTimer::invalidate()
-{
-    if (!m_valid)
-        return;
-    m_valid = false;
-    platform::RunLoop::main().removeTimer(this);
-}
-
 void NSTimer::fire()
 {
-    if (!m_valid)
+    if (!isValid())
         return;
     // Keep the timer alive while its action runs, even if the action drops the last reference.
     auto self = weak_from_this().lock();
     if (m_action)
         m_action(*this);
-    if (!m_repeats)
+    if (!repeats())
         invalidate();
 }

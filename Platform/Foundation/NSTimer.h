@@ -3,10 +3,12 @@
 // Timers of the main run loop. A scheduled timer is held by the run loop until it is invalidated
 // (a one-shot timer invalidates itself after firing); the action is a block that receives the timer.
 
+#include <Base/RunLoop.h>
+
 #include <functional>
 #include <memory>
 
-class NSTimer : public std::enable_shared_from_this<NSTimer> {
+class NSTimer : public platform::RunLoopTimer, public std::enable_shared_from_this<NSTimer> {
 public:
     using Action = std::function<void(NSTimer&)>;
 
@@ -16,24 +18,10 @@ public:
     static std::shared_ptr<NSTimer> timerWithFireDate(double fireDate, double interval, bool repeats, Action);
 
     NSTimer(double fireDate, double interval, bool repeats, Action);
-    NSTimer(const NSTimer&) = delete;
-    NSTimer& operator=(const NSTimer&) = delete;
-
-    void invalidate();
-    bool isValid() const { return m_valid; }
-    double fireDate() const { return m_fireDate; }
-    double timeInterval() const { return m_interval; }
-    bool repeats() const { return m_repeats; }
 
     // Runs the action now; a one-shot timer is invalidated afterwards. The run loop calls it when due.
-    void fire();
+    void fire() override;
 
 private:
-    friend class RunLoopTimerAccess;
-    double m_fireDate;
-    double m_interval;
-    bool m_repeats;
-    bool m_valid { true };
-    uint64_t m_sequence { 0 };
     Action m_action;
 };
