@@ -1,13 +1,14 @@
 #include "BackgroundWork.h"
 
 #include "Clock.h"
+#include "GlobalQueue.h"
 #include "RunLoop.h"
-#include <Foundation/Dispatch.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -70,6 +71,17 @@ void BackgroundWork::stop()
 }
 
 void BackgroundWork::resume() { state().stopping = false; }
+
+void BackgroundWork::detachThread(std::function<void()> block)
+{
+    auto token = begin();
+    std::thread([block = std::move(block), token = std::move(token)]() mutable {
+        block();
+        // Whatever the block held goes before the thread stops counting.
+        block = nullptr;
+        token.reset();
+    }).detach();
+}
 
 bool BackgroundWork::waitUntilIdle(double realTimeout)
 {

@@ -13,6 +13,7 @@
 // A scripted run on the manual clock also waits for the counted work before the clock moves on, so
 // a request that a timer starts has its answer before the next timer fires, as on a quick network.
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -31,6 +32,10 @@ public:
     static void stop();
     // Back to normal after stop(); for tests, which stop and go on.
     static void resume();
+
+    // Runs `block` on a new thread of its own and returns at once; the thread counts until the block
+    // has returned and what it held is gone.
+    static void detachThread(std::function<void()> block);
 
     // Waits until no work is counted or `realTimeout` real seconds have passed; true when none is.
     // On the main thread the main run loop keeps serving its queue (completions land there) while it waits.

@@ -1,7 +1,9 @@
 #pragma once
 
-// Dispatch queues: the main queue runs on the main run loop; the global queue is a small thread pool.
-// Delays are measured by the platform clock.
+// Dispatch queues: the main queue runs on the main run loop; the global queue is a small thread pool
+// (Base/GlobalQueue.h). Delays are measured by the platform clock.
+
+#include <Base/GlobalQueue.h>
 
 #include <functional>
 #include <mutex>
@@ -14,12 +16,6 @@ public:
     virtual void async(std::function<void()>) = 0;
     virtual bool isMain() const { return false; }
 };
-
-// Blocks until every block queued on the global queue so far (and what they queue) has finished.
-void waitForGlobalQueue();
-// True when no block waits to run on the global queue and every running one sleeps on the manual
-// clock (only moving the clock wakes those). With the system clock: when no block runs or waits.
-bool globalQueueIsIdle();
 
 }
 

@@ -4,7 +4,6 @@
 #include <Base/BackgroundWork.h>
 #include <Base/Clock.h>
 #include <Base/FileSystem.h>
-#include <Foundation/NSThread.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -345,7 +344,7 @@ HTTPTransferResult performHTTPTransfer(const HTTPTransferRequest& request)
 void startHTTPTransfer(HTTPTransferRequest request, std::function<void(HTTPTransferResult)> completion)
 {
     initializeHTTP();
-    NSThread::detachNewThreadWithBlock([request = std::move(request), completion = std::move(completion)] {
+    BackgroundWork::detachThread([request = std::move(request), completion = std::move(completion)] {
         auto result = performHTTPTransfer(request);
         if (completion)
             completion(std::move(result));
