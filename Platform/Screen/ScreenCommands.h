@@ -1,8 +1,8 @@
 #pragma once
 
 // The commands that drive the screen from a host's input: swipe, tap, pull, press, bar, alert, snapshot
-// (and memorywarning, textsize). The key window puts them in place when it becomes visible; in a
-// terminal the screen is drawn again after every command.
+// (and memorywarning, textsize). A program that shows its screen (the app) puts them in place at its
+// start; in a terminal the screen is drawn again after every command.
 
 #include <functional>
 #include <memory>
@@ -14,6 +14,7 @@ class UIViewController;
 
 namespace platform {
 
+// Once per process; a later call does nothing.
 void installScreenCommands();
 
 // The first view of type T in the view tree that is on screen (depth first, in subview order).

@@ -3,7 +3,6 @@
 #include "UIApplication.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
-#include <Screen/ScreenCommands.h>
 
 #include <Darwin/NotifyCenter.h>
 #include <SimulatedDevice/DeviceSettings.h>
@@ -65,7 +64,6 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
 void UIWindow::makeKeyAndVisible()
 {
     UIApplication::sharedApplication().setKeyWindow(std::static_pointer_cast<UIWindow>(shared_from_this()));
-    platform::installScreenCommands();
     followScreenSizeChanges();
     if (!isHidden())
         return;
