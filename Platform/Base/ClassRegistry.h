@@ -6,12 +6,12 @@
 // nobody registered makes nothing. Registering a name again replaces its factory, as a class loaded
 // again would. Thread-safe; the factory runs outside the registry's lock, so it may register too.
 //
-//     platform::ClassRegistry<UITableViewCell, PSSpecifier&>& cellClasses()
+//     platform::ClassRegistry<Cell, Row&>& cellClasses()
 //     {
-//         static auto* s_classes = new platform::ClassRegistry<UITableViewCell, PSSpecifier&>;
+//         static auto* s_classes = new platform::ClassRegistry<Cell, Row&>;
 //         return *s_classes;
 //     }
-//     cellClasses().add("tamsioCustomCell", [](PSSpecifier& row) { return std::make_shared<tamsioCustomCell>(row); });
+//     cellClasses().add("tamsioCustomCell", [](Row& row) { return std::make_shared<tamsioCustomCell>(row); });
 //     auto cell = cellClasses().make("tamsioCustomCell", row); // null for an unknown name
 //
 // Reach the registry through a function-local object, as above: libraries register from their load

@@ -1,8 +1,8 @@
 #pragma once
 
-// String comparison with the platform's numeric option (compare:options: NSNumericSearch): runs of
-// digits compare by their value, everything else character by character, so "9.3.5" orders before
-// "10.0" and "10.3" after "10.0". The system compares its version strings this way.
+// String comparison with the platform's numeric option: runs of digits compare by their value,
+// everything else character by character, so "9.3.5" orders before "10.0" and "10.3" after "10.0".
+// The system compares its version strings this way.
 
 #include <string_view>
 
