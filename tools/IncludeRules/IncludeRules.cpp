@@ -96,14 +96,16 @@ std::optional<Rules> parseRules(const std::string& text, std::string& error)
             rules.roots.push_back(tokens[1]);
             continue;
         }
-        if ((tokens[0] == "forbid" || tokens[0] == "allow") && tokens.size() >= 4 && tokens[2] == "->") {
+        // A forbid lists what it refuses; an allow may list nothing beyond the folder's own files.
+        size_t fewestWords = tokens[0] == "forbid" ? 4 : tokens[0] == "allow" ? 3 : 0;
+        if (fewestWords > 0 && tokens.size() >= fewestWords && tokens[2] == "->") {
             Rule rule { tokens[0] == "forbid" ? Rule::Kind::Forbid : Rule::Kind::Allow, tokens[1],
                 { tokens.begin() + 3, tokens.end() }, number };
             rules.rules.push_back(std::move(rule));
             continue;
         }
         error = "line " + std::to_string(number) + ": expected \"root FOLDER\", \"forbid FOLDER -> TARGET...\" or "
-            + "\"allow FOLDER -> TARGET...\"";
+            + "\"allow FOLDER -> [TARGET...]\"";
         return std::nullopt;
     }
     if (rules.rules.empty()) {

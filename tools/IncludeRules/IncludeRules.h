@@ -9,6 +9,7 @@
 //                                                # a file under App/Screens includes only files under
 //                                                # App/Screens itself and under what is listed (a folder
 //                                                # or one file)
+//     allow Platform/Base ->                     # nothing listed: only files under Platform/Base itself
 //
 // check() reads every source file under the folders the rules name, resolves each #include to a
 // file of the tree (includes that name no file of the tree, such as the system's, are not checked)

@@ -108,7 +108,26 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
         AddedInclude { "ContractIncludesTheTweak", "Contract/Probe.cpp",
             "#include \"HistoryFile.h\"\n\n#include <LockScreen.h>\n", "Tweak/LockScreen.h", "forbid Contract" },
         AddedInclude { "PlatformIncludesTheContract", "Platform/Foundation/Probe.cpp",
-            "#include \"Value.h\"\n\n#include <SettingsFile.h>\n", "Contract/SettingsFile.h", "forbid Platform" },
+            "#include \"NSLocale.h\"\n\n#include <SettingsFile.h>\n", "Contract/SettingsFile.h", "forbid Platform" },
+        AddedInclude { "RuntimeIncludesAStandIn", "Platform/Base/Probe.cpp",
+            "#include \"Value.h\"\n\n#include <Foundation/NSLocale.h>\n", "Platform/Foundation/NSLocale.h",
+            "allow Platform/Base" },
+        AddedInclude { "RuntimeIncludesTheDevice", "Platform/Base/Probe.cpp",
+            "#include \"FileSystem.h\"\n\n#include <SimulatedDevice/DeviceSettings.h>\n",
+            "Platform/SimulatedDevice/DeviceSettings.h", "allow Platform/Base" },
+        AddedInclude { "QuartzCoreIncludesUIKit", "Platform/QuartzCore/Probe.cpp",
+            "#include \"CALayer.h\"\n\n#include <UIKit/UIView.h>\n", "Platform/UIKit/UIView.h",
+            "allow Platform/QuartzCore" },
+        AddedInclude { "UIKitIncludesTheScreen", "Platform/UIKit/Probe.cpp",
+            "#include \"UIView.h\"\n\n#include <Screen/ScreenCommands.h>\n", "Platform/Screen/ScreenCommands.h",
+            "forbid Platform/UIKit" },
+        AddedInclude { "CommandLoopIncludesUIKit", "Platform/CommandLoop/Probe.cpp",
+            "#include \"HostCommands.h\"\n\n#include <UIKit/UIApplication.h>\n", "Platform/UIKit/UIApplication.h",
+            "forbid Platform/CommandLoop" },
+        AddedInclude { "StandInIncludesTheRuntimeAndTheDevice", "Platform/Foundation/Probe.cpp",
+            "#include <Base/RunLoop.h>\n\n#include <SimulatedDevice/DeviceSettings.h>\n", nullptr, nullptr },
+        AddedInclude { "ScreenIncludesUIKit", "Platform/Screen/Probe.cpp",
+            "#include \"Snapshot.h\"\n\n#include <UIKit/UIWindow.h>\n", nullptr, nullptr },
         AddedInclude { "TweakIncludesTheContract", "Tweak/Probe.cpp",
             "#include <tamsio.h>\n\n#include <HistoryFile.h>\n", nullptr, nullptr },
         AddedInclude { "ShellIncludesAPageDownward", "App/Shell/Probe.cpp",
@@ -126,6 +145,9 @@ TEST(IncludeRules, AMalformedRulesLineIsRefusedWithItsNumber)
     std::string error;
     EXPECT_FALSE(include_rules::parseRules("root App\nallow App/Engine Platform\n", error));
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(include_rules::parseRules("root App\nforbid App ->\n", error)) << "a forbid that refuses nothing";
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_TRUE(include_rules::parseRules("root App\nallow App/Engine ->\n", error)) << "its own folder only";
     EXPECT_FALSE(include_rules::parseRules("# only a comment\nroot App\n", error));
     EXPECT_EQ(error, "no rules");
 }
