@@ -2,9 +2,8 @@
 
 #include "FileSystem.h"
 
-#include <Foundation/Format.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,9 +98,12 @@ std::string byteCountText(uint64_t bytes)
 {
     if (bytes < 1024)
         return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    if (bytes < (uint64_t(1) << 20))
-        return stringWithFormat("%.1f KB", double(bytes) / 1024);
-    return stringWithFormat("%.1f MB", double(bytes) / double(uint64_t(1) << 20));
+    // Always a point: the text goes to logs and messages, not through the owner's locale.
+    bool kilobytes = bytes < (uint64_t(1) << 20);
+    char text[32];
+    std::snprintf(text, sizeof text, kilobytes ? "%.1f KB" : "%.1f MB",
+        double(bytes) / (kilobytes ? 1024.0 : double(uint64_t(1) << 20)));
+    return text;
 }
 
 ReadResult<std::string> readFileThroughNoLink(std::string_view devicePath, size_t maximumBytes)
