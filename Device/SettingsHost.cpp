@@ -171,6 +171,29 @@ namespace {
         return std::nullopt;
     }
 
+    // What Tab offers for set: the rows' keys, then a switch's on/off or a list's values and titles.
+    std::vector<std::string> settableWords(const std::vector<std::string>& before)
+    {
+        std::vector<std::string> words;
+        if (before.empty()) {
+            for (auto& row : s_pane->specifiers()) {
+                if (row->cellType() != "PSGroupCell" && !row->propertyForKey("key").isNull())
+                    words.push_back(rowName(*row));
+            }
+        } else if (auto row = before.size() == 1 ? findRow(before[0]) : nullptr) {
+            if (row->cellType() == "PSSwitchCell")
+                words = { "on", "off" };
+            else if (const platform::Array* values = row->propertyForKey("validValues").array()) {
+                for (const auto& value : *values) {
+                    words.push_back(value.stringValue());
+                    if (auto title = row->titleDictionary()[value.stringValue()].stringValue(); !title.empty())
+                        words.push_back(title);
+                }
+            }
+        }
+        return words;
+    }
+
     void setRow(const std::vector<std::string>& arguments)
     {
         auto row = findRow(arguments[0]);
@@ -237,6 +260,7 @@ namespace {
             { 0, 0 });
         commands.add("set", "set KEY VALUE: change a setting (on/off for a switch, a value or title for a list)",
             setRow, { 2, 2 });
+        commands.offerWords("set", [](const std::vector<std::string>& before) { return settableWords(before); });
         commands.add("press", "press ID: press a button row",
             [](const std::vector<std::string>& arguments) {
                 auto row = findRow(arguments[0]);

@@ -62,7 +62,27 @@ template <typename Screen> std::shared_ptr<UINavigationController> screenInNavig
 
 std::shared_ptr<SideMenuViewController> SideMenuViewController::create()
 {
-    return s_shared.registered(std::make_shared<SideMenuViewController>());
+    auto menu = s_shared.registered(std::make_shared<SideMenuViewController>());
+    // Tab completes "choose" with the items' titles, each as one word ("RawData"), as choose takes them,
+    // also before the menu was first opened.
+    std::weak_ptr<SideMenuViewController> weakMenu = menu;
+    platform::HostCommands::shared().offerWords("choose", [weakMenu](const std::vector<std::string>& before) {
+        std::vector<std::string> words;
+        auto self = weakMenu.lock();
+        if (!self || !before.empty())
+            return words;
+        if (self->rowArray().empty())
+            self->initData();
+        for (auto& section : self->rowArray()) {
+            for (auto& item : section) {
+                std::string word = item.text;
+                std::erase(word, ' ');
+                words.push_back(word);
+            }
+        }
+        return words;
+    });
+    return menu;
 }
 
 std::shared_ptr<SideMenuViewController> SideMenuViewController::sharedInstance() { return s_shared.get(&create); }
@@ -122,6 +142,8 @@ void SideMenuViewController::viewWillAppear(bool animated)
         navigationController ? navigationController->navigationBar() : nullptr);
     takeMenuColorFromHealth();
     view()->setBackgroundColor(m_menuColor);
+    // Each opening starts the arrow keys from the item of the screen shown.
+    m_myTableView->selectRowAtIndexPath(std::nullopt, false, UITableViewScrollPosition::None);
     m_myTableView->reloadData();
 }
 
@@ -262,9 +284,12 @@ void SideMenuViewController::willDisplayHeaderView(UITableView&, UIView& header,
         headerView->textLabel()->setTextColor(UIColor::whiteColor());
 }
 
-void SideMenuViewController::willDisplayCell(UITableView&, UITableViewCell& cell, const NSIndexPath& indexPath)
+void SideMenuViewController::willDisplayCell(
+    UITableView& tableView, UITableViewCell& cell, const NSIndexPath& indexPath)
 {
-    cell.setSelected(m_selectedIndexPath == indexPath, false);
+    // The row the arrow keys reached stays marked as it comes into view; else the item of the screen shown.
+    auto marked = tableView.indexPathForSelectedRow() ? tableView.indexPathForSelectedRow() : m_selectedIndexPath;
+    cell.setSelected(marked == indexPath, false);
 }
 
 void SideMenuViewController::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath)

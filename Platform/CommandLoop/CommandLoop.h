@@ -7,10 +7,12 @@
 // every command that fails writes "error: line N: ..." to standard error, and the run ends with
 // status 1 (at once when TAMSIO_STOP_ON_ERROR is set, as the hosts' --stop-on-error sets it).
 //
-// In a terminal the loop runs on the real clock and offers a command line with editing and history
-// (libedit). A host that shows a screen (HostCommands::setScreen) gets the terminal's alternate
-// screen, drawn again whenever it changes and fitted to the terminal's size; the terminal's settings
-// come back on every way out, signals included.
+// In a terminal the loop runs on the real clock (moved on by each "wait", which runs the device's time
+// from timer to timer as a script does, showing its progress, until Ctrl-C stops it) and offers a
+// command line with editing, history, Tab's completion and Ctrl-C clearing the line (libedit). A host
+// that shows a screen (HostCommands::setScreen) gets the terminal's alternate screen, drawn again
+// whenever it changes and fitted to the terminal's size, with long texts in a pane over it; the
+// terminal's settings come back on every way out, signals included.
 //
 // The device keeps its own time across runs, in ".device/clock.plist" of its root: a run starts no
 // earlier than the time the last one reached, so scripted waits move the device's time forward and

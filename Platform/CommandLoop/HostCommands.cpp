@@ -2,6 +2,8 @@
 
 #include "TextWidth.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -135,10 +137,149 @@ std::string HostCommands::helpText() const
     text += "  help: show this text\n  quit: end the program\n";
     if (isInteractive() && !m_keys.empty()) {
         text += "keys (while nothing is typed):\n";
-        for (auto& key : m_keys)
-            text += "  " + key.help + "\n";
+        for (auto& key : m_keys) {
+            // A key that shares the line of another (Down with Up) has none of its own.
+            if (!key.help.empty())
+                text += "  " + key.help + "\n";
+        }
     }
     return text;
+}
+
+}
+
+namespace platform {
+
+namespace {
+
+    bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+    std::string lowercased(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
+    }
+
+    size_t characterCount(const std::string& text)
+    {
+        return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    }
+
+    // The choices a usage spells out at one place ("left|right", "[up|down]"); a word in capitals
+    // stands for a value of the person's own.
+    std::vector<std::string> choicesOfUsageWord(std::string word)
+    {
+        std::erase_if(word, [](char c) { return c == '[' || c == ']'; });
+        std::vector<std::string> choices;
+        size_t start = 0;
+        while (start <= word.size()) {
+            size_t end = std::min(word.find('|', start), word.size());
+            std::string choice = word.substr(start, end - start);
+            bool literal = !choice.empty() && std::none_of(choice.begin(), choice.end(), [](unsigned char c) {
+                return std::isupper(c) || c == '.' || c == '=';
+            });
+            if (literal)
+                choices.push_back(choice);
+            start = end + 1;
+        }
+        return choices;
+    }
+
+    std::string quotedIfBlank(const std::string& word)
+    {
+        return std::any_of(word.begin(), word.end(), isBlank) ? "\"" + word + "\"" : word;
+    }
+
+}
+
+void HostCommands::offerWords(const std::string& name, WordSource source) { m_words[name] = std::move(source); }
+
+std::vector<std::string> HostCommands::wordsAfter(const std::vector<std::string>& wordsBefore) const
+{
+    if (wordsBefore.empty())
+        return {};
+    std::vector<std::string> rest(wordsBefore.begin() + 1, wordsBefore.end());
+    if (auto source = m_words.find(wordsBefore[0]); source != m_words.end() && source->second)
+        return source->second(rest);
+    if (!m_commands.contains(wordsBefore[0]))
+        return {};
+    auto usageWords = split(usage(wordsBefore[0]));
+    size_t place = rest.size() + 1;
+    return place < usageWords.size() ? choicesOfUsageWord(usageWords[place]) : std::vector<std::string>();
+}
+
+HostCommands::Completion HostCommands::complete(const std::string& typed) const
+{
+    // Where the last word begins: after the last blank outside double quotes.
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t at = 0; at < typed.size(); ++at) {
+        if (typed[at] == '"' && (quoted || at == start))
+            quoted = !quoted;
+        else if (!quoted && isBlank(typed[at]))
+            start = at + 1;
+    }
+    std::string partial = typed.substr(start);
+    std::string wanted = lowercased(partial.starts_with('"') ? partial.substr(1) : partial);
+    auto wordsBefore = split(typed.substr(0, start));
+
+    std::vector<std::string> candidates;
+    if (wordsBefore.empty()) {
+        for (auto& entry : m_commands)
+            candidates.push_back(entry.first);
+        candidates.insert(candidates.end(), { "help", "quit" });
+    } else {
+        candidates = wordsAfter(wordsBefore);
+    }
+    std::vector<std::string> matches;
+    for (auto& candidate : candidates) {
+        if (lowercased(candidate).starts_with(wanted)
+            && std::find(matches.begin(), matches.end(), candidate) == matches.end())
+            matches.push_back(candidate);
+    }
+    Completion completion;
+    if (matches.empty())
+        return completion;
+    if (matches.size() == 1) {
+        completion.replacedCharacters = characterCount(partial);
+        completion.replacement = quotedIfBlank(matches[0]) + " ";
+        return completion;
+    }
+    std::sort(matches.begin(), matches.end());
+    // The part every match shares, spelled as the first match spells it and never ending inside a
+    // character.
+    std::string first = lowercased(matches[0]);
+    size_t shared = first.size();
+    for (auto& match : matches) {
+        std::string other = lowercased(match);
+        size_t length = 0;
+        while (length < shared && length < other.size() && other[length] == first[length])
+            ++length;
+        shared = length;
+    }
+    while (shared > 0 && shared < matches[0].size() && (matches[0][shared] & 0xC0) == 0x80)
+        --shared;
+    if (shared > wanted.size()) {
+        std::string prefix = matches[0].substr(0, shared);
+        bool blanks = std::any_of(matches.begin(), matches.end(),
+            [](const std::string& match) { return std::any_of(match.begin(), match.end(), isBlank); });
+        completion.replacedCharacters = characterCount(partial);
+        completion.replacement = (blanks ? "\"" : "") + prefix;
+    }
+    completion.choices = std::move(matches);
+    return completion;
+}
+
+void HostCommands::showText(const std::string& title, const std::string& text)
+{
+    if (m_textShower) {
+        m_textShower(title, terminalSafeText(text, TerminalLineBreaks::Kept));
+        return;
+    }
+    std::string reply = text;
+    if (!reply.empty() && reply.back() == '\n')
+        reply.pop_back();
+    say(reply);
 }
 
 }

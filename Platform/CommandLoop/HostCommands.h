@@ -83,7 +83,9 @@ public:
     void clearMessage() { m_message.clear(); }
 
     // Keys a terminal takes while nothing is typed: each runs its command line, or the one the function
-    // gives at the time (a key that opens and closes).
+    // gives at the time (a key that opens and closes). An empty command line leaves the key to the next
+    // one of the same keys, or to the command line (up recalls the line before, Enter enters, Tab
+    // completes). A key listed with another in the help has no help of its own.
     void addKey(std::string keySequence, std::string commandLine, std::string help);
     void addKey(std::string keySequence, std::function<std::string()> commandLine, std::string help);
     struct Key {
@@ -92,6 +94,33 @@ public:
         std::string help;
     };
     const std::vector<Key>& keys() const { return m_keys; }
+
+    // The words a command takes at a place of its line, for completing them as they are typed: given
+    // the words already typed after the command's name, the words that may come next. A command
+    // without its own list offers the choices its usage spells out ("swipe left|right").
+    using WordSource = std::function<std::vector<std::string>(const std::vector<std::string>& wordsBefore)>;
+    void offerWords(const std::string& name, WordSource);
+
+    // What Tab does to the typed text before the cursor: the last word (or the command's name) is
+    // completed when one word matches (with a blank after it), or to the part every match shares
+    // when several do, which are then listed. Letters match without regard to case; a word with
+    // blanks comes in double quotes.
+    struct Completion {
+        // How many characters before the cursor the completion replaces, and with what.
+        size_t replacedCharacters { 0 };
+        std::string replacement;
+        // The matches, when more than one.
+        std::vector<std::string> choices;
+    };
+    Completion complete(const std::string& typedBeforeCursor) const;
+
+    // A long text for a person to read (the help, a snapshot): in a terminal's screen a pane over it,
+    // elsewhere a reply.
+    void showText(const std::string& title, const std::string& text);
+    void setTextShower(std::function<void(const std::string& title, const std::string& text)> shower)
+    {
+        m_textShower = std::move(shower);
+    }
 
     // Whether the host runs in a terminal, where the screen follows every change.
     static bool isInteractive();
@@ -103,6 +132,9 @@ public:
     static std::vector<std::string> split(const std::string& line);
 
 private:
+    // The words that may come after `wordsBefore` (the command's name first); none for an unknown command.
+    std::vector<std::string> wordsAfter(const std::vector<std::string>& wordsBefore) const;
+
     struct Entry {
         std::string help;
         Handler handler;
@@ -117,6 +149,8 @@ private:
     size_t m_failures { 0 };
     bool m_repliesKept { false };
     std::vector<Key> m_keys;
+    std::map<std::string, WordSource> m_words;
+    std::function<void(const std::string&, const std::string&)> m_textShower;
 };
 
 }

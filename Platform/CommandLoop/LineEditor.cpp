@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,8 @@ namespace platform {
 
 namespace {
 
-    constexpr size_t kMaximumKeys = 8;
+    constexpr size_t kMaximumKeys = 16;
+    constexpr size_t kHistorySize = 500;
 
     // libedit decodes keys by the character type of the locale; a terminal that types UTF-8 needs a
     // UTF-8 character type even where the environment names none (only LC_CTYPE: numbers are
@@ -25,6 +27,11 @@ namespace {
             std::setlocale(LC_CTYPE, "C.UTF-8");
     }
 
+    bool isOneOf(const std::string& sequence, const char* csi, const char* ss3)
+    {
+        return sequence == csi || sequence == ss3;
+    }
+
 }
 
 struct LineEditor::State {
@@ -34,11 +41,20 @@ struct LineEditor::State {
     std::function<void(std::optional<std::string>)> onLine;
     struct Key {
         std::string sequence;
-        std::function<void()> action;
+        KeyAction actionFor;
     };
     std::vector<Key> keys;
-    std::function<void()> pendingAction;
+    std::function<HostCommands::Completion(const std::string&)> complete;
+    std::function<void(const std::vector<std::string>&)> showChoices;
+    std::function<void(bool)> onInterrupt;
+    // What a key left to do once libedit has handed the key back.
+    std::function<void()> pending;
     bool reading { false };
+    // The lines entered, oldest first, and the one the up and down keys show (lines.size(): the line
+    // being typed, kept in `edited` while older ones are shown).
+    std::vector<std::string> lines;
+    size_t shownLine { 0 };
+    std::string edited;
 
     bool lineIsEmpty() const
     {
@@ -46,20 +62,121 @@ struct LineEditor::State {
         return !line || line->lastchar == line->buffer;
     }
 
+    std::string text() const
+    {
+        const LineInfo* line = el_line(editor);
+        return line ? std::string(line->buffer, line->lastchar) : std::string();
+    }
+
+    void replaceText(const std::string& text)
+    {
+        const LineInfoW* line = el_wline(editor);
+        if (line) {
+            el_cursor(editor, int(line->lastchar - line->cursor));
+            el_deletestr(editor, int(line->lastchar - line->buffer));
+        }
+        if (!text.empty())
+            el_insertstr(editor, text.c_str());
+    }
+
+    unsigned char walkHistory(int step)
+    {
+        if (step < 0 && shownLine == 0)
+            return CC_REFRESH_BEEP;
+        if (step > 0 && shownLine >= lines.size())
+            return CC_REFRESH_BEEP;
+        if (shownLine == lines.size())
+            edited = text();
+        shownLine = step < 0 ? shownLine - 1 : shownLine + 1;
+        replaceText(shownLine == lines.size() ? edited : lines[shownLine]);
+        return CC_REFRESH;
+    }
+
+    unsigned char completeWord()
+    {
+        if (!complete)
+            return CC_REFRESH_BEEP;
+        const LineInfo* line = el_line(editor);
+        std::string before = line ? std::string(line->buffer, line->cursor) : std::string();
+        auto completion = complete(before);
+        if (completion.replacedCharacters > 0)
+            el_deletestr(editor, int(completion.replacedCharacters));
+        if (!completion.replacement.empty())
+            el_insertstr(editor, completion.replacement.c_str());
+        if (completion.choices.empty())
+            return completion.replacement.empty() ? CC_REFRESH_BEEP : CC_REFRESH;
+        if (showChoices) {
+            pending = [this, choices = std::move(completion.choices)] { showChoices(choices); };
+        }
+        return CC_REFRESH;
+    }
+
+    unsigned char enterLine()
+    {
+        // The line ends as Enter ends it: the cursor leaves it, and the line ends in a line feed.
+        const LineInfoW* line = el_wline(editor);
+        if (line)
+            el_cursor(editor, int(line->lastchar - line->cursor));
+        el_insertstr(editor, "\n");
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        return CC_NEWLINE;
+    }
+
+    // What a key does on the command line when no action of the host takes it.
+    unsigned char lineKey(const std::string& sequence)
+    {
+        if (isOneOf(sequence, "\033[C", "\033OC"))
+            return el_cursor(editor, 1) >= 0 ? CC_CURSOR : CC_REFRESH;
+        if (isOneOf(sequence, "\033[D", "\033OD"))
+            return el_cursor(editor, -1) >= 0 ? CC_CURSOR : CC_REFRESH;
+        if (isOneOf(sequence, "\033[A", "\033OA"))
+            return walkHistory(-1);
+        if (isOneOf(sequence, "\033[B", "\033OB"))
+            return walkHistory(1);
+        if (sequence == "\r" || sequence == "\n")
+            return enterLine();
+        if (sequence == "\t")
+            return completeWord();
+        return CC_REFRESH;
+    }
+
     unsigned char handleKey(size_t index)
     {
         if (index >= keys.size())
             return CC_ERROR;
         const Key& key = keys[index];
-        if (lineIsEmpty()) {
-            pendingAction = key.action;
-            return CC_REFRESH;
+        if (lineIsEmpty() && key.actionFor) {
+            if (auto action = key.actionFor()) {
+                pending = std::move(action);
+                return CC_REFRESH;
+            }
         }
-        if (key.sequence == "\033[C" || key.sequence == "\033OC")
-            return el_cursor(editor, 1) >= 0 ? CC_CURSOR : CC_REFRESH;
-        if (key.sequence == "\033[D" || key.sequence == "\033OD")
-            return el_cursor(editor, -1) >= 0 ? CC_CURSOR : CC_REFRESH;
+        return lineKey(key.sequence);
+    }
+
+    unsigned char interrupt()
+    {
+        bool wasEmpty = lineIsEmpty();
+        replaceText({});
+        shownLine = lines.size();
+        edited.clear();
+        if (onInterrupt)
+            pending = [this, wasEmpty] { onInterrupt(wasEmpty); };
         return CC_REFRESH;
+    }
+
+    void remember(const std::string& line)
+    {
+        if (line.find_first_not_of(' ') != std::string::npos && (lines.empty() || lines.back() != line)) {
+            lines.push_back(line);
+            if (lines.size() > kHistorySize)
+                lines.erase(lines.begin());
+            HistEvent event;
+            ::history(history, &event, H_ENTER, line.c_str());
+        }
+        shownLine = lines.size();
+        edited.clear();
     }
 
     static State* of(EditLine* editor)
@@ -77,6 +194,9 @@ struct LineEditor::State {
     {
         return std::array<unsigned char (*)(EditLine*, int), sizeof...(N)> { &keyFunction<N>... };
     }
+
+    static unsigned char completeFunction(EditLine* editor, int) { return of(editor)->completeWord(); }
+    static unsigned char interruptFunction(EditLine* editor, int) { return of(editor)->interrupt(); }
 };
 
 LineEditor::LineEditor(std::string prompt, std::function<void(std::optional<std::string>)> onLine)
@@ -94,7 +214,7 @@ LineEditor::LineEditor(std::string prompt, std::function<void(std::optional<std:
     el_set(editor, EL_PROMPT, &State::promptOf);
     m_state->history = history_init();
     HistEvent event;
-    history(m_state->history, &event, H_SETSIZE, 500);
+    history(m_state->history, &event, H_SETSIZE, int(kHistorySize));
     history(m_state->history, &event, H_SETUNIQUE, 1);
     el_set(editor, EL_HIST, history, m_state->history);
     // Ctrl-U deletes what is before the cursor, as in a shell.
@@ -102,6 +222,13 @@ LineEditor::LineEditor(std::string prompt, std::function<void(std::optional<std:
     // The Delete key deletes the character under the cursor, also where the terminal's description
     // does not name the key.
     el_set(editor, EL_BIND, "\033[3~", "ed-delete-next-char", nullptr);
+    el_set(editor, EL_ADDFN, "tamsio-complete", "complete the word before the cursor", &State::completeFunction);
+    el_set(editor, EL_BIND, "\t", "tamsio-complete", nullptr);
+    // While a line is edited Ctrl-C reaches the editor as a key rather than as a signal that ends the
+    // program: it clears the line, and the host decides what an empty line's Ctrl-C does.
+    el_set(editor, EL_SETTY, "-d", "-isig", nullptr);
+    el_set(editor, EL_ADDFN, "tamsio-interrupt", "clear the line", &State::interruptFunction);
+    el_set(editor, EL_BIND, "^C", "tamsio-interrupt", nullptr);
 }
 
 LineEditor::~LineEditor()
@@ -124,6 +251,8 @@ void LineEditor::start()
     el_set(m_state->editor, EL_UNBUFFERED, 1);
 }
 
+bool LineEditor::isReading() const { return m_state->reading; }
+
 void LineEditor::readKey()
 {
     State& state = *m_state;
@@ -136,10 +265,10 @@ void LineEditor::readKey()
     errno = 0;
     const char* read = el_gets(state.editor, &count);
     int error = errno;
-    if (state.pendingAction) {
-        auto action = std::move(state.pendingAction);
-        state.pendingAction = nullptr;
-        action();
+    if (state.pending) {
+        auto pending = std::move(state.pending);
+        state.pending = nullptr;
+        pending();
         return;
     }
     if (!read || count <= 0) {
@@ -166,10 +295,7 @@ void LineEditor::readKey()
     // The line is done: libedit gives the terminal back until the next start().
     state.reading = false;
     el_set(state.editor, EL_UNBUFFERED, 0);
-    if (text.find_first_not_of(' ') != std::string::npos) {
-        HistEvent event;
-        history(state.history, &event, H_ENTER, text.c_str());
-    }
+    state.remember(text);
     state.onLine(std::move(text));
 }
 
@@ -179,25 +305,42 @@ void LineEditor::resized()
         el_resize(m_state->editor);
 }
 
-void LineEditor::bindEmptyLineKey(const std::string& sequence, std::function<void()> action)
+void LineEditor::redraw()
+{
+    if (m_state->editor && m_state->reading)
+        el_set(m_state->editor, EL_REFRESH);
+}
+
+void LineEditor::bindEmptyLineKey(const std::string& sequence, KeyAction actionFor)
 {
     static const auto s_functions = State::keyFunctions(std::make_index_sequence<kMaximumKeys>());
     State& state = *m_state;
     if (!state.editor || state.keys.size() >= kMaximumKeys)
         return;
     size_t index = state.keys.size();
-    state.keys.push_back({ sequence, std::move(action) });
+    state.keys.push_back({ sequence, std::move(actionFor) });
     std::string name = "tamsio-key-" + std::to_string(index);
     el_set(state.editor, EL_ADDFN, name.c_str(), "a key of the host", s_functions[index]);
     el_set(state.editor, EL_BIND, sequence.c_str(), name.c_str(), nullptr);
+}
+
+void LineEditor::setCompletion(std::function<HostCommands::Completion(const std::string&)> complete,
+    std::function<void(const std::vector<std::string>&)> showChoices)
+{
+    m_state->complete = std::move(complete);
+    m_state->showChoices = std::move(showChoices);
+}
+
+void LineEditor::setInterruptHandler(std::function<void(bool)> onInterrupt)
+{
+    m_state->onInterrupt = std::move(onInterrupt);
 }
 
 std::string LineEditor::typedText() const
 {
     if (!m_state->editor)
         return {};
-    const LineInfo* line = el_line(m_state->editor);
-    return line ? std::string(line->buffer, line->lastchar) : std::string();
+    return m_state->text();
 }
 
 }

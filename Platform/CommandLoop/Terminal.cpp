@@ -2,6 +2,7 @@
 
 #include <Base/RunLoop.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,9 @@ namespace {
     std::atomic<bool> s_alternateScreen { false };
     int s_resizePipe[2] { -1, -1 };
     std::function<void()> s_onResize;
+    int s_interruptPipe[2] { -1, -1 };
+    std::function<void()> s_onInterrupt;
+    std::atomic<int> s_interruptsPending { 0 };
 
     constexpr int kEndingSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
 
@@ -64,6 +68,21 @@ namespace {
         errno = saved;
     }
 
+    void noteInterrupt(int signal)
+    {
+        // A program stuck in one command ends at the third Ctrl-C its loop has not taken.
+        if (s_interruptsPending.fetch_add(1) >= 2) {
+            restoreAndResignal(signal);
+            return;
+        }
+        int saved = errno;
+        if (s_interruptPipe[1] >= 0) {
+            char byte = 1;
+            [[maybe_unused]] auto written = ::write(s_interruptPipe[1], &byte, 1);
+        }
+        errno = saved;
+    }
+
     void armRestoring()
     {
         static bool s_armed = false;
@@ -100,6 +119,36 @@ void Terminal::enterAlternateScreen()
 }
 
 void Terminal::restore() { restoreNow(); }
+
+std::vector<std::string> Terminal::splitKeys(std::string_view input)
+{
+    std::vector<std::string> keys;
+    size_t at = 0;
+    while (at < input.size()) {
+        size_t length = 1;
+        auto lead = static_cast<unsigned char>(input[at]);
+        if (lead == 0x1B && at + 1 < input.size() && (input[at + 1] == '[' || input[at + 1] == 'O')) {
+            // CSI runs to its final byte (0x40 to 0x7E); SS3 is one letter.
+            length = 2;
+            if (input[at + 1] == '[') {
+                while (at + length < input.size()
+                    && (static_cast<unsigned char>(input[at + length]) < 0x40 || input[at + length] > 0x7E))
+                    ++length;
+            }
+            length = std::min(length + 1, input.size() - at);
+        } else if (lead >= 0xC0) {
+            length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            size_t valid = 1;
+            while (valid < length && at + valid < input.size()
+                && (static_cast<unsigned char>(input[at + valid]) & 0xC0) == 0x80)
+                ++valid;
+            length = valid;
+        }
+        keys.emplace_back(input.substr(at, length));
+        at += length;
+    }
+    return keys;
+}
 
 Terminal::Size Terminal::size()
 {
@@ -151,6 +200,28 @@ void Terminal::onResize(std::function<void()> callback)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+void Terminal::onInterrupt(std::function<void()> callback)
+{
+    armRestoring();
+    s_onInterrupt = std::move(callback);
+    if (s_interruptPipe[0] >= 0)
+        return;
+    if (::pipe2(s_interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    RunLoop::main().addSource(s_interruptPipe[0], [] {
+        char buffer[64];
+        while (::read(s_interruptPipe[0], buffer, sizeof buffer) > 0) { }
+        s_interruptsPending = 0;
+        if (s_onInterrupt)
+            s_onInterrupt();
+    });
+    struct sigaction action { };
+    action.sa_handler = noteInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 }

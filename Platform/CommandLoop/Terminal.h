@@ -6,6 +6,9 @@
 // the crashes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), after which the signal takes its usual course.
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -31,10 +34,18 @@ public:
     // Restores everything (also what saveSettings remembered) at once; safe to call twice.
     static void restore();
 
+    // The keys in what a terminal sent at once: an escape sequence ("\033[A", "\033[5~", "\033OB") as
+    // one key, a UTF-8 character as one, every other byte as one (a lone "\033" is Esc).
+    static std::vector<std::string> splitKeys(std::string_view input);
+
     // The size of the terminal on standard output; 80 by 24 when it does not say.
     static Size size();
     // Calls `callback` on the main run loop whenever the terminal changes size (SIGWINCH).
     static void onResize(std::function<void()> callback);
+    // From now on Ctrl-C (SIGINT) no longer ends the program: `callback` runs on the main run loop
+    // instead. A program that does not get to it (busy past two more Ctrl-C) ends as before, with the
+    // terminal restored.
+    static void onInterrupt(std::function<void()> callback);
 };
 
 }

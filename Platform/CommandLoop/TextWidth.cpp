@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -121,6 +123,52 @@ std::string padToWidth(std::string_view text, size_t columns)
     std::string clipped = clipToWidth(text, columns);
     size_t width = displayWidth(clipped);
     return clipped + std::string(columns > width ? columns - width : 0, ' ');
+}
+
+std::string dropWidth(std::string_view text, size_t columns)
+{
+    std::string kept;
+    size_t width = 0;
+    walk(text, [&](size_t start, size_t length, int characterColumns) {
+        if (width >= columns || characterColumns == 0) {
+            if (width >= columns || text[start] == '\033')
+                kept.append(text.substr(start, length));
+        } else if (width + size_t(characterColumns) > columns) {
+            kept += ' ';
+        }
+        width += size_t(characterColumns);
+        return true;
+    });
+    return kept;
+}
+
+std::vector<std::string> wrapToWidth(std::string_view text, size_t columns)
+{
+    columns = std::max<size_t>(columns, 1);
+    std::vector<std::string> lines;
+    std::string rest(text);
+    while (displayWidth(rest) > columns) {
+        std::string head = clipToWidth(rest, columns);
+        if (head.empty())
+            head = rest.substr(0, 1);
+        size_t cut = head.size();
+        // A blank just after the part that fits, or the last one in it, ends the line.
+        if (cut < rest.size() && rest[cut] != ' ') {
+            size_t blank = head.rfind(' ');
+            if (blank != std::string::npos && blank > 0)
+                cut = blank;
+        }
+        std::string line = rest.substr(0, cut);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        lines.push_back(line);
+        size_t next = cut;
+        while (next < rest.size() && rest[next] == ' ')
+            ++next;
+        rest.erase(0, next);
+    }
+    lines.push_back(rest);
+    return lines;
 }
 
 }

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -32,5 +33,13 @@ std::string clipToWidth(std::string_view text, size_t columns);
 
 // `text` followed by blanks up to `columns` (or clipped to it).
 std::string padToWidth(std::string_view text, size_t columns);
+
+// What `text` shows beyond its first `columns`: the escape sequences before the cut stay (the colours
+// they set go on), and a wide character the cut halves leaves a blank.
+std::string dropWidth(std::string_view text, size_t columns);
+
+// `text` in lines of at most `columns` (at least one), broken at blanks where a line has one, else
+// between characters; a text that fits is one line.
+std::vector<std::string> wrapToWidth(std::string_view text, size_t columns);
 
 }

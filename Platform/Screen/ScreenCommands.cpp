@@ -276,9 +276,11 @@ void installScreenCommands()
         auto& commands = HostCommands::shared();
         commands.add("snapshot", "snapshot: print the screen",
             [](const std::vector<std::string>&) {
-                // A terminal shows the screen all the time.
+                // A terminal shows the screen all the time; typed there, the text comes in a pane over it.
                 if (!HostCommands::shared().screen())
                     std::fputs(Snapshot::renderKeyWindow().c_str(), stdout);
+                else
+                    HostCommands::shared().showText("snapshot", Snapshot::renderKeyWindow());
             },
             { 0, 0 });
         commands.add("swipe", "swipe left|right: show the next (left) or previous (right) page", swipe, { 1, 1 });

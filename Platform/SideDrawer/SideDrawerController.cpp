@@ -8,6 +8,7 @@
 #include <UIKit/UITableView.h>
 #include <UIKit/UIWindow.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -71,12 +72,66 @@ std::string rowTitle(const UITableViewCell& cell)
     return {};
 }
 
+std::shared_ptr<UITableView> openMenuTable()
+{
+    auto drawer = shownDrawer();
+    if (!drawer || !drawer->isLeftOpen() || platform::controllerOverPage())
+        return nullptr;
+    return platform::firstVisibleView<UITableView>(drawer->leftViewController()->view());
+}
+
+std::vector<NSIndexPath> menuRows(const UITableView& table)
+{
+    std::vector<NSIndexPath> rows;
+    for (long section = 0; section < table.numberOfSections(); ++section) {
+        for (long row = 0; row < table.numberOfRowsInSection(section); ++row)
+            rows.push_back({ section, row });
+    }
+    return rows;
+}
+
+// The row the arrow keys have reached: the table's selected row, else the row the menu marks (the
+// screen shown), else none yet.
+std::optional<NSIndexPath> keyRow(const UITableView& table)
+{
+    if (auto selected = table.indexPathForSelectedRow())
+        return selected;
+    for (auto& indexPath : menuRows(table)) {
+        if (auto cell = table.cellForRowAtIndexPath(indexPath); cell && cell->isSelected())
+            return indexPath;
+    }
+    return std::nullopt;
+}
+
+// Moves the selection of the open menu by `step` rows, stopping at its first and last row.
+void moveMenuSelection(long step)
+{
+    auto table = openMenuTable();
+    auto& commands = platform::HostCommands::shared();
+    if (!table)
+        return commands.fail("menu: the menu is closed; open it with \"menu\"");
+    auto rows = menuRows(*table);
+    if (rows.empty())
+        return commands.fail("menu: the menu has no rows");
+    auto current = keyRow(*table);
+    long index = step > 0 ? -1 : long(rows.size());
+    if (current) {
+        auto found = std::find(rows.begin(), rows.end(), *current);
+        if (found != rows.end())
+            index = long(found - rows.begin());
+        // The marked row of the screen shown gives way to the row the keys reach.
+        if (auto cell = table->cellForRowAtIndexPath(*current))
+            cell->setSelected(false);
+    }
+    index = std::clamp(index + step, 0L, long(rows.size()) - 1);
+    table->scrollToRowAtIndexPath(rows[size_t(index)], UITableViewScrollPosition::None, false);
+    table->selectRowAtIndexPath(rows[size_t(index)], false, UITableViewScrollPosition::None);
+}
+
 void choose(const std::vector<std::string>& arguments)
 {
     auto drawer = shownDrawer();
     auto& commands = platform::HostCommands::shared();
-    if (arguments.empty())
-        return commands.failUsage("choose");
     if (platform::blockedByCover("choose"))
         return;
     if (!drawer || !drawer->isLeftOpen())
@@ -84,6 +139,14 @@ void choose(const std::vector<std::string>& arguments)
     auto table = platform::firstVisibleView<UITableView>(drawer->leftViewController()->view());
     if (!table)
         return commands.fail("choose: the menu has no rows");
+    if (arguments.empty()) {
+        auto row = keyRow(*table);
+        if (!row)
+            return commands.fail("choose: no row is selected; choose one by its title or number");
+        table->scrollToRowAtIndexPath(*row, UITableViewScrollPosition::None, false);
+        table->tapRowAtIndexPath(*row);
+        return;
+    }
     std::string wanted;
     for (auto& argument : arguments)
         wanted += (wanted.empty() ? "" : " ") + argument;
@@ -123,17 +186,22 @@ void installDrawerCommands()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto& commands = platform::HostCommands::shared();
-        commands.add("menu", "menu: open the side menu",
-            [](const std::vector<std::string>&) {
+        commands.add("menu", "menu [up|down]: open the side menu, or move its selection up or down",
+            [](const std::vector<std::string>& arguments) {
                 // The menu lies beneath whatever is presented over the page.
                 if (platform::blockedByCover("menu"))
                     return;
+                if (!arguments.empty()) {
+                    if (arguments[0] != "up" && arguments[0] != "down")
+                        return platform::HostCommands::shared().failUsage("menu");
+                    return moveMenuSelection(arguments[0] == "down" ? 1 : -1);
+                }
                 if (auto drawer = shownDrawer())
                     drawer->openLeftSide(true);
                 else
                     platform::HostCommands::shared().fail("menu: no side menu on screen");
             },
-            { 0, 0 });
+            { 0, 1 });
         commands.add("close", "close: close the side menu",
             [](const std::vector<std::string>&) {
                 if (platform::blockedByCover("close"))
@@ -142,8 +210,9 @@ void installDrawerCommands()
                     drawer->close(true);
             },
             { 0, 0 });
-        commands.add(
-            "choose", "choose ROW: choose a row of the open side menu by its title or number (from 0)", choose, { 1 });
+        commands.add("choose",
+            "choose [ROW]: choose a row of the open side menu by its title or number (from 0), or the selected one",
+            choose);
         // Tab opens the menu, and closes it again.
         commands.addKey(
             "\t",
@@ -152,6 +221,15 @@ void installDrawerCommands()
                 return drawer && drawer->isLeftOpen() ? "close" : "menu";
             },
             "Tab: open or close the side menu");
+        // While the menu is open the up and down keys move through it and Enter chooses; else they
+        // keep their meaning on the command line.
+        auto whileOpen = [](std::string commandLine) {
+            return [commandLine] { return openMenuTable() ? commandLine : std::string(); };
+        };
+        commands.addKey("\033[A", whileOpen("menu up"), "Up, Down: move through the open side menu");
+        commands.addKey("\033[B", whileOpen("menu down"), "");
+        commands.addKey("\r", whileOpen("choose"), "Enter: choose the selected row of the open side menu");
+        commands.addKey("\n", whileOpen("choose"), "");
     });
 }
 

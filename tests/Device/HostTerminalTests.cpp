@@ -92,16 +92,32 @@ TEST_F(HostTerminalTest, LineEditingHandlesDeleteCtrlUMultiByteCharactersAndHist
     EXPECT_NE(settings.find("<key>statusType</key>\n\t<integer>1</integer>"), std::string::npos) << settings;
 }
 
-// Ctrl-C ends the host and gives the terminal back as it was (single keys and no echo undone).
+// Ctrl-C clears the typed line and, twice on an empty line, ends the host, which gives the terminal back
+// as it was (single keys and no echo undone); so does a signal that ends it.
 TEST_F(HostTerminalTest, AnInterruptedHostGivesTheTerminalBack)
 {
+    {
+        PseudoTerminal terminal(host("springboard"));
+        ASSERT_TRUE(terminal.waitFor("springboard> ")) << terminal.output();
+        terminal.type("lo");
+        ASSERT_TRUE(terminal.waitFor("lo")) << terminal.output();
+        EXPECT_FALSE(terminal.isInLineMode()) << "the line editor takes single keys";
+        terminal.type("\003");
+        ASSERT_TRUE(terminal.waitForScreen([](const testing_support::TerminalScreen& screen) {
+            return screen.text().find("springboard> lo") == std::string::npos;
+        })) << terminal.screen().text();
+        terminal.type("\003");
+        ASSERT_TRUE(terminal.waitFor("Ctrl-C again ends the program")) << terminal.output();
+        terminal.type("\003");
+        EXPECT_EQ(terminal.exitStatus(), 0);
+        EXPECT_TRUE(terminal.isInLineMode());
+    }
     PseudoTerminal terminal(host("springboard"));
     ASSERT_TRUE(terminal.waitFor("springboard> ")) << terminal.output();
     terminal.type("lo");
     ASSERT_TRUE(terminal.waitFor("lo")) << terminal.output();
-    EXPECT_FALSE(terminal.isInLineMode()) << "the line editor takes single keys";
-    terminal.signal(SIGINT);
-    EXPECT_EQ(terminal.exitStatus(), 128 + SIGINT);
+    terminal.signal(SIGTERM);
+    EXPECT_EQ(terminal.exitStatus(), 128 + SIGTERM);
     EXPECT_TRUE(terminal.isInLineMode());
 }
 

@@ -38,6 +38,8 @@ TEST_F(AppTerminal, ShowsTheScreenWithItsFiguresAndFollowsKeysAndTypedCommands)
     terminal.type("help\r");
     EXPECT_TRUE(terminal.waitFor("help\r\n")) << "the typed line is echoed\n" << terminal.output();
     EXPECT_TRUE(terminal.waitFor("keys (while nothing is typed):")) << terminal.output();
+    // The help lies over the screen until q closes it.
+    terminal.type("q");
     terminal.type("choose nope\r");
     EXPECT_TRUE(terminal.waitFor("error: choose: the menu is closed")) << terminal.output();
     terminal.type("quit\r");

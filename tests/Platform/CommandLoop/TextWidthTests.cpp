@@ -1,6 +1,8 @@
 #include <CommandLoop/TextWidth.h>
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,27 @@ TEST(ClipToWidthTest, CutsBetweenCharactersAndKeepsCombiningMarks)
     EXPECT_EQ(platform::clipToWidth("Re\xCC\x81gl", 2), "Re\xCC\x81");
     EXPECT_EQ(platform::padToWidth("°C", 4), "°C  ");
     EXPECT_EQ(platform::displayWidth(platform::padToWidth("電池電池", 5)), 5u);
+}
+
+// A note wider than a narrow terminal goes on in the rows below it instead of being cut off.
+TEST(WrapToWidthTest, BreaksAtBlanksAndElseBetweenCharacters)
+{
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(platform::wrapToWidth("The terminal is too small", 10), (Lines { "The", "terminal", "is too", "small" }));
+    EXPECT_EQ(platform::wrapToWidth("fits", 10), (Lines { "fits" }));
+    EXPECT_EQ(platform::wrapToWidth("", 10), (Lines { "" }));
+    EXPECT_EQ(platform::wrapToWidth("abcdefgh ij", 4), (Lines { "abcd", "efgh", "ij" }));
+    EXPECT_EQ(platform::wrapToWidth("電池電池", 5), (Lines { "電池", "電池" }));
+    EXPECT_EQ(platform::wrapToWidth("\033[1;31merror: no\033[0m", 6), (Lines { "\033[1;31merror:", "no\033[0m" }));
+}
+
+// What shows right of a pane: the colours set before the cut go on.
+TEST(DropWidthTest, KeepsWhatShowsBeyondTheCutAndTheColoursBeforeIt)
+{
+    EXPECT_EQ(platform::dropWidth("abcdef", 4), "ef");
+    EXPECT_EQ(platform::dropWidth("\033[31mabc\033[0mdef", 4), "\033[31m\033[0mef");
+    EXPECT_EQ(platform::dropWidth("電池x", 1), " 池x") << "a halved wide character leaves a blank";
+    EXPECT_EQ(platform::dropWidth("ab", 5), "");
 }
 
 }
