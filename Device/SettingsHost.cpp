@@ -1,6 +1,7 @@
 #include "SettingsHost.h"
 
 #include "HostSupport.h"
+#include "SettingsScreen.h"
 #include "Subcommands.h"
 
 #include <Base/FileSystem.h>
@@ -18,6 +19,7 @@
 #include <PackageLayout.h>
 #include <Preferences/PSListController.h>
 #include <Runtime/TweakLoader.h>
+#include <Screen/Snapshot.h>
 #include <SettingsFile.h>
 #include <SimulatedDevice/RunningPrograms.h>
 #include <UIKit/UIApplication.h>
@@ -249,6 +251,20 @@ namespace {
         return platform::makeListController(principal);
     }
 
+    const PSAlert* openAlert() { return s_openAlert ? &s_pane->presentedAlerts()[*s_openAlert] : nullptr; }
+
+    // In a terminal the pane is drawn on every change, its table as high as the terminal has room for.
+    void showScreen()
+    {
+        auto& commands = platform::HostCommands::shared();
+        commands.setScreen([](int columns, int rows) {
+            updatePaneWindow(*s_window, size_t(std::max(rows - 2, 0)), openAlert());
+            return platform::Snapshot::renderKeyWindowForTerminal(columns, rows);
+        });
+        commands.addKey("\033[6~", "scroll down", "Page Down: the rows below");
+        commands.addKey("\033[5~", "scroll up", "Page Up: the rows above");
+    }
+
     void registerCommands()
     {
         auto& commands = platform::HostCommands::shared();
@@ -310,6 +326,30 @@ namespace {
                 platform::turnDevice(*s_pane, UIDeviceOrientation(*value));
             },
             { 1, 1 });
+        commands.add("scroll", "scroll down|up: show the pane's rows below or above",
+            [](const std::vector<std::string>& arguments) {
+                auto& commands = platform::HostCommands::shared();
+                if (arguments[0] != "down" && arguments[0] != "up")
+                    return commands.failUsage("scroll");
+                if (!commands.screen())
+                    updatePaneWindow(*s_window, 0, openAlert());
+                if (!scrollPane(arguments[0] == "down" ? 1 : -1))
+                    commands.say("scroll: already at the " + std::string(arguments[0] == "down" ? "end" : "top"));
+            },
+            { 1, 1 });
+        commands.add("snapshot", "snapshot: print the screen",
+            [](const std::vector<std::string>&) {
+                auto& commands = platform::HostCommands::shared();
+                // A terminal shows the screen all the time; the rows' names and values are the answer there.
+                if (commands.screen()) {
+                    std::string text = rowsText();
+                    return commands.say(text.substr(0, text.size() - 1));
+                }
+                updatePaneWindow(*s_window, 0, openAlert());
+                std::fputs(platform::Snapshot::renderKeyWindow().c_str(), stdout);
+                std::fflush(stdout);
+            },
+            { 0, 0 });
         addServeCommand(commands);
     }
 
@@ -336,7 +376,12 @@ namespace {
             return 1;
         }
         std::printf("Settings: %s\n", platform::terminalSafeText(pane).c_str());
+        auto bundle = NSBundle::bundleWithPath(paneBundlePath(pane).value_or(""));
+        std::string title = bundle ? bundle->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue() : "";
+        showPaneInWindow(*s_window, s_pane, title.empty() ? pane : title);
         registerCommands();
+        if (platform::HostCommands::isInteractive())
+            showScreen();
         static int s_respringObserver;
         CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), &s_respringObserver,
             respringPosted, RespringNotification, nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
@@ -344,6 +389,7 @@ namespace {
         int status = platform::runHostLoop(scripted, "settings");
         std::fflush(stdout);
         s_sheetShown = nullptr;
+        forgetPaneWindow();
         s_pane = nullptr;
         s_window = nullptr;
         return status;

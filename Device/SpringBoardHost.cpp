@@ -2,8 +2,10 @@
 
 #include "HostSupport.h"
 #include "SettingsHost.h"
+#include "SpringBoardScreen.h"
 #include "Subcommands.h"
 
+#include <Base/Clock.h>
 #include <Base/PropertyList.h>
 #include <Base/RunLoop.h>
 #include <CommandLoop/CommandArguments.h>
@@ -11,17 +13,21 @@
 #include <CommandLoop/HostCommands.h>
 #include <CommandLoop/TextWidth.h>
 #include <Foundation/Dispatch.h>
+#include <Foundation/NSTimer.h>
 #include <Runtime/RuzuzSubstrate.h>
 #include <Runtime/TweakLoader.h>
+#include <Screen/Snapshot.h>
 #include <SimulatedDevice/DeviceSettings.h>
 #include <SimulatedDevice/RunningPrograms.h>
 #include <SpringBoard/SpringBoardClasses.h>
 #include <UIKit/UIApplication.h>
+#include <UIKit/UIWindow.h>
 
 #include <CLI/CLI.hpp>
 
 #include <Base/FileSystem.h>
 #include <cctype>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/wait.h>
 
@@ -34,22 +40,47 @@ namespace device {
 
 namespace {
 
-    void printSnapshot()
+    std::shared_ptr<UIWindow> s_window;
+
+    std::string summaryText()
     {
         auto screen = platform::springBoardScreen();
+        std::string text;
         if (screen.posted) {
-            std::printf("status bar: %d%% \"%s\"\n", screen.batteryPercent,
-                platform::terminalSafeText(screen.batteryText).c_str());
-            std::printf("battery symbol: %s, charging accessory %s\n", screen.batterySymbolBlank ? "blank" : "shown",
-                screen.chargingAccessoryShown ? "shown" : "hidden");
+            text += "status bar: " + std::to_string(screen.batteryPercent) + "% \""
+                + platform::terminalSafeText(screen.batteryText) + "\"\n";
+            text += std::string("battery symbol: ") + (screen.batterySymbolBlank ? "blank" : "shown")
+                + ", charging accessory " + (screen.chargingAccessoryShown ? "shown" : "hidden") + "\n";
         } else {
-            std::printf("status bar: (no data posted)\n");
+            text += "status bar: (no data posted)\n";
         }
-        std::printf("lock screen: %s", screen.locked ? "locked" : "unlocked");
+        text += std::string("lock screen: ") + (screen.locked ? "locked" : "unlocked");
         if (screen.chargingViewShown)
-            std::printf(", charging %d%%", screen.lockScreenPercent);
-        std::printf("\n");
+            text += ", charging " + std::to_string(screen.lockScreenPercent) + "%";
+        return text;
+    }
+
+    // What the status bar and the lock screen hold, then, in a script, the screen as drawn; a terminal
+    // shows the drawing all the time, so there the figures alone are the answer.
+    void printSnapshot()
+    {
+        auto& commands = platform::HostCommands::shared();
+        if (commands.screen())
+            return commands.say(summaryText());
+        std::printf("%s\n", summaryText().c_str());
+        if (s_window) {
+            updateSpringBoardWindow(*s_window);
+            std::fputs(platform::Snapshot::renderKeyWindow().c_str(), stdout);
+        }
         std::fflush(stdout);
+    }
+
+    // The status bar's clock moves on the minute; the screen is drawn again after the timer fired.
+    void scheduleClockTick()
+    {
+        double now = platform::now();
+        double next = (std::floor(now / 60) + 1) * 60;
+        NSTimer::scheduledTimerWithTimeInterval(next - now + 0.01, false, [](NSTimer&) { scheduleClockTick(); });
     }
 
     // Starts this process's command line afresh, as launchd restarts SpringBoard.
@@ -208,9 +239,18 @@ namespace {
         std::printf("SpringBoard: launched\n");
         std::fflush(stdout);
         registerCommands();
+        s_window = makeSpringBoardWindow();
+        if (platform::HostCommands::isInteractive()) {
+            platform::HostCommands::shared().setScreen([](int columns, int rows) {
+                updateSpringBoardWindow(*s_window);
+                return platform::Snapshot::renderKeyWindowForTerminal(columns, rows);
+            });
+            scheduleClockTick();
+        }
         platform::RunLoop::main().runUntilIdle();
         int status = platform::runHostLoop(scripted, "springboard");
         std::fflush(stdout);
+        s_window = nullptr;
         return status;
     }
 

@@ -666,7 +666,8 @@ std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
     const SnapshotStyle* previous = s_style;
     s_style = &style;
     Lines lines;
-    lines.push_back(statusBarLine(lineWidth));
+    if (!UIApplication::sharedApplication().isStatusBarHidden())
+        lines.push_back(statusBarLine(lineWidth));
     if (!window.isHidden()) {
         // A presented screen (a full-screen advertisement, the consent dialog, a mail sheet) covers
         // what lies beneath; an alert is a box over the page.

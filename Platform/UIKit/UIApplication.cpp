@@ -63,6 +63,7 @@ platform::ProcessStateReset s_forgetApplication([] {
     application.setKeyWindow(nullptr);
     application.setApplicationState(UIApplicationState::Inactive);
     application.setStatusBarStyle(UIStatusBarStyle::Default);
+    application.setStatusBarHidden(false);
     application.setMinimumBackgroundFetchInterval(UIApplicationBackgroundFetchIntervalNever);
 });
 

@@ -68,6 +68,9 @@ public:
 
     UIStatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
     void setStatusBarStyle(UIStatusBarStyle style) { m_statusBarStyle = style; }
+    // A program that draws its own status bar (SpringBoard) hides the one the screen draws for it.
+    bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
     double minimumBackgroundFetchInterval() const { return m_minimumFetchInterval; }
     void setMinimumBackgroundFetchInterval(double interval) { m_minimumFetchInterval = interval; }
     UIApplicationState applicationState() const { return m_state; }
@@ -98,6 +101,7 @@ public:
 private:
     std::shared_ptr<UIApplicationDelegate> m_delegate;
     UIStatusBarStyle m_statusBarStyle { UIStatusBarStyle::Default };
+    bool m_statusBarHidden { false };
     double m_minimumFetchInterval { UIApplicationBackgroundFetchIntervalNever };
     UIApplicationState m_state { UIApplicationState::Inactive };
     std::weak_ptr<UIWindow> m_keyWindow;

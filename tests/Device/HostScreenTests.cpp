@@ -1,0 +1,216 @@
+// SpringBoard and the Settings pane in a terminal, as a person sees them: the screen each draws is read
+// back cell by cell through a terminal emulator, at the sizes people's terminals have.
+
+#include <Support/DeviceProcess.h>
+#include <Support/PseudoTerminal.h>
+#include <Support/TestNames.h>
+
+#include <Base/PropertyList.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::PseudoTerminal;
+using testing_support::TerminalScreen;
+
+struct TerminalSize {
+    int columns;
+    int rows;
+};
+
+std::string sizeName(const ::testing::TestParamInfo<TerminalSize>& info)
+{
+    return testing_support::testName(info.param.columns, "x", info.param.rows);
+}
+
+// The row of the screen that holds `text`, or -1.
+int rowOf(const TerminalScreen& screen, const std::string& text)
+{
+    auto at = screen.find(text);
+    return at ? at->second : -1;
+}
+
+// The device's frame: the cells of its top edge from the left, and the rows its left edge runs down.
+// A note in words (a terminal too small) is no frame: 0 by 0.
+std::pair<int, int> frameSize(const TerminalScreen& screen)
+{
+    auto isEdge = [&](int column, int row) {
+        const std::string& text = screen.cell(column, row).text;
+        return !text.empty() && text != " " && static_cast<unsigned char>(text[0]) >= 0x80;
+    };
+    int width = 0;
+    while (width < screen.columns() && isEdge(width, 0))
+        ++width;
+    int height = 0;
+    while (width > 0 && height < screen.rows() && isEdge(0, height))
+        ++height;
+    return { width, height };
+}
+
+class HostScreenTest : public testing_support::DeviceProcessTest, public ::testing::WithParamInterface<TerminalSize> {
+protected:
+    // The tweak on, showing charge and temperature while charging, its symbol hidden then with the
+    // charging accessory kept; the device charging at the tweak's 57 % (1393 of 2444 mAh).
+    void enableTheTweakOnTheCharger()
+    {
+        ASSERT_EQ(run({ "battery", "set", "IsCharging=true", "CurrentCapacity=40" }).status, 0);
+        platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+            platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
+        platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+            platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 },
+                { "hideBatterySymbol2", 1 }, { "showChargingIndicator", 1 }, { "adDisabled", true } });
+    }
+
+    PseudoTerminal start(const std::string& host) const
+    {
+        return PseudoTerminal(commandLine({ host }), GetParam().columns, GetParam().rows);
+    }
+};
+
+using SpringBoardScreenTest = HostScreenTest;
+
+TEST_P(SpringBoardScreenTest, ShowsTheTweaksStatusBarTheLockScreenAndTheHomeScreen)
+{
+    enableTheTweakOnTheCharger();
+    auto terminal = start("springboard");
+    ASSERT_TRUE(terminal.waitForScreen("springboard> ")) << terminal.output();
+    ASSERT_TRUE(terminal.waitForScreen("1393mAh 29.5°C")) << terminal.screen().text();
+
+    // The status bar is the screen's top line: the time on the left, the tweak's items and, with the
+    // symbol hidden while charging, the charging accessory alone on the right.
+    auto screen = terminal.screen();
+    int statusBar = rowOf(screen, "1393mAh 29.5°C");
+    EXPECT_EQ(statusBar, 1) << screen.text();
+    std::string line = screen.line(statusBar);
+    EXPECT_NE(line.find(":"), std::string::npos) << line;
+    EXPECT_NE(line.find("1393mAh 29.5°C \u21af"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\u25b0"), std::string::npos) << "the symbol is blank\n" << line;
+    EXPECT_TRUE(screen.contains("Settings")) << "the home screen's apps\n" << screen.text();
+
+    // Locked on the charger, the lock screen shows the tweak's percentage; unlocked, the home screen.
+    terminal.type("lock\r");
+    ASSERT_TRUE(terminal.waitForScreen("Charging: 57%")) << terminal.screen().text();
+    screen = terminal.screen();
+    EXPECT_TRUE(screen.contains("locked")) << screen.text();
+    EXPECT_FALSE(screen.contains("Settings")) << screen.text();
+    EXPECT_EQ(rowOf(screen, "1393mAh 29.5°C"), 1) << "the status bar stays\n" << screen.text();
+    terminal.type("unlock\r");
+    ASSERT_TRUE(terminal.waitForScreen([](const TerminalScreen& shown) {
+        return shown.contains("Settings") && !shown.contains("Charging: 57%");
+    })) << terminal.screen().text();
+
+    // Off the charger, the next battery event brings the on-battery item and the symbol back, filled
+    // to three fifths of 57 %.
+    ASSERT_EQ(run({ "battery", "set", "IsCharging=false", "ExternalConnected=false" }).status, 0);
+    terminal.type("battery-event\r");
+    ASSERT_TRUE(terminal.waitForScreen("57% \u25b0\u25b0\u25b0\u25b1\u25b1")) << terminal.screen().text();
+    screen = terminal.screen();
+    EXPECT_EQ(rowOf(screen, "57% \u25b0\u25b0\u25b0\u25b1\u25b1"), 1) << screen.text();
+    EXPECT_FALSE(screen.contains("1393mAh")) << screen.text();
+    EXPECT_FALSE(screen.contains("\u21af")) << screen.text();
+
+    // Its commands still answer.
+    terminal.type("snapshot\r");
+    EXPECT_TRUE(terminal.waitFor("lock screen: unlocked")) << terminal.output();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+}
+
+using SettingsScreenTest = HostScreenTest;
+
+TEST_P(SettingsScreenTest, ShowsThePanesTableFollowsItsSwitchesAndScrolls)
+{
+    auto terminal = start("settings");
+    ASSERT_TRUE(terminal.waitForScreen("settings> ")) << terminal.output();
+    ASSERT_TRUE(terminal.waitForScreen("Hide symbol on battery")) << terminal.screen().text();
+
+    // The bar with the pane's name, the header cell, the groups' titles and footers, the rows with a
+    // switch's state and a list's chosen value at the right edge.
+    auto screen = terminal.screen();
+    EXPECT_TRUE(screen.contains("Tamsio")) << screen.text();
+    EXPECT_TRUE(screen.contains("All rights reserved")) << screen.text();
+    EXPECT_TRUE(screen.contains("On battery")) << screen.text();
+    EXPECT_TRUE(screen.contains("Symbol settings apply")) << screen.text();
+    int row = rowOf(screen, "Hide symbol on battery");
+    EXPECT_NE(screen.line(row).find("(off)"), std::string::npos) << screen.line(row);
+    int firstItem = rowOf(screen, "First item");
+    ASSERT_GE(firstItem, 0) << screen.text();
+    EXPECT_NE(screen.line(firstItem).find("Percentage"), std::string::npos) << screen.line(firstItem);
+
+    terminal.type("set hideBatterySymbol on\r");
+    ASSERT_TRUE(terminal.waitForScreen([](const TerminalScreen& shown) {
+        auto at = shown.find("Hide symbol on battery");
+        return at && shown.line(at->second).find("(on)") != std::string::npos;
+    })) << terminal.screen().text();
+    terminal.type("set statusType 2\r");
+    ASSERT_TRUE(terminal.waitForScreen([](const TerminalScreen& shown) {
+        auto at = shown.find("First item");
+        return at && shown.line(at->second).find("Percentage") == std::string::npos;
+    })) << terminal.screen().text();
+
+    // Scrolled down, the last rows come into view; scrolled up, the first ones again. A terminal tall
+    // enough for every row has nothing to scroll.
+    bool allShown = terminal.screen().contains("More tweaks");
+    terminal.type("scroll down\r");
+    if (allShown) {
+        EXPECT_TRUE(terminal.waitFor("scroll: already at the end")) << terminal.output();
+    } else {
+        ASSERT_TRUE(terminal.waitForScreen("More tweaks")) << terminal.screen().text();
+        EXPECT_TRUE(terminal.screen().contains("more rows above")) << terminal.screen().text();
+        EXPECT_FALSE(terminal.screen().contains("All rights reserved")) << terminal.screen().text();
+        terminal.type("\033[5~");
+        ASSERT_TRUE(terminal.waitForScreen("All rights reserved")) << "Page Up scrolls up\n"
+                                                                   << terminal.screen().text();
+    }
+
+    // The pane's own commands still answer.
+    terminal.type("rows\r");
+    EXPECT_TRUE(terminal.waitFor("hideBatterySymbol   = ON")) << terminal.output();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SpringBoardScreenTest, ::testing::Values(TerminalSize { 100, 30 }, TerminalSize { 200, 50 }), sizeName);
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SettingsScreenTest, ::testing::Values(TerminalSize { 100, 30 }, TerminalSize { 200, 50 }), sizeName);
+
+// SpringBoard and the pane are drawn in the app's frame, as wide at every size; in a terminal too small
+// for it, each says so as the app does and still takes its commands.
+using FrameTest = HostScreenTest;
+
+TEST_P(FrameTest, SpringBoardAndThePaneTakeTheAppsFrame)
+{
+    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "adDisabled", true } });
+    std::pair<int, int> app;
+    {
+        auto terminal = start("app");
+        ASSERT_TRUE(terminal.waitForScreen("Tamsio_Ruzuz> ")) << terminal.output();
+        app = frameSize(terminal.screen());
+        terminal.type("quit\r");
+        EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+    }
+    for (const char* host : { "springboard", "settings" }) {
+        auto terminal = start(host);
+        ASSERT_TRUE(terminal.waitForScreen(std::string(host) + "> ")) << terminal.output();
+        auto frame = frameSize(terminal.screen());
+        EXPECT_EQ(frame.first, app.first) << host << "\n" << terminal.screen().text();
+        EXPECT_EQ(frame.second > 0, app.second > 0) << host << "\n" << terminal.screen().text();
+        if (app.first == 0) {
+            // Too small: the commands go on all the same.
+            terminal.type(std::string(host) == "springboard" ? "lock\rsnapshot\r" : "set enabled on\r");
+            EXPECT_TRUE(terminal.waitFor(
+                std::string(host) == "springboard" ? "lock screen: locked" : "The tweak is switched on"))
+                << terminal.output();
+        }
+        terminal.type("quit\r");
+        EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameTest,
+    ::testing::Values(TerminalSize { 100, 30 }, TerminalSize { 200, 50 }, TerminalSize { 20, 10 }), sizeName);
+
+}
