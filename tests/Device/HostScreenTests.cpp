@@ -201,9 +201,17 @@ TEST_P(FrameTest, SpringBoardAndThePaneTakeTheAppsFrame)
         if (app.first == 0) {
             // Too small: the commands go on all the same.
             terminal.type(std::string(host) == "springboard" ? "lock\rsnapshot\r" : "set enabled on\r");
-            EXPECT_TRUE(terminal.waitFor(
-                std::string(host) == "springboard" ? "lock screen: locked" : "The tweak is switched on"))
-                << terminal.output();
+            // The reply wraps at the terminal's width: read it with its rows joined.
+            std::string reply = std::string(host) == "springboard" ? "lock screen: locked" : "The tweak is switched on";
+            EXPECT_TRUE(terminal.waitForScreen([&](const auto& screen) {
+                std::string joined;
+                for (int row = 0; row < screen.rows(); ++row) {
+                    std::string line = screen.line(row);
+                    line.erase(line.find_last_not_of(' ') + 1);
+                    joined += line + " ";
+                }
+                return joined.find(reply) != std::string::npos;
+            })) << terminal.output();
         }
         terminal.type("quit\r");
         EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();

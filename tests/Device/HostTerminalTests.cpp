@@ -38,6 +38,8 @@ TEST_P(InteractiveHostTest, PromptsEchoesAndAnswersHelpAndErrors)
     EXPECT_TRUE(terminal.waitFor("commands:")) << terminal.output();
     EXPECT_TRUE(terminal.waitFor("  quit: end the program")) << terminal.output();
     EXPECT_TRUE(terminal.waitFor(GetParam().prompt)) << terminal.output();
+    // A host that draws a screen shows the help in a pane over it, which q closes.
+    terminal.type("q");
 
     terminal.type(std::string(GetParam().command) + "\r");
     EXPECT_TRUE(terminal.waitFor(GetParam().answer)) << terminal.output();
