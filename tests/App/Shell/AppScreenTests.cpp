@@ -3,6 +3,7 @@
 #include "Support/ScreenText.h"
 
 #include <SettingsFile.h>
+#include <UIKit/SnapshotJson.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,20 +24,24 @@ TEST_F(AppScreenTests, TheFirstScreenIsTheRuntimePageWithTheRemainingTimesOfItsM
     std::string border = "+" + std::string(platform::Snapshot::width + 2, '=') + "+\n";
     // The countdown that has not started takes no room on the bar.
     std::string expected = "22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%\n"
-        + "[menuButton]            Runtime\n" + "  (bar " + manager()->ratioColorDark()->hexString()
-        + ", buttons #ffffff, title #ffffff)\n" + std::string(platform::Snapshot::width, '-') + "\n"
+        + "\u2630                       Runtime\n" + std::string(platform::Snapshot::width, '-') + "\n"
         + "HOW LONG THE PRESENT CHARGE LASTS FOR TYPICAL USES,\n"
           "MEASURED AGAINST THE BATTERY AS IT WAS NEW.\n"
-          "  \u260e TALK TIME (3G)                               10h 26m\n"
-          "  [3gBrowsing] INTERNET (3G)                      5h 57m\n"
-          "  [4gBrowsing] INTERNET (LTE)                     5h 57m\n"
+          "  \u2706 TALK TIME (3G)                               10h 26m\n"
+          "  \u21c5 INTERNET (3G)                                 5h 57m\n"
+          "  \u21c5 INTERNET (LTE)                                5h 57m\n"
           "  \u224b INTERNET (WI-FI)                              5h 57m\n"
-          "  \u25b6 VIDEO PLAYBACK                                6h 27m\n"
+          "  \u23f5 VIDEO PLAYBACK                                6h 27m\n"
           "  \u266b AUDIO PLAYBACK                             1d 5h 49m\n"
           "  \u23fb STANDBY                                   4d 23h 17m\n";
     std::string shown = snapshot();
     EXPECT_TRUE(shown.starts_with(border) && shown.ends_with(border)) << shown;
     EXPECT_EQ(testing_support::screenText(shown), expected);
+    // The bar's colours are the view tree's, not lines of the drawing.
+    std::string json = platform::snapshotJson();
+    EXPECT_NE(json.find("\"background\":\"" + manager()->ratioColorDark()->hexString() + "\",\"text\":\"#ffffff\""),
+        std::string::npos)
+        << json;
 }
 
 TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
@@ -49,7 +54,8 @@ TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
     // Each row with its icon's character before its title.
     EXPECT_NE(text.find("> \u25f7 RUNTIME\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  \u2630 RAW DATA\n"), std::string::npos) << text;
-    EXPECT_LT(text.find("ABOUT"), text.find("behind the menu")) << "the menu comes before the page behind it";
+    EXPECT_LT(text.find("ABOUT"), text.find("HOW LONG THE PRESENT CHARGE LASTS"))
+        << "the menu comes before the page behind it";
 }
 
 using testing_support::Errors;
@@ -59,7 +65,7 @@ using AppScriptedRun = testing_support::DeviceProcessTest;
 
 std::string navigationLine(const std::string& snapshot)
 {
-    auto start = snapshot.rfind("[menuButton]");
+    auto start = snapshot.rfind("\u2630 ");
     return start == std::string::npos ? std::string() : snapshot.substr(start, snapshot.find('\n', start) - start);
 }
 
@@ -67,7 +73,7 @@ TEST_F(AppScriptedRun, ChoosingRawDataShowsItAndTheNextStartOpensOnItAgain)
 {
     auto first = run({ "app" }, "snapshot\nmenu\nchoose RawData\nsnapshot\n", {}, Errors::InOutput);
     ASSERT_EQ(first.status, 0) << first.out;
-    auto firstScreen = first.out.find("[menuButton]");
+    auto firstScreen = first.out.find("| \u2630 ");
     ASSERT_NE(firstScreen, std::string::npos) << first.out;
     EXPECT_NE(first.out.substr(firstScreen, 80).find("Runtime"), std::string::npos) << first.out;
     EXPECT_NE(navigationLine(first.out).find("Raw Data"), std::string::npos) << first.out;

@@ -6,6 +6,7 @@
 
 #include <CommandLoop/TextWidth.h>
 #include <UIKit/Snapshot.h>
+#include <UIKit/SnapshotJson.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
@@ -44,6 +45,13 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+// The last SGR sequence of a line of a terminal's snapshot: the style its last cells are drawn in.
+std::string lastStyle(const std::string& line)
+{
+    size_t at = line.rfind("\033[0;");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find('m', at) - at + 1);
+}
+
 class NumberedRows : public UITableViewDataSource {
 public:
     explicit NumberedRows(long count)
@@ -73,10 +81,13 @@ protected:
 
     void show(const std::shared_ptr<UIViewController>& root) { m_window->setRootViewController(root); }
     std::string plain() const { return platform::Snapshot::render(*m_window); }
-    std::string terminal(size_t width = platform::Snapshot::width) const
+    std::string terminal(size_t width = platform::Snapshot::width, size_t height = 0,
+        platform::Terminal::Colours colours = platform::Terminal::Colours::TrueColour) const
     {
         platform::SnapshotStyle style;
         style.width = width;
+        style.height = height;
+        style.colours = colours;
         style.terminal = true;
         return platform::Snapshot::render(*m_window, style);
     }
@@ -112,7 +123,8 @@ TEST_F(SnapshotTest, APresentedScreenCoversThePageAndAnAlertShowsOverIt)
 }
 
 // Views read from the top as their frames place them; a bar along the screen's bottom edge comes
-// below whatever floats over the page; a picture shows by its name; a row keeps its value in view.
+// below whatever floats over the page; a picture the package does not know shows as a word, never its
+// file; a row keeps its value in view.
 TEST_F(SnapshotTest, ViewsReadInTheOrderOfTheirFramesAndABottomBarComesLast)
 {
     auto page = std::make_shared<UIViewController>();
@@ -137,14 +149,15 @@ TEST_F(SnapshotTest, ViewsReadInTheOrderOfTheirFramesAndABottomBarComesLast)
     auto lines = linesOf(plain());
     std::vector<std::string> order;
     for (auto& line : lines) {
-        for (const char* text : { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }) {
+        for (const char* text : { "[picture]", "added second", "added first", "floating strip", "[bottom bar]" }) {
             if (line.find(text) != std::string::npos)
                 order.push_back(text);
         }
     }
     EXPECT_EQ(order,
-        (std::vector<std::string> { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }))
+        (std::vector<std::string> { "[picture]", "added second", "added first", "floating strip", "[bottom bar]" }))
         << plain();
+    EXPECT_EQ(plain().find("AppIcon"), std::string::npos) << plain();
 }
 
 // Every line of the box, piped or in a terminal, ends with the right border in the same column,
@@ -162,21 +175,28 @@ TEST_F(SnapshotTest, TheBoxIsClosedOnBothSidesAndALongAlertWrapsInsideIt)
     page->presentViewController(alert, false);
 
     for (bool inTerminal : { false, true }) {
-        std::string text = inTerminal ? terminal() : plain();
+        std::string text = inTerminal ? terminal(platform::Snapshot::width, 30) : plain();
         auto lines = linesOf(text);
         ASSERT_GT(lines.size(), 6u);
         for (auto& line : lines) {
             EXPECT_EQ(platform::displayWidth(line), platform::Snapshot::width + 4)
                 << (inTerminal ? "terminal: " : "") << line;
-            EXPECT_TRUE(line.ends_with(inTerminal ? "│" : "|") || line.ends_with(inTerminal ? "╮" : "+")
-                || line.ends_with(inTerminal ? "╯" : "+"))
-                << line;
+            // A terminal's frame is a blank in reverse video (the phone's dark edge) that ends every row.
+            if (inTerminal)
+                EXPECT_TRUE(line.ends_with(" \033[0m") && lastStyle(line).find(";7;") != std::string::npos) << line;
+            else
+                EXPECT_TRUE(line.ends_with("|") || line.ends_with("+")) << line;
         }
         EXPECT_NE(text.find("word29"), std::string::npos) << "the whole message, wrapped:\n" << text;
-        EXPECT_NE(text.find("…"), std::string::npos) << "the overlong label is cut:\n" << text;
+        EXPECT_NE(text.find(inTerminal ? "..." : "…"), std::string::npos) << "the overlong label is cut:\n" << text;
     }
     EXPECT_NE(plain().find("[1] Delete (destructive)"), std::string::npos);
-    EXPECT_EQ(terminal().find("(destructive)"), std::string::npos) << "a terminal says it in red";
+    EXPECT_EQ(terminal(platform::Snapshot::width, 30).find("(destructive)"), std::string::npos)
+        << "a terminal says it in red";
+    EXPECT_NE(
+        terminal(platform::Snapshot::width, 30, platform::Terminal::Colours::None).find("[1] Delete (destructive)"),
+        std::string::npos)
+        << "without colours the words stay";
 }
 
 TEST_F(SnapshotTest, ATableLongerThanTheScreenCountsTheRowsItDoesNotShow)
@@ -205,7 +225,7 @@ TEST_F(SnapshotTest, ATableLongerThanTheScreenCountsTheRowsItDoesNotShow)
     EXPECT_EQ(text.find("below"), std::string::npos) << text;
 }
 
-TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNames)
+TEST_F(SnapshotTest, ATerminalShowsColoursWherePipedTextIsPlainAndTheViewTreeHasTheCodes)
 {
     auto page = std::make_shared<UIViewController>();
     auto navigation = std::make_shared<UINavigationController>(page);
@@ -218,15 +238,22 @@ TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNa
     show(navigation);
 
     std::string piped = plain();
-    EXPECT_NE(piped.find("[menuButton]"), std::string::npos) << piped;
-    EXPECT_NE(piped.find("(bar #30b465)"), std::string::npos) << piped;
+    EXPECT_NE(piped.find("☰"), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("menuButton"), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("#30b465"), std::string::npos) << "no colour codes in the drawing\n" << piped;
     EXPECT_EQ(piped.find("[]"), std::string::npos) << piped;
     EXPECT_EQ(piped.find('\033'), std::string::npos) << "no escape sequences in piped text";
+    std::string json = platform::snapshotJson();
+    EXPECT_NE(json.find("\"background\":\"#30b465\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"image\":\"menuButton.png\""), std::string::npos) << json;
 
     std::string shown = terminal();
     EXPECT_NE(shown.find("☰"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("menuButton"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\033[48;2;48;180;101m"), std::string::npos) << "the bar's colour behind it";
+    EXPECT_NE(shown.find(";48;2;48;180;101m"), std::string::npos) << "the bar's colour behind it";
+    EXPECT_NE(terminal(platform::Snapshot::width, 0, platform::Terminal::Colours::Palette256).find(";48;5;71m"),
+        std::string::npos)
+        << "the nearest of the 256";
     EXPECT_EQ(shown.find("#30b465"), std::string::npos) << shown;
 }
 
@@ -250,22 +277,28 @@ TEST_F(SnapshotTest, EscapeSequencesInTheScreensTextsShowAsText)
     page->presentViewController(alert, false);
 
     for (bool inTerminal : { false, true }) {
-        std::string text = inTerminal ? terminal() : plain();
+        std::string text = inTerminal ? terminal(platform::Snapshot::width, 30) : plain();
         size_t count = 0;
         for (size_t at = text.find(shownEvil); at != std::string::npos; at = text.find(shownEvil, at + 1))
             ++count;
         // The label, the title, the button, the alert's title, message and action.
         EXPECT_EQ(count, 6u) << text;
-        EXPECT_NE(text.find("IMG\\x1b[2J"), std::string::npos) << text;
+        // A picture shows as a word, never by its file's name.
+        EXPECT_NE(text.find("[picture]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("IMG"), std::string::npos) << text;
         EXPECT_EQ(text.find("\033[2J"), std::string::npos) << text;
         EXPECT_EQ(text.find("\033]"), std::string::npos) << text;
         for (auto& line : linesOf(text))
             EXPECT_EQ(platform::displayWidth(line), platform::Snapshot::width + 4) << line;
     }
     EXPECT_EQ(plain().find('\033'), std::string::npos);
+    std::string json = platform::snapshotJson();
+    EXPECT_EQ(json.find('\033'), std::string::npos) << json;
+    EXPECT_NE(json.find("\"image\":\"IMG\\u001b[2J.jpg\""), std::string::npos) << json;
 }
 
-// Every picture the app's screens show reads as a glyph or a word in a terminal, never as its file.
+// Every picture the app's screens show reads as a glyph or a word, piped or in a terminal, never as its
+// file; the view tree keeps the file's name.
 TEST_F(SnapshotTest, ATerminalShowsEveryPictureOfThePackageAsAGlyphOrAWord)
 {
     auto page = std::make_shared<UIViewController>();
@@ -282,10 +315,16 @@ TEST_F(SnapshotTest, ATerminalShowsEveryPictureOfThePackageAsAGlyphOrAWord)
     show(page);
     std::string piped = plain();
     std::string shown = terminal();
+    std::string json = platform::snapshotJson();
     for (const char* name : names) {
         std::string stem = std::string(name).substr(0, std::string(name).find('.'));
-        EXPECT_NE(piped.find("[" + stem + "]"), std::string::npos) << "piped snapshots keep the names\n" << piped;
+        EXPECT_EQ(piped.find(stem), std::string::npos) << piped;
         EXPECT_EQ(shown.find(stem), std::string::npos) << shown;
+        EXPECT_NE(json.find(std::string("\"image\":\"") + name + "\""), std::string::npos) << name;
+    }
+    for (auto& [prefix, word] : platform::Snapshot::pictureWords()) {
+        EXPECT_NE(piped.find(word), std::string::npos) << prefix << "\n" << piped;
+        EXPECT_NE(shown.find(word), std::string::npos) << prefix;
     }
 }
 
