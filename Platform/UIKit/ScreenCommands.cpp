@@ -163,6 +163,16 @@ namespace {
             fail("bar: no button there");
     }
 
+    void collectScrollViews(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIScrollView>>& found)
+    {
+        if (!view || !isShown(*view))
+            return;
+        if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view))
+            found.push_back(scrollView);
+        for (auto& subview : view->subviews())
+            collectScrollViews(subview, found);
+    }
+
     // Moves a table by the rows the screen showed: the row after the last one shown comes to the top,
     // or, upwards, the rows before the first one shown fill the screen again.
     bool scrollTable(UITableView& table, bool down)
@@ -203,19 +213,30 @@ namespace {
             return;
         bool down = arguments[0] == "down";
         auto said = [&] { HostCommands::shared().say("scroll: already at the " + std::string(down ? "end" : "top")); };
-        // A text (a text view, a web page) scrolls by the lines the screen showed of it; a table by its
-        // rows.
-        auto view = findVisible(touchRoot(), [](const UIView& view) {
-            return dynamic_cast<const UIScrollView*>(&view) && !dynamic_cast<const UITableView*>(&view);
-        });
-        if (view) {
-            auto scrollView = std::static_pointer_cast<UIScrollView>(view);
-            double page = double(Snapshot::textLinesOnScreen(*scrollView)) * scrollView->scrollLineHeight();
-            if (!scrollView->scrollByPages(down ? 1 : -1, page))
+        // What scrolls is what the screen showed part of: a text (a text view, a web page) by the lines
+        // it showed, else a table by its rows, else the first text in view.
+        std::vector<std::shared_ptr<UIScrollView>> views;
+        collectScrollViews(touchRoot(), views);
+        std::shared_ptr<UIScrollView> text;
+        std::shared_ptr<UITableView> table;
+        for (auto& view : views) {
+            auto asTable = std::dynamic_pointer_cast<UITableView>(view);
+            if (!asTable && Snapshot::textLinesOnScreen(*view) > 0) {
+                text = view;
+                break;
+            }
+            if (asTable && !table)
+                table = asTable;
+            if (!asTable && !text)
+                text = view;
+        }
+        if (text && (!table || Snapshot::textLinesOnScreen(*text) > 0)) {
+            double page = double(Snapshot::textLinesOnScreen(*text)) * text->scrollLineHeight();
+            if (!text->scrollByPages(down ? 1 : -1, page))
                 said();
             return;
         }
-        if (auto table = firstVisibleView<UITableView>(touchRoot())) {
+        if (table) {
             if (!scrollTable(*table, down))
                 said();
             return;

@@ -858,6 +858,11 @@ namespace {
             size_t hidden = lines.size() - kept;
             note = ellipsis() + " " + std::to_string(hidden) + " more lines";
         }
+        // The table's own count of the rows below was the last line that fits: it says it already.
+        if (kept > 0 && lines[kept - 1].text == note) {
+            lines.resize(kept);
+            return;
+        }
         Line line = note;
         line.scroller = scroller;
         line.background = kept > 0 ? lines[kept - 1].background : std::nullopt;
