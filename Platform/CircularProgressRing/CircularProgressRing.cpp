@@ -41,7 +41,8 @@ std::vector<std::string> CircularProgressRing::snapshotPicture(size_t lineWidth)
         size_t textStart = (kColumns - percent.size()) / 2;
         for (size_t x = 0; x < kColumns; ++x) {
             if (m_showValueString && y == kRows / 2 && x >= textStart && x < textStart + percent.size()) {
-                line += platform::foregroundEscape(m_fontColor) + percent[x - textStart];
+                if (x == textStart)
+                    line += platform::foregroundEscape(m_fontColor) + percent;
                 continue;
             }
             double dx = (double(x) + 0.5 - double(kColumns) / 2) / (double(kColumns) / 2);

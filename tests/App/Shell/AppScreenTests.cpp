@@ -3,10 +3,14 @@
 #include "Support/ScreenText.h"
 
 #include <SettingsFile.h>
+
+#include <Foundation/Json.h>
 #include <UIKit/SnapshotJson.h>
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -98,6 +102,72 @@ TEST_F(AppScriptedRun, TheAppTakesNoReadingsWhileInTheBackground)
     auto result = run({ "app" }, "background\nwait 65\nquit\n", {}, Errors::InOutput);
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(todaysHistoryCount(), 1) << "only the launch's reading is merged";
+}
+
+// The views on the screen in JSON, one document a line: a script checks what the eye sees, colours
+// included, on each page of the menu.
+const platform::Value* findView(const platform::Value& view, const std::function<bool(const platform::Value&)>& matches)
+{
+    if (matches(view))
+        return &view;
+    if (auto* subviews = view.find("subviews"); subviews && subviews->array()) {
+        for (auto& subview : *subviews->array()) {
+            if (auto* found = findView(subview, matches))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AppScriptedRun, SnapshotJsonGivesTheViewTreeOfEachPageWithItsColours)
+{
+    struct Page {
+        const char* name;
+        const char* title;
+    };
+    const Page pages[] = { { "Wear Level", "Wear Level" }, { "Runtime", "Runtime" }, { "Raw Data", "Raw Data" },
+        { "History", "History" }, { "Chart", "Capacity" }, { "External Batteries", "External Batteries" },
+        { "Help", "Help" }, { "About", "About" } };
+    std::string script;
+    for (auto& page : pages)
+        script += std::string("menu\nchoose ") + page.name + "\nsnapshot --json\n";
+    auto result = run({ "app" }, script + "quit\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<platform::Value> documents;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("{"))
+            continue;
+        auto document = platform::parseJson(line);
+        ASSERT_TRUE(document) << line;
+        documents.push_back(*document);
+    }
+    ASSERT_EQ(documents.size(), std::size(pages)) << result.out;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        auto& window = documents[i]["window"];
+        EXPECT_EQ(window["kind"].stringValue(), "UIWindow");
+        EXPECT_EQ(window["frame"].count(), 4u);
+        auto* bar = findView(window, [&](const platform::Value& view) {
+            return view["kind"].stringValue() == "UINavigationBar" && view["text"].stringValue() == pages[i].title;
+        });
+        ASSERT_TRUE(bar) << pages[i].name << ": " << platform::toJson(window);
+        EXPECT_TRUE((*bar)["colours"]["background"].stringValue().starts_with("#")) << platform::toJson(*bar);
+    }
+    // The raw-data page's temperature in its colour (a comfortable one is green), its bars in their hues.
+    auto& rawData = documents[2]["window"];
+    auto* temperature = findView(rawData, [](const platform::Value& view) {
+        return view["kind"].stringValue() == "UILabel" && view["text"].stringValue().ends_with("\u00b0C");
+    });
+    ASSERT_TRUE(temperature) << platform::toJson(rawData);
+    EXPECT_EQ((*temperature)["colours"]["text"].stringValue(), "#34c46e") << platform::toJson(*temperature);
+    auto* bar = findView(
+        rawData, [](const platform::Value& view) { return view["kind"].stringValue() == "StripedProgressBar"; });
+    ASSERT_TRUE(bar) << platform::toJson(rawData);
+    EXPECT_EQ((*bar)["colours"]["tint"].stringValue(), "#e5d617");
+    // The wear page's gradient behind it.
+    auto* gradient = findView(
+        documents[0]["window"], [](const platform::Value& view) { return view["colours"]["gradient"].count() >= 2; });
+    EXPECT_TRUE(gradient) << platform::toJson(documents[0]["window"]);
 }
 
 }

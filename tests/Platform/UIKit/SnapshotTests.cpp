@@ -5,6 +5,7 @@
 #include "Support/ScreenText.h"
 
 #include <CommandLoop/TextWidth.h>
+#include <UIKit/ScreenCanvas.h>
 #include <UIKit/Snapshot.h>
 #include <UIKit/SnapshotJson.h>
 #include <UIKit/UIAlertController.h>
@@ -19,6 +20,8 @@
 #include <UIKit/UIWindow.h>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace {
 
@@ -353,6 +356,51 @@ TEST_F(SnapshotTest, TheTerminalsScreenFitsTheTerminalKeepsTheDevicesProportions
     EXPECT_GT(tall, boxWidth(platform::Snapshot::renderKeyWindowForTerminal(300, 60)));
     EXPECT_NEAR(double(tall - 4), 98 * 2 * 375.0 / 667, 1) << "inside the borders";
     EXPECT_EQ(boxWidth(platform::Snapshot::renderKeyWindowForTerminal(70, 100)), 70u);
+}
+
+// The glyphs the drawing itself puts on screen take one column in every terminal: none has the
+// East Asian width "ambiguous", which some terminals draw two columns wide.
+TEST(ScreenGlyphs, EveryGlyphOfTheDrawingIsOneColumnInEveryTerminal)
+{
+    std::vector<std::string> glyphs { "\u2591", "\u2713", "\u203a", "\u27f3", "\u21ea", "\u21bb", "..." };
+    for (auto& [prefix, word] : platform::Snapshot::pictureWords())
+        glyphs.emplace_back(word);
+    for (auto& glyph : glyphs) {
+        for (int32_t at = 0; at < int32_t(glyph.size());) {
+            int32_t start = at;
+            UChar32 c = 0;
+            U8_NEXT(reinterpret_cast<const uint8_t*>(glyph.data()), at, int32_t(glyph.size()), c);
+            EXPECT_NE(u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH), U_EA_AMBIGUOUS) << glyph;
+            EXPECT_EQ(platform::displayWidth(glyph.substr(size_t(start), size_t(at - start))), 1u) << glyph;
+        }
+    }
+}
+
+// Colours at the terminal's depth: 24-bit, the nearest of the xterm palette, or none, where a filled
+// cell of a bar is a blank in reverse video all the same.
+TEST(ScreenCanvasColours, EachDepthWritesTheColoursItHasAndABlockAsReverseVideo)
+{
+    platform::ScreenCanvas canvas(4, 1);
+    platform::CellStyle style;
+    style.background = platform::ScreenColour { 255, 255, 255 };
+    canvas.write(
+        0, 0, platform::foregroundEscape(UIColor(229 / 255.0, 214 / 255.0, 23 / 255.0, 1)) + "\u2588\u2591", style, 4);
+    std::string full = canvas.encode(platform::Terminal::Colours::TrueColour);
+    EXPECT_NE(full.find("\033[0;7;38;2;229;214;23;48;2;255;255;255m "), std::string::npos) << full;
+    EXPECT_NE(full.find(";38;2;229;214;23;48;2;255;255;255m\u2591"), std::string::npos) << full;
+    EXPECT_EQ(full.find("\u2588"), std::string::npos) << "the block's width is ambiguous";
+    std::string palette = canvas.encode(platform::Terminal::Colours::Palette256);
+    EXPECT_NE(palette.find("\033[0;7;38;5;184;48;5;231m "), std::string::npos) << palette;
+    std::string none = canvas.encode(platform::Terminal::Colours::None);
+    EXPECT_EQ(none, "\033[0;7m \033[0m\u2591  \033[0m\n") << none;
+
+    struct Nearest {
+        platform::ScreenColour colour;
+        int index;
+    };
+    for (Nearest nearest : { Nearest { { 0, 0, 0 }, 16 }, Nearest { { 255, 255, 255 }, 231 },
+             Nearest { { 255, 0, 0 }, 196 }, Nearest { { 128, 128, 128 }, 244 }, Nearest { { 48, 180, 101 }, 71 } })
+        EXPECT_EQ(nearest.colour.paletteIndex(), nearest.index) << nearest.colour.hex();
 }
 
 }
