@@ -597,7 +597,9 @@ namespace {
             if (auto header = table.headerViewForSection(section); header && isShown(*header)) {
                 std::string text = inlineText(*header);
                 if (!text.empty()) {
-                    Line line = coloured("== " + text + " ==", header->tintColor());
+                    // The title keeps its label's colour; the header's tint is often the colour
+                    // behind it, so the marks keep the ink.
+                    Line line = "== " + text + " ==";
                     line.background = solid(header->backgroundColor());
                     lines.push_back(line);
                 }
@@ -854,6 +856,9 @@ namespace {
                 }
             }
             note = ellipsis() + " " + std::to_string(below) + (below == 1 ? " more row below" : " more rows below");
+        } else if (scroller && dynamic_cast<const UIScrollView*>(scroller)) {
+            // A text's lines beyond the screen are more than the snapshot holds: it says where they are.
+            note = ellipsis() + " more below (scroll down)";
         } else {
             size_t hidden = lines.size() - kept;
             note = ellipsis() + " " + std::to_string(hidden) + " more lines";
