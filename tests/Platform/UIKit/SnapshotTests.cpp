@@ -260,6 +260,41 @@ TEST_F(SnapshotTest, ATerminalShowsColoursWherePipedTextIsPlainAndTheViewTreeHas
     EXPECT_EQ(shown.find("#30b465"), std::string::npos) << shown;
 }
 
+// In a terminal an alert lies in a box over the middle of the page and an action sheet over its
+// bottom; the page's first lines show above either.
+TEST_F(SnapshotTest, ATerminalLaysAnAlertOverTheMiddleAndAnActionSheetOverTheBottom)
+{
+    auto page = pageSaying("the page beneath");
+    show(page);
+    auto rowOf = [](const std::string& text, const std::string& wanted) {
+        auto lines = linesOf(text);
+        for (size_t row = 0; row < lines.size(); ++row) {
+            if (lines[row].find(wanted) != std::string::npos)
+                return int(row);
+        }
+        return -1;
+    };
+    for (auto style : { UIAlertControllerStyle::Alert, UIAlertControllerStyle::ActionSheet }) {
+        auto alert = UIAlertController::alertControllerWithTitle("Share", "Where to?", style);
+        alert->addAction(UIAlertAction::actionWithTitle("Mail", UIAlertActionStyle::Default, nullptr));
+        page->presentViewController(alert, false);
+        std::string text = terminal(platform::Snapshot::width, 30);
+        int title = rowOf(text, "Share");
+        int action = rowOf(text, "[1] Mail");
+        ASSERT_GE(title, 0) << text;
+        EXPECT_EQ(linesOf(text).size(), 32u);
+        EXPECT_GE(rowOf(text, "the page beneath"), 0) << "the page shows above the box\n" << text;
+        if (style == UIAlertControllerStyle::Alert) {
+            EXPECT_GT(title, 10) << text;
+            EXPECT_LT(action, 20) << text;
+        } else {
+            EXPECT_GT(title, 24) << text;
+            EXPECT_EQ(action, 29) << "the sheet's last line above the box's edge and the frame's\n" << text;
+        }
+        alert->dismissViewControllerAnimated(false);
+    }
+}
+
 // Texts from outside the program (a served title, a photo's file name) show their escape sequences
 // as text wherever the screen shows them, piped or in a terminal, and the box stays closed.
 TEST_F(SnapshotTest, EscapeSequencesInTheScreensTextsShowAsText)
