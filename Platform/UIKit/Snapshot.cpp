@@ -791,7 +791,8 @@ namespace {
             boxed(*alert.alertTitle(), terminal ? kBoldEscape : "");
         if (alert.message() && !alert.message()->empty())
             boxed(*alert.message(), "");
-        if (terminal)
+        // A blank line between the words and the actions, where there are words.
+        if (terminal && !lines.empty())
             lines.push_back("");
         size_t index = 1;
         for (auto& action : alert.actions()) {
@@ -1035,7 +1036,9 @@ std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
         std::vector<std::shared_ptr<UIViewController>> shown { window.rootViewController() };
         for (auto controller = window.rootViewController(); controller && controller->presentedViewController();) {
             controller = controller->presentedViewController();
-            if (!dynamic_cast<const UIAlertController*>(controller.get()))
+            bool overPage = dynamic_cast<const UIAlertController*>(controller.get())
+                || (terminal && controller->isSnapshotSheet());
+            if (!overPage)
                 shown.clear();
             shown.push_back(controller);
         }
@@ -1050,6 +1053,18 @@ std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
                 } else {
                     renderAlert(*alert, lines, lineWidth);
                 }
+            } else if (terminal && controller && controller->isSnapshotSheet() && controller->isViewLoaded()) {
+                // A sheet in a box over the page's bottom, its own lines inside.
+                Lines box;
+                size_t inner = lineWidth > 12 ? lineWidth - 8 : std::max<size_t>(lineWidth, 4) - 4;
+                Lines sheetBars;
+                Lines* outer = s_bottomBars;
+                s_bottomBars = &sheetBars;
+                renderView(*controller->view(), box, inner);
+                s_bottomBars = outer;
+                box.insert(box.end(), sheetBars.begin(), sheetBars.end());
+                boxes.push_back(box);
+                sheets.push_back(true);
             } else if (controller && controller->isViewLoaded()) {
                 Lines* outer = s_bottomBars;
                 s_bottomBars = &bottomBars;

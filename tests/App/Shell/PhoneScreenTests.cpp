@@ -250,6 +250,29 @@ TEST_F(PhoneScreen, ARowTappedByItsNumberOpensAnAlertOverThePage)
     EXPECT_EQ(terminal->exitStatus(), 0);
 }
 
+// The mail sheet of the history's export lies in a box over the bottom of the page, which shows above it.
+TEST_F(PhoneScreen, TheMailSheetLiesOverTheBottomOfThePage)
+{
+    auto terminal = launch({ 100, 30 });
+    ASSERT_TRUE(open(*terminal, "History", "CYCLE COUNT"));
+    terminal->type("bar right\r");
+    ASSERT_TRUE(terminal->waitForScreen("[1] Export history")) << terminal->screen().text();
+    terminal->type("alert 1\r");
+    ASSERT_TRUE(terminal->waitForScreen("[mail sheet]")) << terminal->screen().text();
+    auto screen = terminal->screen();
+    Frame frame = frameOf(screen);
+    auto sheet = screen.find("[mail sheet]");
+    ASSERT_TRUE(sheet);
+    EXPECT_GT(sheet->second, (frame.top + frame.bottom) / 2) << screen.text();
+    auto page = screen.find("CYCLE COUNT");
+    ASSERT_TRUE(page) << "the page shows above the sheet\n" << screen.text();
+    EXPECT_LT(page->second, sheet->second);
+    terminal->type("mail cancel\r");
+    EXPECT_TRUE(terminal->waitForScreen([](const TerminalScreen& shown) { return !shown.contains("[mail sheet]"); }));
+    terminal->type("quit\r");
+    EXPECT_EQ(terminal->exitStatus(), 0);
+}
+
 // A year of history scrolls page by page (Page Down) to its last day, and a day on the scrolled page
 // is tapped by its number.
 TEST_F(PhoneScreen, TheHistoryScrollsToItsLastDayAndItsDaysAreTappedByNumber)
