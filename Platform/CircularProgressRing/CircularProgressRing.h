@@ -3,8 +3,8 @@
 // A ring that fills to `value` of `maxValue` (an outside kit): a progress arc over an empty track,
 // each with its line width, colour and stroke colour. The arc covers `progressAngle` percent of the
 // circle and starts turned by `progressRotationAngle` percent of a turn. The ring can write its value
-// in its middle; views added to it draw over it. In a snapshot it shows as a bar filled by the same
-// share as the ring.
+// in its middle; views added to it draw over it. In a plain snapshot it shows as a bar filled by the
+// same share as the ring; in a terminal as a ring of cells in its colours.
 
 #include <UIKit/UIView.h>
 
@@ -44,8 +44,13 @@ public:
 
     // "(█████████░) 90%": the ring as a bar with the filled share.
     std::string snapshotText() const override;
+    std::optional<UIColor> snapshotTint() const override { return m_progressColor; }
+    // The ring of kPictureRows rows (twice as many columns, a cell being about twice as high as wide):
+    // the arc's share in full blocks, the rest of the track in light shade, the value in its middle.
+    std::vector<std::string> snapshotPicture(size_t lineWidth) const override;
 
     static constexpr size_t kSnapshotCells = 30;
+    static constexpr size_t kPictureRows = 7;
 
 private:
     double m_value { 0 };

@@ -4,28 +4,29 @@
 
 namespace {
 
-// Each icon with the character that stands for it where only text can be shown (a terminal).
+// Each icon with the character that stands for it where only text can be shown (a terminal): one
+// column wide in every terminal, so none whose East Asian width is ambiguous.
 const std::map<std::string, std::string>& iconsOf(IconFontSet set)
 {
     static const std::map<std::string, std::string> s_first {
         { "fa-hand-paper-o", "\u261a" },
         { "fa-history", "\u21ba" },
-        { "fa-info-circle", "\u24d8" },
-        { "fa-language", "\u24b6" },
+        { "fa-info-circle", "\u2139" },
+        { "fa-language", "\u00c4" },
         { "fa-question-circle", "?" },
-        { "fa-thumbs-o-down", "\u2193" },
-        { "fa-thumbs-o-up", "\u2191" },
-        { "fa-twitter", "\u24e3" },
+        { "fa-thumbs-o-down", "\u21e3" },
+        { "fa-thumbs-o-up", "\u21e1" },
+        { "fa-twitter", "\u1e6b" },
         { "fa-envelope", "\u2709" },
         { "fa-cog", "\u2699" },
-        { "fa-bars", "\u2261" },
+        { "fa-bars", "\u2630" },
         { "fa-battery-full", "\u25ae" },
         { "fa-battery-half", "\u25e7" },
         { "fa-battery-empty", "\u25af" },
         { "fa-bolt", "\u03df" },
         { "fa-refresh", "\u21bb" },
         { "fa-trash", "\u2717" },
-        { "fa-share", "\u2197" },
+        { "fa-share", "\u21d7" },
     };
     static const std::map<std::string, std::string> s_second {
         { "ion-battery-charging", "\u03df" },
@@ -36,15 +37,15 @@ const std::map<std::string, std::string>& iconsOf(IconFontSet set)
         { "ion-ios-email", "\u2709" },
         { "ion-ios-list", "\u2630" },
         { "ion-ios-musical-notes", "\u266b" },
-        { "ion-ios-telephone", "\u260e" },
+        { "ion-ios-telephone", "\u2706" },
         { "ion-ios-timer", "\u25f7" },
         { "ion-power", "\u23fb" },
         { "ion-settings", "\u2699" },
-        { "ion-social-youtube", "\u25b6" },
-        { "ion-stats-bars", "\u2586" },
+        { "ion-social-youtube", "\u23f5" },
+        { "ion-stats-bars", "\u2af4" },
         { "ion-wifi", "\u224b" },
         { "ion-refresh", "\u21bb" },
-        { "ion-navicon", "\u2261" },
+        { "ion-navicon", "\u2630" },
     };
     return set == IconFontSet::First ? s_first : s_second;
 }

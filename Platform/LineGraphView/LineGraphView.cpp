@@ -18,9 +18,9 @@ namespace {
 
 constexpr size_t kPlotRows = 8;
 constexpr size_t kMinimumPlotColumns = 8;
-constexpr char kMark[] = "●";
-constexpr char kTouchLine[] = "┊";
-constexpr char kReferenceDot[] = "·";
+constexpr char kMark[] = "◉";
+constexpr char kTouchLine[] = "╎";
+constexpr char kReferenceDot[] = "⋅";
 
 size_t displayWidth(const std::string& text)
 {
@@ -444,12 +444,12 @@ std::string LineGraphView::plot(size_t columns) const
         if (it != labelRows.end())
             label = yLabels[size_t(it - labelRows.begin())];
         bool labelled = it != labelRows.end();
-        std::string axis = m_enableReferenceAxisFrame || !yLabels.empty() ? (labelled ? "┤" : "│") : " ";
+        std::string axis = m_enableReferenceAxisFrame || !yLabels.empty() ? (labelled ? "⊣" : "⎸") : " ";
         lines.push_back(std::string(labelWidth - displayWidth(label), ' ') + label + " " + axis + canvas.row(row));
     }
-    std::string bottom = std::string(labelWidth + 1, ' ') + (m_enableReferenceAxisFrame ? "└" : " ");
+    std::string bottom = std::string(labelWidth + 1, ' ') + (m_enableReferenceAxisFrame ? "⎿" : " ");
     for (size_t column = 0; column < plotColumns; ++column)
-        bottom += m_enableReferenceAxisFrame ? "─" : " ";
+        bottom += m_enableReferenceAxisFrame ? "‒" : " ";
     lines.push_back(bottom);
 
     // The X labels at their points, each centred under its point where it fits beside the one before.

@@ -61,6 +61,7 @@ public:
 
     void loadView() override;
     void viewDidAppear(bool animated) override;
+    bool isSnapshotSheet() const override { return true; }
 
     // The user ends the sheet: a sent message goes to the outbox, then the delegate hears the result.
     void finishWithResult(MFMailComposeResult);

@@ -3,6 +3,7 @@
 #include <Foundation/NSTimer.h>
 
 #include "Snapshot.h"
+#include "SnapshotJson.h"
 #include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/HostCommands.h>
 #include <UIKit/UIActivityViewController.h>
@@ -91,18 +92,46 @@ namespace {
             fail("swipe: no page that way");
     }
 
+    // The rows of the table as the screen numbers them: as the last drawing showed them, else the
+    // rows in view from the top.
+    std::vector<NSIndexPath> rowsAsNumbered(const UITableView& table)
+    {
+        if (auto rows = Snapshot::rowsOnScreen(table))
+            return *rows;
+        auto rows = table.indexPathsForVisibleRows();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
     void tap(const std::vector<std::string>& arguments)
     {
         std::string error;
-        auto section = parseInteger(arguments[0], 0, 1 << 20, error);
-        auto row = section ? parseInteger(arguments[1], 0, 1 << 20, error) : std::nullopt;
-        if (!row)
-            return fail("tap: " + error);
+        std::optional<long> number;
+        std::optional<long> section;
+        std::optional<long> row;
+        if (arguments.size() == 1) {
+            number = parseInteger(arguments[0], 1, 1 << 20, error);
+            if (!number)
+                return fail("tap: " + error);
+        } else {
+            section = parseInteger(arguments[0], 0, 1 << 20, error);
+            row = section ? parseInteger(arguments[1], 0, 1 << 20, error) : std::nullopt;
+            if (!row)
+                return fail("tap: " + error);
+        }
         if (blockedByAlert("tap"))
             return;
         auto table = firstVisibleView<UITableView>(touchRoot());
         if (!table)
             return fail("tap: no table on screen");
+        if (number) {
+            auto rows = rowsAsNumbered(*table);
+            if (size_t(*number) > rows.size())
+                return fail("tap: no row " + arguments[0] + " on screen (the rows on screen are numbered 1 to "
+                    + std::to_string(rows.size()) + ")");
+            table->tapRowAtIndexPath(rows[size_t(*number - 1)]);
+            return;
+        }
         NSIndexPath indexPath { *section, *row };
         if (!table->tapRowAtIndexPath(indexPath))
             fail("tap: no row " + arguments[1] + " in section " + arguments[0]);
@@ -134,20 +163,85 @@ namespace {
             fail("bar: no button there");
     }
 
+    void collectScrollViews(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIScrollView>>& found)
+    {
+        if (!view || !isShown(*view))
+            return;
+        if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view))
+            found.push_back(scrollView);
+        for (auto& subview : view->subviews())
+            collectScrollViews(subview, found);
+    }
+
+    // Moves a table by the rows the screen showed: the row after the last one shown comes to the top,
+    // or, upwards, the rows before the first one shown fill the screen again.
+    bool scrollTable(UITableView& table, bool down)
+    {
+        auto shown = rowsAsNumbered(table);
+        std::vector<NSIndexPath> all;
+        for (long section = 0; section < table.numberOfSections(); ++section) {
+            for (long row = 0; row < table.numberOfRowsInSection(section); ++row)
+                all.push_back({ section, row });
+        }
+        if (all.empty())
+            return false;
+        if (shown.empty())
+            shown.push_back(all.front());
+        auto first = std::lower_bound(all.begin(), all.end(), shown.front());
+        auto last = std::lower_bound(all.begin(), all.end(), shown.back());
+        long page = std::max<long>(1, long(shown.size()));
+        if (down) {
+            if (last == all.end() || last + 1 == all.end())
+                return false;
+            table.scrollToRowAtIndexPath(*(last + 1), UITableViewScrollPosition::Top, false);
+        } else {
+            if (first == all.begin())
+                return false;
+            long index = std::max<long>(0, long(first - all.begin()) - page);
+            table.scrollToRowAtIndexPath(all[size_t(index)], UITableViewScrollPosition::Top, false);
+        }
+        table.setNeedsLayout();
+        table.layoutIfNeeded();
+        return true;
+    }
+
     void scroll(const std::vector<std::string>& arguments)
     {
         if (arguments[0] != "down" && arguments[0] != "up")
             return HostCommands::shared().failUsage("scroll");
         if (blockedByAlert("scroll"))
             return;
-        // Tables scroll by their rows; this scrolls text: a text view or a web page.
-        auto view = findVisible(touchRoot(), [](const UIView& view) {
-            return dynamic_cast<const UIScrollView*>(&view) && !dynamic_cast<const UITableView*>(&view);
-        });
-        if (!view)
-            return fail("scroll: nothing to scroll");
-        if (!std::static_pointer_cast<UIScrollView>(view)->scrollByPages(arguments[0] == "down" ? 1 : -1))
-            HostCommands::shared().say("scroll: already at the " + std::string(arguments[0] == "down" ? "end" : "top"));
+        bool down = arguments[0] == "down";
+        auto said = [&] { HostCommands::shared().say("scroll: already at the " + std::string(down ? "end" : "top")); };
+        // What scrolls is what the screen showed part of: a text (a text view, a web page) by the lines
+        // it showed, else a table by its rows, else the first text in view.
+        std::vector<std::shared_ptr<UIScrollView>> views;
+        collectScrollViews(touchRoot(), views);
+        std::shared_ptr<UIScrollView> text;
+        std::shared_ptr<UITableView> table;
+        for (auto& view : views) {
+            auto asTable = std::dynamic_pointer_cast<UITableView>(view);
+            if (!asTable && Snapshot::textLinesOnScreen(*view) > 0) {
+                text = view;
+                break;
+            }
+            if (asTable && !table)
+                table = asTable;
+            if (!asTable && !text)
+                text = view;
+        }
+        if (text && (!table || Snapshot::textLinesOnScreen(*text) > 0)) {
+            double page = double(Snapshot::textLinesOnScreen(*text)) * text->scrollLineHeight();
+            if (!text->scrollByPages(down ? 1 : -1, page))
+                said();
+            return;
+        }
+        if (table) {
+            if (!scrollTable(*table, down))
+                said();
+            return;
+        }
+        fail("scroll: nothing to scroll");
     }
 
     void toolbar(const std::vector<std::string>& arguments)
@@ -274,23 +368,38 @@ void installScreenCommands()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto& commands = HostCommands::shared();
-        commands.add("snapshot", "snapshot: print the screen",
-            [](const std::vector<std::string>&) {
+        commands.add("snapshot", "snapshot [--json]: print the screen, or the views on it as JSON",
+            [](const std::vector<std::string>& arguments) {
+                if (!arguments.empty()) {
+                    if (arguments[0] != "--json")
+                        return HostCommands::shared().failUsage("snapshot");
+                    std::string json = snapshotJson();
+                    // A terminal keeps its screen; the document opens in a pane over it.
+                    if (HostCommands::shared().screen())
+                        HostCommands::shared().showText("snapshot --json", json);
+                    else
+                        std::fputs((json + "\n").c_str(), stdout);
+                    return;
+                }
                 // A terminal shows the screen all the time; typed there, the text comes in a pane over it.
                 if (!HostCommands::shared().screen())
                     std::fputs(Snapshot::renderKeyWindow().c_str(), stdout);
                 else
                     HostCommands::shared().showText("snapshot", Snapshot::renderKeyWindow());
             },
-            { 0, 0 });
+            { 0, 1 });
         commands.add("swipe", "swipe left|right: show the next (left) or previous (right) page", swipe, { 1, 1 });
-        commands.add("tap", "tap SECTION ROW: tap a row of the table on screen (counting from 0)", tap, { 2, 2 });
+        commands.add("tap",
+            "tap N | tap SECTION ROW: tap the row numbered N on screen, or a row of the table on screen by its section "
+            "and row (counting from 0)",
+            tap, { 1, 2 });
         commands.add("pull", "pull: pull the table on screen down to refresh it", pull, { 0, 0 });
         commands.add("press", "press TEXT: tap the button on screen that says TEXT (or part of it)", press, { 1 });
         commands.add("toolbar", "toolbar N: tap the N-th button of the toolbar (counting from 1)", toolbar, { 1, 1 });
         commands.add("activity", "activity N: choose the N-th activity of the open share sheet (0 closes it)", activity,
             { 1, 1 });
-        commands.add("scroll", "scroll down|up: scroll the text on screen by a page", scroll, { 1, 1 });
+        commands.add("scroll", "scroll down|up: scroll the text or table on screen by what the screen shows of it",
+            scroll, { 1, 1 });
         commands.add("bar", "bar left|right: tap the left or right button of the navigation bar", bar, { 1, 1 });
         commands.add("alert", "alert N: choose the N-th action of the open alert", alert, { 1, 1 });
         commands.add("memorywarning", "memorywarning: send the app a memory warning",
@@ -314,6 +423,8 @@ void installScreenCommands()
                 [](int columns, int rows) { return Snapshot::renderKeyWindowForTerminal(columns, rows); });
             commands.addKey("\033[C", "swipe left", "→: the next page");
             commands.addKey("\033[D", "swipe right", "←: the previous page");
+            commands.addKey("\033[6~", "scroll down", "Page Down: scroll down by what the screen shows");
+            commands.addKey("\033[5~", "scroll up", "Page Up: scroll up by what the screen shows");
         }
     });
 }

@@ -25,18 +25,15 @@ public:
     {
     }
 
+    // Plain text reads the open menu first, under a line that names it; a terminal lays it over the
+    // page as a drawer.
     std::string snapshotText() const override
     {
-        if (!m_drawer.isLeftOpen())
+        if (!m_isLeft || !m_drawer.isLeftOpen())
             return {};
-        if (!m_isLeft)
-            return "---------------- behind the menu ----------------";
-        std::string text = "---------------- side menu";
-        auto left = m_drawer.leftViewController();
-        if (left && left->isViewLoaded() && left->view()->backgroundColor())
-            text += " (" + left->view()->backgroundColor()->hexString() + ")";
-        return text + " ----------------";
+        return "---------------- side menu ----------------";
     }
+    bool isSnapshotDrawer() const override { return m_isLeft && m_drawer.isLeftOpen(); }
 
 private:
     const SideDrawerController& m_drawer;

@@ -21,7 +21,5 @@ std::string StripedProgressBar::snapshotText() const
         text += cell < filled ? "\u2588" : "\u2591";
     std::string percent = std::to_string(int(std::lround(shown * 100))) + "%";
     text += std::string(percent.size() < 4 ? 5 - percent.size() : 1, ' ') + percent;
-    if (!m_progressTintColors.empty())
-        text += " " + m_progressTintColors.front().hexString();
     return text;
 }

@@ -41,9 +41,13 @@ public:
     void setStripesAnimationVelocity(double velocity) { m_stripesAnimationVelocity = velocity; }
     void setStripesOrientation(StripedProgressBarStripesOrientation orientation) { m_stripesOrientation = orientation; }
 
-    // "██████████░░░░░░░░░░  50% #rrggbb": twenty cells of full and light shade blocks, the
-    // percentage (at least three wide, so bars line up) and the first fill colour.
+    // "██████████░░░░░░░░░░  50%": twenty cells of full and light shade blocks and the percentage (at
+    // least three wide, so bars line up); the bar takes the first fill colour (snapshotTint).
     std::string snapshotText() const override;
+    std::optional<UIColor> snapshotTint() const override
+    {
+        return m_progressTintColors.empty() ? std::nullopt : std::optional<UIColor>(m_progressTintColors.front());
+    }
 
     static constexpr size_t kSnapshotCells = 20;
 

@@ -34,9 +34,9 @@ std::shared_ptr<UIRefreshControl> UIScrollView::findRefreshControl() const
     return nullptr;
 }
 
-bool UIScrollView::scrollByPages(int pages)
+bool UIScrollView::scrollByPages(int pages, double pageHeight)
 {
-    double page = frame().height();
+    double page = pageHeight > 0 ? std::min(pageHeight, frame().height()) : frame().height();
     if (m_scrollLineHeight > 0)
         page = std::max(1.0, std::floor(page / m_scrollLineHeight)) * m_scrollLineHeight;
     double bottom = std::max(0.0, m_contentSize.height - frame().height());

@@ -29,9 +29,11 @@ public:
     // The height of a line of the content when it is text (0 otherwise): a page of scrolling moves by
     // whole lines, so a snapshot's lines follow one another from page to page.
     void setScrollLineHeight(double height) { m_scrollLineHeight = height; }
-    // Moves the content by a page (the visible height, in whole lines where it has lines) down
-    // (pages > 0) or up, kept within the content; false when it cannot move that way.
-    bool scrollByPages(int pages);
+    double scrollLineHeight() const { return m_scrollLineHeight; }
+    // Moves the content by a page (the visible height, or `pageHeight` where what shows of the view
+    // is less than its frame, in whole lines where it has lines) down (pages > 0) or up, kept within
+    // the content; false when it cannot move that way.
+    bool scrollByPages(int pages, double pageHeight = 0);
 
     const std::shared_ptr<UIRefreshControl>& refreshControl() const { return m_refreshControl; }
     void setRefreshControl(std::shared_ptr<UIRefreshControl>);

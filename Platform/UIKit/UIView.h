@@ -141,6 +141,14 @@ public:
     // Lines that show the view in a snapshot whose lines are `lineWidth` columns wide, for views whose
     // content is a block of text (a text view, a web page); empty for every other view.
     virtual std::vector<std::string> snapshotLines(size_t) const { return {}; }
+    // The colour a kit's drawing takes (a bar's fill, a ring's stroke), which the snapshot's text
+    // leaves out; nullopt where the view has none of its own.
+    virtual std::optional<UIColor> snapshotTint() const { return std::nullopt; }
+    // Lines that draw the view as a picture in a terminal (a ring of cells, "\u2588" filled and
+    // "\u2591" empty) at most `lineWidth` columns wide; empty where its text serves.
+    virtual std::vector<std::string> snapshotPicture(size_t) const { return {}; }
+    // Whether the view lies over the page as a drawer (an open side menu) rather than in its flow.
+    virtual bool isSnapshotDrawer() const { return false; }
 
     // The controller whose view this is (set by UIViewController).
     UIViewController* viewController() const { return m_viewController; }

@@ -97,6 +97,9 @@ public:
     // Shown on screen: viewWillAppear has run and viewWillDisappear has not.
     bool isAppearing() const { return m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared; }
     virtual std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const { return m_children; }
+    // Whether the controller, presented, lies over the page as a sheet (a mail sheet) in a terminal's
+    // drawing rather than covering it.
+    virtual bool isSnapshotSheet() const { return false; }
 
     // Storage for additions that other code attaches to a controller, under a key of its own.
     const std::any* associatedObject(const void* key) const;

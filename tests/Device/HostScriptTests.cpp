@@ -32,13 +32,13 @@ protected:
 
 TEST_F(HostScriptTest, FailingCommandsAreReportedWithTheirLineAndTheRunExitsNonZero)
 {
-    auto outcome = run(
-        { "app" }, "wait abc\nchoose nope\ntextsize HUGE\nbogus\ntap 0\nwait 1000000000\nwait 1e9\nsnapshot\nquit\n");
+    auto outcome = run({ "app" },
+        "wait abc\nchoose nope\ntextsize HUGE\nbogus\ntap 1 2 3\nwait 1000000000\nwait 1e9\nsnapshot\nquit\n");
     EXPECT_EQ(outcome.status, 1);
     for (const char* error :
         { "error: line 1: wait: \"abc\" is not a duration", "error: line 2: choose: the menu is closed",
             "error: line 3: textsize: \"HUGE\" is not a size", "error: line 4: unknown command \"bogus\"",
-            "error: line 5: usage: tap SECTION ROW", "error: line 6: wait: \"1000000000\" is longer than 7d",
+            "error: line 5: usage: tap N | tap SECTION ROW", "error: line 6: wait: \"1000000000\" is longer than 7d",
             "error: line 7: wait: \"1e9\" is not a duration" })
         EXPECT_NE(outcome.err.find(error), std::string::npos) << error << "\n" << outcome.err;
     // The script ran on to its end.

@@ -25,8 +25,8 @@ protected:
     static std::vector<std::string> pages(const std::string& output)
     {
         std::vector<std::string> found;
-        for (auto start = output.find("| [menuButton]"); start != std::string::npos;
-             start = output.find("| [menuButton]", start + 1)) {
+        for (auto start = output.find("| \u2630 "); start != std::string::npos;
+             start = output.find("| \u2630 ", start + 1)) {
             auto end = output.find("| [advertisement", start);
             std::istringstream lines(output.substr(start, end == std::string::npos ? std::string::npos : end - start));
             std::string page;
@@ -48,26 +48,30 @@ protected:
 
 TEST_F(BatteryPagesScriptedRun, RawDataOnTheDefaultDevice)
 {
-    auto result = runApp("menu\nchoose RawData\nwait 2\nsnapshot\nquit\n");
+    auto result = runApp("menu\nchoose RawData\nwait 2\nsnapshot\nsnapshot --json\nquit\n");
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(lastPage(result.out),
-        "| [menuButton]            Raw Data                    [18]\n"
-        "|   (bar #bfa700, buttons #ffffff, title #ffffff)\n"
+        "| \u2630                       Raw Data                    [18]\n"
         "| --------------------------------------------------------\n"
         "| THE BATTERY'S FIGURES AS ITS CONTROLLER REPORTS THEM.\n"
         "| TAP A ROW FOR AN EXPLANATION.\n"
         "|   CHARGE                             1393/2444 mAh (57%)\n"
         "|     \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2591\u2591\u2591\u2591\u2591"
-        "\u2591\u2591\u2591\u2591  57% #e5d617\n"
+        "\u2591\u2591\u2591\u2591  57%\n"
         "|   CAPACITY                           2444/2716 mAh (90%)\n"
         "|     \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
-        "\u2588\u2588\u2591\u2591  90% #cce517\n"
+        "\u2588\u2588\u2591\u2591  90%\n"
         "|   VOLTAGE                                         3.87 V\n"
         "|   CYCLE COUNT                                        412\n"
         "|   TEMPERATURE                                    29.5 \u00b0C\n"
         "|   DISCHARGE CURRENT                              -345 mA\n"
         "|   CHARGER CURRENT                                -345 mA\n")
         << result.out;
+    // The colours are the view tree's: the bar's, the charge and capacity bars' hues.
+    std::string json = result.out.substr(result.out.rfind("{\"presented\""));
+    for (const char* colour :
+        { "\"background\":\"#bfa700\",\"text\":\"#ffffff\"", "\"tint\":\"#e5d617\"", "\"tint\":\"#cce517\"" })
+        EXPECT_NE(json.find(colour), std::string::npos) << colour << "\n" << json;
 }
 
 TEST_F(BatteryPagesScriptedRun, RawDataInGermanWithFahrenheit)
@@ -76,17 +80,16 @@ TEST_F(BatteryPagesScriptedRun, RawDataInGermanWithFahrenheit)
     auto result = runApp("menu\nchoose Rohdaten\nwait 2\nsnapshot\nquit\n");
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(lastPage(result.out),
-        "| [menuButton]            Rohdaten                    [18]\n"
-        "|   (bar #bfa700, buttons #ffffff, title #ffffff)\n"
+        "| \u2630                       Rohdaten                    [18]\n"
         "| --------------------------------------------------------\n"
         "| DIE WERTE DES AKKUS, WIE SEIN CONTROLLER SIE MELDET.\n"
         "| TIPPE AUF EINE ZEILE F\u00dcR EINE ERKL\u00c4RUNG.\n"
         "|   LADUNG                             1393/2444 mAh (57%)\n"
         "|     \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2591\u2591\u2591\u2591\u2591"
-        "\u2591\u2591\u2591\u2591  57% #e5d617\n"
+        "\u2591\u2591\u2591\u2591  57%\n"
         "|   KAPAZIT\u00c4T                          2444/2716 mAh (90%)\n"
         "|     \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
-        "\u2588\u2588\u2591\u2591  90% #cce517\n"
+        "\u2588\u2588\u2591\u2591  90%\n"
         "|   SPANNUNG                                        3,87 V\n"
         "|   LADEZYKLEN                                         412\n"
         "|   TEMPERATUR                                     85,1 \u00b0F\n"
@@ -106,7 +109,7 @@ TEST_F(BatteryPagesScriptedRun, AnAccessoryAddedWhileTheAppRunsShowsAfterTheNext
     auto added = run({ "accessories", "add", "Apple Watch", "group=Watch", "percentCharge=80", "charging=yes" }, {}, {},
         Errors::InOutput);
     EXPECT_EQ(added.status, 0) << added.out;
-    app.type("snapshot\nwait 20\nsnapshot\nquit\n");
+    app.type("snapshot\nwait 20\nsnapshot\nsnapshot --json\nquit\n");
     EXPECT_EQ(app.finish(), 0) << app.output();
 
     auto screens = pages(app.output());
@@ -116,9 +119,11 @@ TEST_F(BatteryPagesScriptedRun, AnAccessoryAddedWhileTheAppRunsShowsAfterTheNext
                                                                                      << screens[1];
     EXPECT_NE(screens[2].find("|   Apple Watch                                        80%\n"
                               "|     \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
-                              "\u2588\u2588\u2588\u2588\u2591\u2591\u2591\u2591  80% #7ee517\n"),
+                              "\u2588\u2588\u2588\u2588\u2591\u2591\u2591\u2591  80%\n"),
         std::string::npos)
         << screens[2];
+    // The accessory's bar in the hue of its charge.
+    EXPECT_NE(app.output().find("\"tint\":\"#7ee517\""), std::string::npos) << app.output();
 }
 
 TEST_F(BatteryPagesScriptedRun, TheWearAndRuntimePagesAreReachedBySwipingTheTapAndTheMenu)
@@ -139,7 +144,7 @@ TEST_F(BatteryPagesScriptedRun, TheWearAndRuntimePagesAreReachedBySwipingTheTapA
     };
     // Video: 13 h × 1393 / 2716 = 6 h 40 min.
     auto isRuntimePage = [](const std::string& screen) {
-        auto video = screen.find("\u25b6 VIDEO PLAYBACK");
+        auto video = screen.find("\u23f5 VIDEO PLAYBACK");
         return screen.find("Runtime") != std::string::npos && video != std::string::npos
             && screen.substr(video, screen.find('\n', video) - video).find("6h 40m") != std::string::npos
             && screen.find("\u23fb STANDBY") != std::string::npos;

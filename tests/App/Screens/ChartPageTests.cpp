@@ -257,7 +257,7 @@ TEST_F(ChartPage, SnapshotsOfAMonthAndAYear)
     std::string year = snapshot();
     EXPECT_NE(year.find("November 14, 2023"), std::string::npos) << year;
     EXPECT_NE(year.find("Q4 22       Q1 23        Q2 23        Q3 23     Q4 23"), std::string::npos) << year;
-    EXPECT_NE(year.find("●"), std::string::npos) << year;
+    EXPECT_NE(year.find("◉"), std::string::npos) << year;
 }
 
 }

@@ -424,7 +424,8 @@ TEST_F(HistoryPage, TheSnapshotShowsTheDaysInViewAndFollowsTheScrolling)
     writeHistory(std::move(history));
     auto page = show();
     std::string screen = snapshot();
-    EXPECT_NE(screen.find("| [menuButton]            History                  [3dots] |\n"), std::string::npos)
+    EXPECT_NE(
+        screen.find("| \u2630                       History                        \u22ef |\n"), std::string::npos)
         << screen;
     EXPECT_NE(screen.find("|   TUE, NOV 14, 2023 (5 MEASUREMENTS)                     |\n"
                           "|   CAPACITY                           2651/2716 mAh (98%) |\n"

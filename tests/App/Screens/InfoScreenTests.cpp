@@ -89,7 +89,7 @@ TEST_F(InfoScreen, TheMenuOpensItWithItsDutiesAndTheHeaderNamesTheAppAndItsVersi
     std::string shown = snapshot();
     EXPECT_NE(shown.find("About"), std::string::npos) << shown;
     // The icon, then the header beside it, then the text below them.
-    size_t icon = shown.find("[IconRoundedRuzuz-60]");
+    size_t icon = shown.find("[app icon]");
     size_t name = shown.find("TAMSIO RUZUZ");
     size_t thanks = shown.find("Thanks for the translations done by:");
     ASSERT_NE(icon, std::string::npos) << shown;

@@ -371,7 +371,7 @@ TEST_F(RuntimePage, ANewScreenSizeKeepsTheRows)
     settle();
     EXPECT_EQ(shown->myTableView()->frame().width(), 320);
     EXPECT_EQ(shown->myTableView()->visibleCells().size(), 7u);
-    EXPECT_NE(snapshot().find("\u25b6 VIDEO PLAYBACK"), std::string::npos) << snapshot();
+    EXPECT_NE(snapshot().find("\u23f5 VIDEO PLAYBACK"), std::string::npos) << snapshot();
 
     // Away and back, and the old size again: the rows stay.
     container()->goToPage(BatteryPageRawData, false);
@@ -390,8 +390,8 @@ TEST_F(RuntimePage, TheSnapshotShowsEachUseWithItsIconAndRemainingTime)
     showPage();
     std::string text = snapshot();
     // The sample battery: 1350 of 2716 mAh, so video runs 13 h × 1350 / 2716 = 6 h 27 min.
-    for (const char* line : { "\u260e TALK TIME (3G)", "[3gBrowsing] INTERNET (3G)", "[4gBrowsing] INTERNET (LTE)",
-             "\u224b INTERNET (WI-FI)", "\u25b6 VIDEO PLAYBACK", "\u266b AUDIO PLAYBACK", "\u23fb STANDBY" })
+    for (const char* line : { "\u2706 TALK TIME (3G)", "\u21c5 INTERNET (3G)", "\u21c5 INTERNET (LTE)",
+             "\u224b INTERNET (WI-FI)", "\u23f5 VIDEO PLAYBACK", "\u266b AUDIO PLAYBACK", "\u23fb STANDBY" })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     auto video = text.find("VIDEO PLAYBACK");
     ASSERT_NE(video, std::string::npos);

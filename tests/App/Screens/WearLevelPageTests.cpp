@@ -10,6 +10,7 @@
 #include <Analytics/AnalyticsKit.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSNotificationCenter.h>
+#include <Screen/SnapshotJson.h>
 #include <UIKit/AnimationRecorder.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIDevice.h>
@@ -457,21 +458,23 @@ TEST_F(WearLevelPage, TheSnapshotShowsTheRingTheVerdictTheWearAndTheDescription)
     container()->goToPage(BatteryPageWearLevel, false);
     std::string text = snapshot();
     size_t title = text.find("Wear Level");
-    size_t gradient = text.find("(gradient #");
     size_t ring = text.find(") 90%");
     size_t verdict = text.find("YOUR BATTERY SHOWS NOTICEABLE WEAR.");
     size_t wear = text.find("10% Wear Level");
     size_t description = text.find("Your battery has lost 10% of its");
     size_t hint = text.find("Tap here");
-    for (size_t at : { title, gradient, ring, verdict, wear, description, hint })
+    for (size_t at : { title, ring, verdict, wear, description, hint })
         ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_LT(title, gradient);
-    EXPECT_LT(gradient, ring);
+    EXPECT_LT(title, ring);
     EXPECT_LT(ring, verdict);
     EXPECT_LT(verdict, wear);
     EXPECT_LT(wear, description);
     EXPECT_LT(description, hint);
     EXPECT_NE(text.find("[refresh]"), std::string::npos) << text;
+    // The gradient lies behind the page: a colour, not a line of the text.
+    EXPECT_EQ(text.find("gradient"), std::string::npos) << text;
+    std::string json = platform::snapshotJson();
+    EXPECT_NE(json.find("\"gradient\":[\"#"), std::string::npos) << json;
 }
 
 }

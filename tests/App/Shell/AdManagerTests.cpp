@@ -240,7 +240,7 @@ TEST_F(AdManagerTests, TheFirstLoadShowsTheBannerAndFadesInTheCloseButton)
     auto strip = text.find("[advertisement 320 x 50]");
     ASSERT_NE(strip, std::string::npos) << text;
     EXPECT_LT(text.find("Runtime"), strip) << "the strip comes below the page";
-    EXPECT_NE(text.find("[CloseAdIcon-25]", strip), std::string::npos) << text;
+    EXPECT_NE(text.find("\u2715", strip), std::string::npos) << text;
 }
 
 TEST_F(AdManagerTests, AFailureCollapsesTheStripAndTheNetworksReturnLoadsAgain)

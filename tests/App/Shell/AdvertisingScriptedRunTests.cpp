@@ -22,7 +22,7 @@ TEST_F(AdvertisingScriptedRun, TheStripShowsBelowThePageWithItsCloseButton)
     auto strip = text.find("[advertisement 320 x 50]");
     ASSERT_NE(strip, std::string::npos) << text;
     EXPECT_LT(page, strip) << text;
-    EXPECT_NE(text.find("[CloseAdIcon-25]", strip), std::string::npos) << text;
+    EXPECT_NE(text.find("\u2715", strip), std::string::npos) << text;
 }
 
 // The consent dialog covers the page: the side menu beneath cannot be reached until a command answers
@@ -57,6 +57,7 @@ TEST_F(AdvertisingScriptedRun, TheSettingsFilesSwitchKeepsTheScreenFreeOfAdverti
     ASSERT_NE(text.find("Runtime"), std::string::npos) << text;
     EXPECT_EQ(text.find("advertisement"), std::string::npos) << text;
     EXPECT_EQ(text.find("CloseAdIcon"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\u2715"), std::string::npos) << "no close button either:\n" << text;
 }
 
 }

@@ -4,8 +4,13 @@
 
 #include <SettingsFile.h>
 
+#include <Base/Json.h>
+#include <Screen/SnapshotJson.h>
+
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -23,20 +28,24 @@ TEST_F(AppScreenTests, TheFirstScreenIsTheRuntimePageWithTheRemainingTimesOfItsM
     std::string border = "+" + std::string(platform::Snapshot::width + 2, '=') + "+\n";
     // The countdown that has not started takes no room on the bar.
     std::string expected = "22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%\n"
-        + "[menuButton]            Runtime\n" + "  (bar " + manager()->ratioColorDark()->hexString()
-        + ", buttons #ffffff, title #ffffff)\n" + std::string(platform::Snapshot::width, '-') + "\n"
+        + "\u2630                       Runtime\n" + std::string(platform::Snapshot::width, '-') + "\n"
         + "HOW LONG THE PRESENT CHARGE LASTS FOR TYPICAL USES,\n"
           "MEASURED AGAINST THE BATTERY AS IT WAS NEW.\n"
-          "  \u260e TALK TIME (3G)                               10h 26m\n"
-          "  [3gBrowsing] INTERNET (3G)                      5h 57m\n"
-          "  [4gBrowsing] INTERNET (LTE)                     5h 57m\n"
+          "  \u2706 TALK TIME (3G)                               10h 26m\n"
+          "  \u21c5 INTERNET (3G)                                 5h 57m\n"
+          "  \u21c5 INTERNET (LTE)                                5h 57m\n"
           "  \u224b INTERNET (WI-FI)                              5h 57m\n"
-          "  \u25b6 VIDEO PLAYBACK                                6h 27m\n"
+          "  \u23f5 VIDEO PLAYBACK                                6h 27m\n"
           "  \u266b AUDIO PLAYBACK                             1d 5h 49m\n"
           "  \u23fb STANDBY                                   4d 23h 17m\n";
     std::string shown = snapshot();
     EXPECT_TRUE(shown.starts_with(border) && shown.ends_with(border)) << shown;
     EXPECT_EQ(testing_support::screenText(shown), expected);
+    // The bar's colours are the view tree's, not lines of the drawing.
+    std::string json = platform::snapshotJson();
+    EXPECT_NE(json.find("\"background\":\"" + manager()->ratioColorDark()->hexString() + "\",\"text\":\"#ffffff\""),
+        std::string::npos)
+        << json;
 }
 
 TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
@@ -49,7 +58,8 @@ TEST_F(AppScreenTests, TheOpenMenuListsItsSectionsAndHighlightsTheShownPage)
     // Each row with its icon's character before its title.
     EXPECT_NE(text.find("> \u25f7 RUNTIME\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  \u2630 RAW DATA\n"), std::string::npos) << text;
-    EXPECT_LT(text.find("ABOUT"), text.find("behind the menu")) << "the menu comes before the page behind it";
+    EXPECT_LT(text.find("ABOUT"), text.find("HOW LONG THE PRESENT CHARGE LASTS"))
+        << "the menu comes before the page behind it";
 }
 
 using testing_support::Errors;
@@ -59,7 +69,7 @@ using AppScriptedRun = testing_support::DeviceProcessTest;
 
 std::string navigationLine(const std::string& snapshot)
 {
-    auto start = snapshot.rfind("[menuButton]");
+    auto start = snapshot.rfind("\u2630 ");
     return start == std::string::npos ? std::string() : snapshot.substr(start, snapshot.find('\n', start) - start);
 }
 
@@ -67,7 +77,7 @@ TEST_F(AppScriptedRun, ChoosingRawDataShowsItAndTheNextStartOpensOnItAgain)
 {
     auto first = run({ "app" }, "snapshot\nmenu\nchoose RawData\nsnapshot\n", {}, Errors::InOutput);
     ASSERT_EQ(first.status, 0) << first.out;
-    auto firstScreen = first.out.find("[menuButton]");
+    auto firstScreen = first.out.find("| \u2630 ");
     ASSERT_NE(firstScreen, std::string::npos) << first.out;
     EXPECT_NE(first.out.substr(firstScreen, 80).find("Runtime"), std::string::npos) << first.out;
     EXPECT_NE(navigationLine(first.out).find("Raw Data"), std::string::npos) << first.out;
@@ -92,6 +102,72 @@ TEST_F(AppScriptedRun, TheAppTakesNoReadingsWhileInTheBackground)
     auto result = run({ "app" }, "background\nwait 65\nquit\n", {}, Errors::InOutput);
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(todaysHistoryCount(), 1) << "only the launch's reading is merged";
+}
+
+// The views on the screen in JSON, one document a line: a script checks what the eye sees, colours
+// included, on each page of the menu.
+const platform::Value* findView(const platform::Value& view, const std::function<bool(const platform::Value&)>& matches)
+{
+    if (matches(view))
+        return &view;
+    if (auto* subviews = view.find("subviews"); subviews && subviews->array()) {
+        for (auto& subview : *subviews->array()) {
+            if (auto* found = findView(subview, matches))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AppScriptedRun, SnapshotJsonGivesTheViewTreeOfEachPageWithItsColours)
+{
+    struct Page {
+        const char* name;
+        const char* title;
+    };
+    const Page pages[] = { { "Wear Level", "Wear Level" }, { "Runtime", "Runtime" }, { "Raw Data", "Raw Data" },
+        { "History", "History" }, { "Chart", "Capacity" }, { "External Batteries", "External Batteries" },
+        { "Help", "Help" }, { "About", "About" } };
+    std::string script;
+    for (auto& page : pages)
+        script += std::string("menu\nchoose ") + page.name + "\nsnapshot --json\n";
+    auto result = run({ "app" }, script + "quit\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<platform::Value> documents;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("{"))
+            continue;
+        auto document = platform::parseJson(line);
+        ASSERT_TRUE(document) << line;
+        documents.push_back(*document);
+    }
+    ASSERT_EQ(documents.size(), std::size(pages)) << result.out;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        auto& window = documents[i]["window"];
+        EXPECT_EQ(window["kind"].stringValue(), "UIWindow");
+        EXPECT_EQ(window["frame"].count(), 4u);
+        auto* bar = findView(window, [&](const platform::Value& view) {
+            return view["kind"].stringValue() == "UINavigationBar" && view["text"].stringValue() == pages[i].title;
+        });
+        ASSERT_TRUE(bar) << pages[i].name << ": " << platform::toJson(window);
+        EXPECT_TRUE((*bar)["colours"]["background"].stringValue().starts_with("#")) << platform::toJson(*bar);
+    }
+    // The raw-data page's temperature in its colour (a comfortable one is green), its bars in their hues.
+    auto& rawData = documents[2]["window"];
+    auto* temperature = findView(rawData, [](const platform::Value& view) {
+        return view["kind"].stringValue() == "UILabel" && view["text"].stringValue().ends_with("\u00b0C");
+    });
+    ASSERT_TRUE(temperature) << platform::toJson(rawData);
+    EXPECT_EQ((*temperature)["colours"]["text"].stringValue(), "#34c46e") << platform::toJson(*temperature);
+    auto* bar = findView(
+        rawData, [](const platform::Value& view) { return view["kind"].stringValue() == "StripedProgressBar"; });
+    ASSERT_TRUE(bar) << platform::toJson(rawData);
+    EXPECT_EQ((*bar)["colours"]["tint"].stringValue(), "#e5d617");
+    // The wear page's gradient behind it.
+    auto* gradient = findView(
+        documents[0]["window"], [](const platform::Value& view) { return view["colours"]["gradient"].count() >= 2; });
+    EXPECT_TRUE(gradient) << platform::toJson(documents[0]["window"]);
 }
 
 }

@@ -29,7 +29,7 @@ TEST_F(AppTerminal, ShowsTheScreenWithItsFiguresAndFollowsKeysAndTypedCommands)
     ASSERT_TRUE(terminal.waitFor("Tamsio_Ruzuz> ")) << terminal.output();
 
     terminal.type("\t");
-    EXPECT_TRUE(terminal.waitFor("side menu")) << terminal.output();
+    EXPECT_TRUE(terminal.waitFor("EXTERNAL BATTERIES")) << "the side menu\n" << terminal.output();
     terminal.type("\t");
     EXPECT_TRUE(terminal.waitFor("Runtime")) << "Tab closes the menu again\n" << terminal.output();
     terminal.type("\033[C");

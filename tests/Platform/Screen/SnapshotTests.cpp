@@ -5,7 +5,9 @@
 #include "Support/ScreenText.h"
 
 #include <CommandLoop/TextWidth.h>
+#include <Screen/ScreenCanvas.h>
 #include <Screen/Snapshot.h>
+#include <Screen/SnapshotJson.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
@@ -18,6 +20,8 @@
 #include <UIKit/UIWindow.h>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace {
 
@@ -42,6 +46,13 @@ std::vector<std::string> linesOf(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+// The last SGR sequence of a line of a terminal's snapshot: the style its last cells are drawn in.
+std::string lastStyle(const std::string& line)
+{
+    size_t at = line.rfind("\033[0;");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find('m', at) - at + 1);
 }
 
 class NumberedRows : public UITableViewDataSource {
@@ -73,10 +84,13 @@ protected:
 
     void show(const std::shared_ptr<UIViewController>& root) { m_window->setRootViewController(root); }
     std::string plain() const { return platform::Snapshot::render(*m_window); }
-    std::string terminal(size_t width = platform::Snapshot::width) const
+    std::string terminal(size_t width = platform::Snapshot::width, size_t height = 0,
+        platform::Terminal::Colours colours = platform::Terminal::Colours::TrueColour) const
     {
         platform::SnapshotStyle style;
         style.width = width;
+        style.height = height;
+        style.colours = colours;
         style.terminal = true;
         return platform::Snapshot::render(*m_window, style);
     }
@@ -112,7 +126,8 @@ TEST_F(SnapshotTest, APresentedScreenCoversThePageAndAnAlertShowsOverIt)
 }
 
 // Views read from the top as their frames place them; a bar along the screen's bottom edge comes
-// below whatever floats over the page; a picture shows by its name; a row keeps its value in view.
+// below whatever floats over the page; a picture the package does not know shows as a word, never its
+// file; a row keeps its value in view.
 TEST_F(SnapshotTest, ViewsReadInTheOrderOfTheirFramesAndABottomBarComesLast)
 {
     auto page = std::make_shared<UIViewController>();
@@ -137,14 +152,15 @@ TEST_F(SnapshotTest, ViewsReadInTheOrderOfTheirFramesAndABottomBarComesLast)
     auto lines = linesOf(plain());
     std::vector<std::string> order;
     for (auto& line : lines) {
-        for (const char* text : { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }) {
+        for (const char* text : { "[picture]", "added second", "added first", "floating strip", "[bottom bar]" }) {
             if (line.find(text) != std::string::npos)
                 order.push_back(text);
         }
     }
     EXPECT_EQ(order,
-        (std::vector<std::string> { "[AppIcon]", "added second", "added first", "floating strip", "[bottom bar]" }))
+        (std::vector<std::string> { "[picture]", "added second", "added first", "floating strip", "[bottom bar]" }))
         << plain();
+    EXPECT_EQ(plain().find("AppIcon"), std::string::npos) << plain();
 }
 
 // Every line of the box, piped or in a terminal, ends with the right border in the same column,
@@ -162,21 +178,28 @@ TEST_F(SnapshotTest, TheBoxIsClosedOnBothSidesAndALongAlertWrapsInsideIt)
     page->presentViewController(alert, false);
 
     for (bool inTerminal : { false, true }) {
-        std::string text = inTerminal ? terminal() : plain();
+        std::string text = inTerminal ? terminal(platform::Snapshot::width, 30) : plain();
         auto lines = linesOf(text);
         ASSERT_GT(lines.size(), 6u);
         for (auto& line : lines) {
             EXPECT_EQ(platform::displayWidth(line), platform::Snapshot::width + 4)
                 << (inTerminal ? "terminal: " : "") << line;
-            EXPECT_TRUE(line.ends_with(inTerminal ? "│" : "|") || line.ends_with(inTerminal ? "╮" : "+")
-                || line.ends_with(inTerminal ? "╯" : "+"))
-                << line;
+            // A terminal's frame is a blank in reverse video (the phone's dark edge) that ends every row.
+            if (inTerminal)
+                EXPECT_TRUE(line.ends_with(" \033[0m") && lastStyle(line).find(";7;") != std::string::npos) << line;
+            else
+                EXPECT_TRUE(line.ends_with("|") || line.ends_with("+")) << line;
         }
         EXPECT_NE(text.find("word29"), std::string::npos) << "the whole message, wrapped:\n" << text;
-        EXPECT_NE(text.find("…"), std::string::npos) << "the overlong label is cut:\n" << text;
+        EXPECT_NE(text.find(inTerminal ? "..." : "…"), std::string::npos) << "the overlong label is cut:\n" << text;
     }
     EXPECT_NE(plain().find("[1] Delete (destructive)"), std::string::npos);
-    EXPECT_EQ(terminal().find("(destructive)"), std::string::npos) << "a terminal says it in red";
+    EXPECT_EQ(terminal(platform::Snapshot::width, 30).find("(destructive)"), std::string::npos)
+        << "a terminal says it in red";
+    EXPECT_NE(
+        terminal(platform::Snapshot::width, 30, platform::Terminal::Colours::None).find("[1] Delete (destructive)"),
+        std::string::npos)
+        << "without colours the words stay";
 }
 
 TEST_F(SnapshotTest, ATableLongerThanTheScreenCountsTheRowsItDoesNotShow)
@@ -205,7 +228,7 @@ TEST_F(SnapshotTest, ATableLongerThanTheScreenCountsTheRowsItDoesNotShow)
     EXPECT_EQ(text.find("below"), std::string::npos) << text;
 }
 
-TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNames)
+TEST_F(SnapshotTest, ATerminalShowsColoursWherePipedTextIsPlainAndTheViewTreeHasTheCodes)
 {
     auto page = std::make_shared<UIViewController>();
     auto navigation = std::make_shared<UINavigationController>(page);
@@ -218,16 +241,58 @@ TEST_F(SnapshotTest, ATerminalShowsColoursAndGlyphsWherePipedTextShowsCodesAndNa
     show(navigation);
 
     std::string piped = plain();
-    EXPECT_NE(piped.find("[menuButton]"), std::string::npos) << piped;
-    EXPECT_NE(piped.find("(bar #30b465)"), std::string::npos) << piped;
+    EXPECT_NE(piped.find("☰"), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("menuButton"), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("#30b465"), std::string::npos) << "no colour codes in the drawing\n" << piped;
     EXPECT_EQ(piped.find("[]"), std::string::npos) << piped;
     EXPECT_EQ(piped.find('\033'), std::string::npos) << "no escape sequences in piped text";
+    std::string json = platform::snapshotJson();
+    EXPECT_NE(json.find("\"background\":\"#30b465\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"image\":\"menuButton.png\""), std::string::npos) << json;
 
     std::string shown = terminal();
     EXPECT_NE(shown.find("☰"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("menuButton"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\033[48;2;48;180;101m"), std::string::npos) << "the bar's colour behind it";
+    EXPECT_NE(shown.find(";48;2;48;180;101m"), std::string::npos) << "the bar's colour behind it";
+    EXPECT_NE(terminal(platform::Snapshot::width, 0, platform::Terminal::Colours::Palette256).find(";48;5;71m"),
+        std::string::npos)
+        << "the nearest of the 256";
     EXPECT_EQ(shown.find("#30b465"), std::string::npos) << shown;
+}
+
+// In a terminal an alert lies in a box over the middle of the page and an action sheet over its
+// bottom; the page's first lines show above either.
+TEST_F(SnapshotTest, ATerminalLaysAnAlertOverTheMiddleAndAnActionSheetOverTheBottom)
+{
+    auto page = pageSaying("the page beneath");
+    show(page);
+    auto rowOf = [](const std::string& text, const std::string& wanted) {
+        auto lines = linesOf(text);
+        for (size_t row = 0; row < lines.size(); ++row) {
+            if (lines[row].find(wanted) != std::string::npos)
+                return int(row);
+        }
+        return -1;
+    };
+    for (auto style : { UIAlertControllerStyle::Alert, UIAlertControllerStyle::ActionSheet }) {
+        auto alert = UIAlertController::alertControllerWithTitle("Share", "Where to?", style);
+        alert->addAction(UIAlertAction::actionWithTitle("Mail", UIAlertActionStyle::Default, nullptr));
+        page->presentViewController(alert, false);
+        std::string text = terminal(platform::Snapshot::width, 30);
+        int title = rowOf(text, "Share");
+        int action = rowOf(text, "[1] Mail");
+        ASSERT_GE(title, 0) << text;
+        EXPECT_EQ(linesOf(text).size(), 32u);
+        EXPECT_GE(rowOf(text, "the page beneath"), 0) << "the page shows above the box\n" << text;
+        if (style == UIAlertControllerStyle::Alert) {
+            EXPECT_GT(title, 10) << text;
+            EXPECT_LT(action, 20) << text;
+        } else {
+            EXPECT_GT(title, 24) << text;
+            EXPECT_EQ(action, 29) << "the sheet's last line above the box's edge and the frame's\n" << text;
+        }
+        alert->dismissViewControllerAnimated(false);
+    }
 }
 
 // Texts from outside the program (a served title, a photo's file name) show their escape sequences
@@ -250,22 +315,28 @@ TEST_F(SnapshotTest, EscapeSequencesInTheScreensTextsShowAsText)
     page->presentViewController(alert, false);
 
     for (bool inTerminal : { false, true }) {
-        std::string text = inTerminal ? terminal() : plain();
+        std::string text = inTerminal ? terminal(platform::Snapshot::width, 30) : plain();
         size_t count = 0;
         for (size_t at = text.find(shownEvil); at != std::string::npos; at = text.find(shownEvil, at + 1))
             ++count;
         // The label, the title, the button, the alert's title, message and action.
         EXPECT_EQ(count, 6u) << text;
-        EXPECT_NE(text.find("IMG\\x1b[2J"), std::string::npos) << text;
+        // A picture shows as a word, never by its file's name.
+        EXPECT_NE(text.find("[picture]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("IMG"), std::string::npos) << text;
         EXPECT_EQ(text.find("\033[2J"), std::string::npos) << text;
         EXPECT_EQ(text.find("\033]"), std::string::npos) << text;
         for (auto& line : linesOf(text))
             EXPECT_EQ(platform::displayWidth(line), platform::Snapshot::width + 4) << line;
     }
     EXPECT_EQ(plain().find('\033'), std::string::npos);
+    std::string json = platform::snapshotJson();
+    EXPECT_EQ(json.find('\033'), std::string::npos) << json;
+    EXPECT_NE(json.find("\"image\":\"IMG\\u001b[2J.jpg\""), std::string::npos) << json;
 }
 
-// Every picture the app's screens show reads as a glyph or a word in a terminal, never as its file.
+// Every picture the app's screens show reads as a glyph or a word, piped or in a terminal, never as its
+// file; the view tree keeps the file's name.
 TEST_F(SnapshotTest, ATerminalShowsEveryPictureOfThePackageAsAGlyphOrAWord)
 {
     auto page = std::make_shared<UIViewController>();
@@ -282,10 +353,16 @@ TEST_F(SnapshotTest, ATerminalShowsEveryPictureOfThePackageAsAGlyphOrAWord)
     show(page);
     std::string piped = plain();
     std::string shown = terminal();
+    std::string json = platform::snapshotJson();
     for (const char* name : names) {
         std::string stem = std::string(name).substr(0, std::string(name).find('.'));
-        EXPECT_NE(piped.find("[" + stem + "]"), std::string::npos) << "piped snapshots keep the names\n" << piped;
+        EXPECT_EQ(piped.find(stem), std::string::npos) << piped;
         EXPECT_EQ(shown.find(stem), std::string::npos) << shown;
+        EXPECT_NE(json.find(std::string("\"image\":\"") + name + "\""), std::string::npos) << name;
+    }
+    for (auto& [prefix, word] : platform::Snapshot::pictureWords()) {
+        EXPECT_NE(piped.find(word), std::string::npos) << prefix << "\n" << piped;
+        EXPECT_NE(shown.find(word), std::string::npos) << prefix;
     }
 }
 
@@ -314,6 +391,51 @@ TEST_F(SnapshotTest, TheTerminalsScreenFitsTheTerminalKeepsTheDevicesProportions
     EXPECT_GT(tall, boxWidth(platform::Snapshot::renderKeyWindowForTerminal(300, 60)));
     EXPECT_NEAR(double(tall - 4), 98 * 2 * 375.0 / 667, 1) << "inside the borders";
     EXPECT_EQ(boxWidth(platform::Snapshot::renderKeyWindowForTerminal(70, 100)), 70u);
+}
+
+// The glyphs the drawing itself puts on screen take one column in every terminal: none has the
+// East Asian width "ambiguous", which some terminals draw two columns wide.
+TEST(ScreenGlyphs, EveryGlyphOfTheDrawingIsOneColumnInEveryTerminal)
+{
+    std::vector<std::string> glyphs { "\u2591", "\u2713", "\u203a", "\u27f3", "\u21ea", "\u21bb", "..." };
+    for (auto& [prefix, word] : platform::Snapshot::pictureWords())
+        glyphs.emplace_back(word);
+    for (auto& glyph : glyphs) {
+        for (int32_t at = 0; at < int32_t(glyph.size());) {
+            int32_t start = at;
+            UChar32 c = 0;
+            U8_NEXT(reinterpret_cast<const uint8_t*>(glyph.data()), at, int32_t(glyph.size()), c);
+            EXPECT_NE(u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH), U_EA_AMBIGUOUS) << glyph;
+            EXPECT_EQ(platform::displayWidth(glyph.substr(size_t(start), size_t(at - start))), 1u) << glyph;
+        }
+    }
+}
+
+// Colours at the terminal's depth: 24-bit, the nearest of the xterm palette, or none, where a filled
+// cell of a bar is a blank in reverse video all the same.
+TEST(ScreenCanvasColours, EachDepthWritesTheColoursItHasAndABlockAsReverseVideo)
+{
+    platform::ScreenCanvas canvas(4, 1);
+    platform::CellStyle style;
+    style.background = platform::ScreenColour { 255, 255, 255 };
+    canvas.write(
+        0, 0, platform::foregroundEscape(UIColor(229 / 255.0, 214 / 255.0, 23 / 255.0, 1)) + "\u2588\u2591", style, 4);
+    std::string full = canvas.encode(platform::Terminal::Colours::TrueColour);
+    EXPECT_NE(full.find("\033[0;7;38;2;229;214;23;48;2;255;255;255m "), std::string::npos) << full;
+    EXPECT_NE(full.find(";38;2;229;214;23;48;2;255;255;255m\u2591"), std::string::npos) << full;
+    EXPECT_EQ(full.find("\u2588"), std::string::npos) << "the block's width is ambiguous";
+    std::string palette = canvas.encode(platform::Terminal::Colours::Palette256);
+    EXPECT_NE(palette.find("\033[0;7;38;5;184;48;5;231m "), std::string::npos) << palette;
+    std::string none = canvas.encode(platform::Terminal::Colours::None);
+    EXPECT_EQ(none, "\033[0;7m \033[0m\u2591  \033[0m\n") << none;
+
+    struct Nearest {
+        platform::ScreenColour colour;
+        int index;
+    };
+    for (Nearest nearest : { Nearest { { 0, 0, 0 }, 16 }, Nearest { { 255, 255, 255 }, 231 },
+             Nearest { { 255, 0, 0 }, 196 }, Nearest { { 128, 128, 128 }, 244 }, Nearest { { 48, 180, 101 }, 71 } })
+        EXPECT_EQ(nearest.colour.paletteIndex(), nearest.index) << nearest.colour.hex();
 }
 
 }

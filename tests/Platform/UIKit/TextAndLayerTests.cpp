@@ -90,6 +90,18 @@ TEST(Layers, AnAnimationIsKeptUnderItsKeyAndChangesNoProperty)
 class SnapshotOfViews : public testing_support::DeviceFixture {
 protected:
     // The lines between the status bar and the bottom border, without the frame.
+    std::string renderForTerminal(const std::shared_ptr<UIView>& content)
+    {
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+        auto controller = std::make_shared<UIViewController>();
+        controller->view()->addSubview(content);
+        window->setRootViewController(controller);
+        window->setHidden(false);
+        platform::SnapshotStyle style;
+        style.terminal = true;
+        return platform::Snapshot::render(*window, style);
+    }
+
     std::vector<std::string> render(const std::shared_ptr<UIView>& content)
     {
         auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
@@ -136,9 +148,13 @@ TEST_F(SnapshotOfViews, AShownGradientLayerShowsBehindTheViewsContent)
     gradient->setColors({ UIColor(1, 0, 0, 1).CGColor(), UIColor(0, 0, 1, 0.5).CGColor() });
     view->layer()->insertSublayerAtIndex(gradient, 0);
     view->addSubview(label("content", 10));
-    EXPECT_EQ(render(view), (std::vector<std::string> { "(gradient #ff0000 to #0000ff@80)", "content" }));
+    // Plain text has no colours; a terminal draws the gradient behind the view's lines, from its first
+    // colour at the top.
+    EXPECT_EQ(render(view), (std::vector<std::string> { "content" }));
+    EXPECT_NE(renderForTerminal(view).find("48;2;255;0;0"), std::string::npos) << renderForTerminal(view);
     gradient->setOpacity(0);
-    EXPECT_EQ(render(view), (std::vector<std::string> { "content" })) << "a transparent layer shows nothing";
+    EXPECT_EQ(render(view), (std::vector<std::string> { "content" }));
+    EXPECT_EQ(renderForTerminal(view).find("48;2;255;0;0"), std::string::npos) << "a transparent layer shows nothing";
 }
 
 }
