@@ -1,0 +1,27 @@
+# What a clean build costs: docs/BUILDING.md has the measurements behind each choice here.
+
+# lld links the test programs in a fraction of the time ld.bfd takes with their debug information;
+# gold where lld is missing. Both are drop-in for what we link (plug-ins, --no-as-needed, rpaths).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TAMSIO_LINKER_LLD)
+if(TAMSIO_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+else()
+    check_linker_flag(CXX -fuse-ld=gold TAMSIO_LINKER_GOLD)
+    if(TAMSIO_LINKER_GOLD)
+        add_link_options(-fuse-ld=gold)
+    endif()
+endif()
+
+# The test programs' own code: most of a clean build's processor time went into optimising it,
+# although it only drives the libraries (which keep the build type's optimisation). Unoptimised it
+# compiles in about two thirds of the time and steps better in a debugger; NDEBUG stays as it is, so
+# inline code in our headers behaves the same in a test and in a library.
+set(TAMSIO_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O0>)
+
+# Each test program compiles its sources as one translation unit per batch: they share their headers
+# and most template instantiations (gtest's printers and comparisons above all), which otherwise cost
+# every file again.
+function(tamsio_batch_test_sources target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
