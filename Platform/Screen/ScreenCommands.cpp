@@ -274,6 +274,7 @@ void installScreenCommands()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto& commands = HostCommands::shared();
+        HostCommands::Owner owner("screen");
         commands.add("snapshot", "snapshot: print the screen",
             [](const std::vector<std::string>&) {
                 // A terminal shows the screen all the time; typed there, the text comes in a pane over it.
