@@ -28,28 +28,26 @@ namespace {
           "  charging       yes or no (no if not given)\n";
 
     // The file's entries as they stand, so that an edit keeps entries it does not touch exactly as
-    // they are, hand-made ones included. nullopt (with `error`) for a file that is not an accessory list.
-    std::optional<platform::Array> readEntries(std::string& error)
+    // they are, hand-made ones included. A failure for a file that is not an accessory list.
+    platform::Expected<platform::Array> readEntries()
     {
         auto root = platform::readDictionary(Store::path);
         if (root.isMissing())
             return platform::Array {};
         const platform::Value* devices = root ? root->find("devices") : nullptr;
         if (!devices || !devices->isArray()) {
-            error = platform::hostPath(Store::path).string()
-                + " is not an accessory list (a dictionary with a \"devices\" array); it is left as it is";
-            return std::nullopt;
+            return platform::failure(platform::hostPath(Store::path).string()
+                + " is not an accessory list (a dictionary with a \"devices\" array); it is left as it is");
         }
         return *devices->array();
     }
 
-    bool writeEntries(platform::Array entries, std::string& error)
+    platform::Outcome writeEntries(platform::Array entries)
     {
         if (platform::writePropertyListAtomically(
                 Store::path, platform::Dictionary { { "devices", std::move(entries) } }))
-            return true;
-        error = "cannot write " + platform::hostPath(Store::path).string();
-        return false;
+            return {};
+        return platform::failure("cannot write " + platform::hostPath(Store::path).string());
     }
 
     platform::Array::iterator findNamed(platform::Array& entries, const std::string& name)
@@ -59,19 +57,18 @@ namespace {
     }
 
     // FIELD=VALUE words applied in order; the first bad one stops with its reason.
-    bool applyFields(Store::Accessory& accessory, const std::vector<std::string>& words, std::string& error)
+    platform::Outcome applyFields(Store::Accessory& accessory, const std::vector<std::string>& words)
     {
         for (const auto& word : words) {
             auto equals = word.find('=');
-            if (equals == std::string::npos || equals == 0) {
-                error = "\"" + word + "\" is not FIELD=VALUE";
-                return false;
-            }
-            if (!Store::setField(accessory, std::string_view(word).substr(0, equals),
-                    std::string_view(word).substr(equals + 1), error))
-                return false;
+            if (equals == std::string::npos || equals == 0)
+                return platform::failure("\"" + word + "\" is not FIELD=VALUE");
+            if (auto set = Store::setField(
+                    accessory, std::string_view(word).substr(0, equals), std::string_view(word).substr(equals + 1));
+                !set)
+                return set;
         }
-        return true;
+        return {};
     }
 
     std::string flags(const Store::Accessory& accessory)
@@ -133,91 +130,64 @@ int listAccessories(std::ostream& out, std::ostream& err)
     return 0;
 }
 
-int addAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err)
+platform::Outcome addAccessory(const std::string& name, const std::vector<std::string>& fields)
 {
-    std::string error;
-    auto entries = readEntries(error);
-    if (!entries) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
+    auto entries = readEntries();
+    if (!entries)
+        return entries.outcome();
     Store::Accessory accessory;
-    if (!Store::setField(accessory, "name", name, error)) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
+    if (auto named = Store::setField(accessory, "name", name); !named)
+        return named;
     accessory.group = accessory.name;
-    if (!applyFields(accessory, fields, error)) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
-    if (findNamed(*entries, accessory.name) != entries->end()) {
-        err << "error: an accessory named \"" << accessory.name << "\" is already connected; change it with set\n";
-        return 1;
-    }
+    if (auto applied = applyFields(accessory, fields); !applied)
+        return applied;
+    if (findNamed(*entries, accessory.name) != entries->end())
+        return platform::failure(
+            "an accessory named \"" + accessory.name + "\" is already connected; change it with set");
     entries->push_back(Store::toValue(accessory));
-    if (!writeEntries(std::move(*entries), error)) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
-    return 0;
+    return writeEntries(std::move(*entries));
 }
 
-int changeAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err)
+platform::Outcome changeAccessory(const std::string& name, const std::vector<std::string>& fields)
 {
-    std::string error;
-    auto entries = readEntries(error);
-    if (!entries) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
+    auto entries = readEntries();
+    if (!entries)
+        return entries.outcome();
     auto entry = findNamed(*entries, name);
-    if (entry == entries->end()) {
-        err << "error: no accessory named \"" << name << "\"\n";
-        return 1;
-    }
-    auto accessory = Store::fromValue(*entry, error);
-    if (!accessory) {
-        err << "error: the entry of \"" << name << "\" is broken (" << error << "); remove it and add it again\n";
-        return 1;
-    }
-    if (!applyFields(*accessory, fields, error)) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
-    if (auto other = findNamed(*entries, accessory->name); other != entries->end() && other != entry) {
-        err << "error: an accessory named \"" << accessory->name << "\" is already connected\n";
-        return 1;
-    }
+    if (entry == entries->end())
+        return platform::failure("no accessory named \"" + name + "\"");
+    auto accessory = Store::fromValue(*entry);
+    if (!accessory)
+        return platform::failure(
+            "the entry of \"" + name + "\" is broken (" + accessory.error() + "); remove it and add it again");
+    if (auto applied = applyFields(*accessory, fields); !applied)
+        return applied;
+    if (auto other = findNamed(*entries, accessory->name); other != entries->end() && other != entry)
+        return platform::failure("an accessory named \"" + accessory->name + "\" is already connected");
     *entry = Store::toValue(*accessory);
-    if (!writeEntries(std::move(*entries), error)) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
-    return 0;
+    return writeEntries(std::move(*entries));
 }
 
-int removeAccessories(const std::vector<std::string>& names, std::ostream& err)
+platform::Outcome removeAccessories(const std::vector<std::string>& names)
 {
-    std::string error;
-    auto entries = readEntries(error);
-    if (!entries) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
+    auto entries = readEntries();
+    if (!entries)
+        return entries.outcome();
     for (const auto& name : names) {
         auto entry = findNamed(*entries, name);
-        if (entry == entries->end()) {
-            err << "error: no accessory named \"" << name << "\"\n";
-            return 1;
-        }
+        if (entry == entries->end())
+            return platform::failure("no accessory named \"" + name + "\"");
         entries->erase(entry);
     }
-    if (!writeEntries(std::move(*entries), error)) {
-        err << "error: " << error << "\n";
-        return 1;
-    }
-    return 0;
+    return writeEntries(std::move(*entries));
+}
+
+int exitStatus(const platform::Outcome& outcome, std::ostream& err)
+{
+    if (outcome)
+        return 0;
+    err << "error: " << outcome.error() << "\n";
+    return 1;
 }
 
 void registerAccessoriesCommand()
@@ -243,11 +213,11 @@ void registerAccessoriesCommand()
             remove->add_option("NAME", *names, "their names")->required();
             return [add, set, remove, name, names, fields] {
                 if (add->parsed())
-                    return addAccessory(*name, *fields, std::cerr);
+                    return exitStatus(addAccessory(*name, *fields), std::cerr);
                 if (set->parsed())
-                    return changeAccessory(*name, *fields, std::cerr);
+                    return exitStatus(changeAccessory(*name, *fields), std::cerr);
                 if (remove->parsed())
-                    return removeAccessories(*names, std::cerr);
+                    return exitStatus(removeAccessories(*names), std::cerr);
                 return listAccessories(std::cout, std::cerr);
             };
         });

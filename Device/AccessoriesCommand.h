@@ -8,6 +8,8 @@
 //     tamsio-device accessories set "Apple Watch" percentCharge=75
 //     tamsio-device accessories remove "Apple Watch"
 
+#include <Base/Failure.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,12 +18,15 @@ namespace device {
 
 void registerAccessoriesCommand();
 
-// What the subcommands do, writing to the streams given; each returns the exit status, 0 or 1 for an
-// error (which `err` explains and after which the list is unchanged). `fields` are FIELD=VALUE words.
+// What the subcommands do. The list writes to the streams given (its warnings to `err`) and returns
+// the exit status. A change is done or fails with its reason, after which the list is unchanged;
+// `fields` are FIELD=VALUE words.
 int listAccessories(std::ostream& out, std::ostream& err);
-int addAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err);
-int changeAccessory(const std::string& name, const std::vector<std::string>& fields, std::ostream& err);
+platform::Outcome addAccessory(const std::string& name, const std::vector<std::string>& fields);
+platform::Outcome changeAccessory(const std::string& name, const std::vector<std::string>& fields);
 // All names must be connected, or nothing is removed.
-int removeAccessories(const std::vector<std::string>& names, std::ostream& err);
+platform::Outcome removeAccessories(const std::vector<std::string>& names);
+// 0 when done; 1 after "error: REASON" on `err`.
+int exitStatus(const platform::Outcome&, std::ostream& err);
 
 }

@@ -102,9 +102,8 @@ namespace {
         return [&file, show, words] {
             if (show->parsed())
                 return showPropertyList(file.devicePath);
-            std::string error;
-            if (!editHardwareFile(file, *words, error)) {
-                std::cerr << "error: " << error << "\n";
+            if (auto edited = editHardwareFile(file, *words); !edited) {
+                std::cerr << "error: " << edited.error() << "\n";
                 return 1;
             }
             // Running programs keep the settings they read until told, as the platform's keep the locale.

@@ -189,32 +189,28 @@ std::string kindName(ValueKind kind)
     return "?";
 }
 
-std::optional<platform::Value> valueOfKind(ValueKind kind, std::string_view text, std::string& error)
+platform::Expected<platform::Value> valueOfKind(ValueKind kind, std::string_view text)
 {
     switch (kind) {
     case ValueKind::Boolean:
         if (auto value = booleanOf(text))
             return platform::Value(*value);
-        error = "takes true or false (yes/no, on/off, 1/0), not " + quoted(text);
-        return std::nullopt;
+        return platform::failure("takes true or false (yes/no, on/off, 1/0), not " + quoted(text));
     case ValueKind::Integer:
         if (auto value = integerOf(text))
             return platform::Value(*value);
-        error = "takes a whole number, not " + quoted(text);
-        return std::nullopt;
+        return platform::failure("takes a whole number, not " + quoted(text));
     case ValueKind::Number:
         if (auto value = integerOf(text))
             return platform::Value(*value);
         if (auto value = numberOf(text))
             return platform::Value(*value);
-        error = "takes a number, not " + quoted(text);
-        return std::nullopt;
+        return platform::failure("takes a number, not " + quoted(text));
     case ValueKind::Text:
         return platform::Value(unquoted(text));
     case ValueKind::TextList: {
         if (text.size() < 2 || text.front() != '[' || text.back() != ']') {
-            error = "takes a list such as [a,b], not " + quoted(text);
-            return std::nullopt;
+            return platform::failure("takes a list such as [a,b], not " + quoted(text));
         }
         platform::Array items;
         std::string_view list = text.substr(1, text.size() - 2);
@@ -229,14 +225,12 @@ std::optional<platform::Value> valueOfKind(ValueKind kind, std::string_view text
     }
     case ValueKind::Json:
         if (auto value = platform::parseJson(text); value && (value->isArray() || value->isDictionary()))
-            return value;
-        error = "takes JSON (an array or an object), not " + quoted(text);
-        return std::nullopt;
+            return *value;
+        return platform::failure("takes JSON (an array or an object), not " + quoted(text));
     case ValueKind::Dictionary:
-        error = "is a dictionary: set its entries with KEY.ENTRY=VALUE, or remove it with KEY=";
-        return std::nullopt;
+        return platform::failure("is a dictionary: set its entries with KEY.ENTRY=VALUE, or remove it with KEY=");
     }
-    return std::nullopt;
+    return platform::failure("is of no kind known");
 }
 
 platform::Value HardwareFile::defaults() const

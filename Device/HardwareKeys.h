@@ -8,6 +8,7 @@
 //
 // Keys of nested dictionaries are written with dots: "BatteryData.CycleCount".
 
+#include <Base/Failure.h>
 #include <Base/Value.h>
 
 #include <functional>
@@ -62,8 +63,9 @@ const HardwareFile& accessoriesFile();
 // The files init lays out, each where there is none yet.
 std::vector<const HardwareFile*> hardwareFiles();
 
-// The value `text` gives for a key of `kind`; nullopt and the reason when it gives none.
-std::optional<platform::Value> valueOfKind(ValueKind kind, std::string_view text, std::string& error);
+// The value `text` gives for a key of `kind`, or a failure whose reason follows the key's name
+// ("takes a whole number, not ...").
+platform::Expected<platform::Value> valueOfKind(ValueKind kind, std::string_view text);
 std::string kindName(ValueKind);
 
 }

@@ -23,7 +23,10 @@ bool prepareHostProcess(const std::string& bundlePath, const std::string& identi
     std::string info = bundlePath + "/Info.plist";
     if (!platform::readDictionary(info)) {
         platform::createDirectories(bundlePath);
-        platform::writePropertyListAtomically(info, platform::Dictionary { { "CFBundleIdentifier", identifier } });
+        // Only the host's own bundle identifier lives there; a host on a device it cannot write to
+        // still runs, and every command that writes says so itself.
+        platform::writePropertyListAtomically(info, platform::Dictionary { { "CFBundleIdentifier", identifier } })
+            .ignoreFailure();
     }
     NSBundle::setMainBundle(std::make_shared<NSBundle>(bundlePath));
 
@@ -36,11 +39,10 @@ void addServeCommand(platform::HostCommands& commands)
 {
     commands.add("serve", "serve N: serve notifications for N real seconds (at most 1h)",
         [](const std::vector<std::string>& arguments) {
-            std::string error;
             auto seconds
-                = arguments.empty() ? std::optional<double>(1.0) : platform::parseDuration(arguments[0], 3600, error);
+                = arguments.empty() ? platform::Expected<double>(1.0) : platform::parseDuration(arguments[0], 3600);
             if (!seconds)
-                return platform::HostCommands::shared().fail("serve: " + error);
+                return platform::HostCommands::shared().fail("serve: " + seconds.error());
             platform::RunLoop::main().runUntil([] { return false; }, *seconds);
         },
         { 0, 1 });

@@ -39,58 +39,46 @@ std::optional<PropertyAssignment> parseAssignment(std::string_view word)
     return PropertyAssignment { std::string(word.substr(0, equals)), std::string(word.substr(equals + 1)) };
 }
 
-bool editHardwareFile(const HardwareFile& file, const std::vector<std::string>& words, std::string& error)
+platform::Outcome editHardwareFile(const HardwareFile& file, const std::vector<std::string>& words)
 {
     std::vector<std::pair<std::string, std::optional<platform::Value>>> edits;
     for (const auto& word : words) {
         auto assignment = parseAssignment(word);
-        if (!assignment) {
-            error = "not a KEY=VALUE assignment: \"" + word + "\"";
-            return false;
-        }
+        if (!assignment)
+            return platform::failure("not a KEY=VALUE assignment: \"" + word + "\"");
         const HardwareKey* key = file.key(assignment->key);
         if (!key) {
-            error = "the " + file.command + " has no key \"" + assignment->key + "\"; its keys are:\n" + file.keyList();
-            if (!error.empty() && error.back() == '\n')
-                error.pop_back();
-            return false;
+            std::string keys = file.keyList();
+            if (!keys.empty() && keys.back() == '\n')
+                keys.pop_back();
+            return platform::failure(
+                "the " + file.command + " has no key \"" + assignment->key + "\"; its keys are:\n" + keys);
         }
         if (assignment->text.empty()) {
             edits.emplace_back(key->name, std::nullopt);
             continue;
         }
-        std::string why;
-        auto value = valueOfKind(key->kind, assignment->text, why);
-        if (value && key->check) {
-            if (auto refused = key->check(*value)) {
-                value.reset();
-                why = *refused + ", not \"" + assignment->text + "\"";
-            }
+        auto value = valueOfKind(key->kind, assignment->text);
+        if (!value)
+            return platform::failure(key->name + " " + value.error());
+        if (key->check) {
+            if (auto refused = key->check(*value))
+                return platform::failure(key->name + " " + *refused + ", not \"" + assignment->text + "\"");
         }
-        if (!value) {
-            error = key->name + " " + why;
-            return false;
-        }
-        edits.emplace_back(key->name, std::move(value));
+        edits.emplace_back(key->name, std::move(*value));
     }
     auto path = platform::hostPath(file.devicePath).string();
-    if (!platform::fileExists(file.devicePath)) {
-        error = path + " does not exist (lay the device out with init first)";
-        return false;
-    }
+    if (!platform::fileExists(file.devicePath))
+        return platform::failure(path + " does not exist (lay the device out with init first)");
     auto dictionary = platform::readDictionary(file.devicePath);
-    if (!dictionary) {
-        error = path + " is not a readable property-list dictionary; it was left unchanged";
-        return false;
-    }
+    if (!dictionary)
+        return platform::failure(path + " is not a readable property-list dictionary; it was left unchanged");
     platform::Value edited = std::move(*dictionary);
     for (auto& [key, value] : edits)
         assign(edited, key, std::move(value));
-    if (!platform::writePropertyListAtomically(file.devicePath, edited)) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    if (!platform::writePropertyListAtomically(file.devicePath, edited))
+        return platform::failure("cannot write " + path);
+    return {};
 }
 
 }

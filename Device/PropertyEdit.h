@@ -33,7 +33,7 @@ std::optional<PropertyAssignment> parseAssignment(std::string_view word);
 // Applies the assignments to the file and writes it atomically. Nothing is written when a word is no
 // assignment, names a key the file does not know or gives a value of the wrong kind, or when the file
 // is missing or not a readable dictionary (a broken file stays as it is for its owner to look at);
-// `error` then says why.
-bool editHardwareFile(const HardwareFile&, const std::vector<std::string>& words, std::string& error);
+// the failure then says why.
+platform::Outcome editHardwareFile(const HardwareFile&, const std::vector<std::string>& words);
 
 }

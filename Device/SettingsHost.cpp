@@ -142,8 +142,8 @@ namespace {
     }
 
     // The value `text` gives the row, by the row's kind: a switch takes on/off (true/false, yes/no,
-    // 1/0), a list one of its values or titles. nullopt and the reason when it gives none.
-    std::optional<platform::Value> rowValue(PSSpecifier& row, const std::string& text, std::string& error)
+    // 1/0), a list one of its values or titles; a failure with the reason when it gives none.
+    platform::Expected<platform::Value> rowValue(PSSpecifier& row, const std::string& text)
     {
         std::string lower = text;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -152,8 +152,7 @@ namespace {
                 return platform::Value(true);
             if (lower == "off" || lower == "false" || lower == "no" || lower == "0")
                 return platform::Value(false);
-            error = rowName(row) + " is a switch: on or off, not \"" + text + "\"";
-            return std::nullopt;
+            return platform::failure(rowName(row) + " is a switch: on or off, not \"" + text + "\"");
         }
         if (const platform::Array* values = row.propertyForKey("validValues").array()) {
             std::string choices;
@@ -166,11 +165,10 @@ namespace {
                     return value;
                 choices += "\n  " + value.stringValue() + (title.empty() ? "" : " (" + title + ")");
             }
-            error = "\"" + text + "\" is not a choice of " + rowName(row) + "; its choices are:" + choices;
-            return std::nullopt;
+            return platform::failure(
+                "\"" + text + "\" is not a choice of " + rowName(row) + "; its choices are:" + choices);
         }
-        error = rowName(row) + " cannot be set";
-        return std::nullopt;
+        return platform::failure(rowName(row) + " cannot be set");
     }
 
     // What Tab offers for set: the rows' keys, then a switch's on/off or a list's values and titles.
@@ -203,10 +201,9 @@ namespace {
             return commands().fail("set: no row \"" + arguments[0] + "\" (rows lists them)");
         if (row->propertyForKey("key").isNull())
             return commands().fail("set: " + arguments[0] + " is not a setting");
-        std::string error;
-        auto value = rowValue(*row, arguments[1], error);
+        auto value = rowValue(*row, arguments[1]);
         if (!value)
-            return commands().fail("set: " + error);
+            return commands().fail("set: " + value.error());
         platform::Value before = s_pane->valueOfSpecifier(*row);
         s_pane->setValueOfSpecifier(*value, *row);
         // The pane does not look at its writes; the owner must hear that the setting did not stick
@@ -243,9 +240,9 @@ namespace {
                 platform::terminalSafeText(*path).c_str());
             return nullptr;
         }
-        if (std::string error; !platform::openDeviceLibrary(*path + "/" + executable, RTLD_NOW | RTLD_GLOBAL, error)) {
+        if (auto opened = platform::openDeviceLibrary(*path + "/" + executable, RTLD_NOW | RTLD_GLOBAL); !opened) {
             std::fprintf(stderr, "Settings: cannot load %s: %s\n", platform::terminalSafeText(*path).c_str(),
-                platform::terminalSafeText(error).c_str());
+                platform::terminalSafeText(opened.error()).c_str());
             return nullptr;
         }
         return platform::makeListController(principal);
@@ -265,9 +262,12 @@ namespace {
         commands.addKey("\033[5~", "scroll up", "Page Up: the rows above");
     }
 
+    // The host's own commands. `press` and `alert` mean the pane's rows and alerts here, so this host
+    // never installs the screen's commands, whose `press` and `alert` mean buttons on screen.
     void registerCommands()
     {
         auto& commands = platform::HostCommands::shared();
+        platform::HostCommands::Owner owner("Settings");
         commands.add("rows", "rows: show the pane's rows, the name each is set or pressed by, and their values",
             [](auto&) {
                 std::string text = rowsText();
@@ -293,36 +293,27 @@ namespace {
                     return commands.fail("alert: no alert on screen");
                 // Copied: the action may present the next alert, which grows the pane's list.
                 PSAlert alert = s_pane->presentedAlerts()[*s_openAlert];
-                std::string error;
-                auto number = platform::parseInteger(arguments[0], 1, long(alert.actions.size()), error);
+                auto number = platform::parseInteger(arguments[0], 1, long(alert.actions.size()));
                 if (!number)
-                    return commands.fail("alert: no such action: " + error);
+                    return commands.fail("alert: no such action: " + number.error());
                 s_openAlert.reset();
                 if (auto& handler = alert.actions[size_t(*number - 1)].handler)
                     handler();
                 showPresentations();
             },
             { 1, 1 });
-        commands.add("mail", "mail send|cancel: finish the mail sheet on screen",
-            [](const std::vector<std::string>& arguments) {
-                auto& commands = platform::HostCommands::shared();
-                if (arguments[0] != "send" && arguments[0] != "cancel")
-                    return commands.failUsage("mail");
-                auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(s_pane->presentedViewController());
-                if (!mail)
-                    return commands.fail("mail: no mail sheet on screen");
-                mail->finishWithResult(
-                    arguments[0] == "send" ? MFMailComposeResult::Sent : MFMailComposeResult::Cancelled);
-                commands.say(s_pane->presentedViewController() ? "Mail: still shown" : "Mail: closed");
-                s_sheetShown = s_pane->presentedViewController();
-            },
-            { 1, 1 });
+        // `mail` is the mail sheet's command; the host only says what is on screen after it.
+        MFMailComposeViewController::installCommand();
+        MFMailComposeViewController::setCommandReply([](MFMailComposeViewController&, MFMailComposeResult) {
+            platform::HostCommands::shared().say(
+                s_pane->presentedViewController() ? "Mail: still shown" : "Mail: closed");
+            s_sheetShown = s_pane->presentedViewController();
+        });
         commands.add("rotate", "rotate N: turn the device to orientation N (1 portrait ... 6 face down)",
             [](const std::vector<std::string>& arguments) {
-                std::string error;
-                auto value = platform::parseInteger(arguments[0], 0, 6, error);
+                auto value = platform::parseInteger(arguments[0], 0, 6);
                 if (!value)
-                    return platform::HostCommands::shared().fail("rotate: " + error);
+                    return platform::HostCommands::shared().fail("rotate: " + value.error());
                 platform::turnDevice(*s_pane, UIDeviceOrientation(*value));
             },
             { 1, 1 });

@@ -509,7 +509,7 @@ void WebService::setRequestObserver(std::function<void(const WebServiceRequest&)
     m_server->observer = std::move(observer);
 }
 
-bool WebService::start(const std::string& address, int port, std::string& error)
+platform::Outcome WebService::start(const std::string& address, int port)
 {
     BIO* certificateText = BIO_new_mem_buf(
         m_server->certificate.certificatePEM.data(), int(m_server->certificate.certificatePEM.size()));
@@ -524,9 +524,8 @@ bool WebService::start(const std::string& address, int port, std::string& error)
     X509_free(certificate);
     EVP_PKEY_free(key);
     if (!m_server->https || !m_server->https->is_valid()) {
-        error = "the server's certificate or key cannot be used";
         m_server->https.reset();
-        return false;
+        return platform::failure("the server's certificate or key cannot be used");
     }
 
     Server* server = m_server.get();
@@ -567,16 +566,16 @@ bool WebService::start(const std::string& address, int port, std::string& error)
         m_port = port;
     }
     if (m_port <= 0) {
-        error = "cannot listen on " + address + (port ? ":" + std::to_string(port) : std::string()) + ": "
+        std::string reason = "cannot listen on " + address + (port ? ":" + std::to_string(port) : std::string()) + ": "
             + std::strerror(errno);
         m_port = 0;
         m_server->https.reset();
-        return false;
+        return platform::failure(std::move(reason));
     }
     m_server->thread = std::thread([&https] { https.listen_after_bind(); });
     while (!https.is_running())
         std::this_thread::yield();
-    return true;
+    return {};
 }
 
 void WebService::stop()

@@ -20,6 +20,7 @@
 
 #include "CertificateAuthority.h"
 
+#include <Base/Failure.h>
 #include <Base/FormEncoding.h>
 
 #include <functional>
@@ -85,9 +86,8 @@ public:
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
 
-    // Serves on `address`:`port` (0: a free port) from a thread of its own; false with `error` set
-    // when it cannot.
-    bool start(const std::string& address, int port, std::string& error);
+    // Serves on `address`:`port` (0: a free port) from a thread of its own, or fails saying why.
+    platform::Outcome start(const std::string& address, int port);
     // Bodies longer than this are refused with status 413 (before start; kWebServiceMaximumBodyLength
     // unless set).
     void setMaximumBodyLength(size_t);

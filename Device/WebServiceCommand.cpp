@@ -51,9 +51,8 @@ namespace {
                 platform::terminalSafeText(request.path).c_str(), request.status);
             std::fflush(stdout);
         });
-        std::string error;
-        if (!service.start("127.0.0.1", wanted, error)) {
-            std::cerr << "error: " << error << "\n";
+        if (auto started = service.start("127.0.0.1", wanted); !started) {
+            std::cerr << "error: " << started.error() << "\n";
             return 1;
         }
         if (!pointHostNamesAt(names, service.port())) {

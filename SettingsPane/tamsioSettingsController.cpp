@@ -67,8 +67,10 @@ tamsioSettingsController::tamsioSettingsController()
         else if (isStatusItemSettingsKey(key) && !present->isNumber())
             settings.set(key, present->intValue());
     }
+    // Filling in the defaults is a courtesy to the file's readers: the tweak assumes the same ones for
+    // a missing key, so a file that cannot be written reads the same.
     if (stored)
-        platform::writePropertyListAtomically(kSettingsFilePath, settings);
+        platform::writePropertyListAtomically(kSettingsFilePath, settings).ignoreFailure();
 
     registerSetter("setTemperatureUnit:specifier:", [this](auto& value, auto& row) { setTemperatureUnit(value, row); });
     registerSetter("setPreferences:specifier:", [this](auto& value, auto& row) { setPreferences(value, row); });
@@ -105,7 +107,9 @@ void tamsioSettingsController::setPreferenceValue(const platform::Value& value, 
         return;
     std::string key = specifier.propertyForKey("key").stringValue();
     settings->set(key, value);
-    platform::writePropertyListAtomically(kSettingsFilePath, *settings);
+    // The pane has no place to report a setting it could not save; its rows show what is stored the
+    // next time they are read, as the system's own panes do.
+    platform::writePropertyListAtomically(kSettingsFilePath, *settings).ignoreFailure();
     if (!announcesChanges(key))
         return;
     std::string notification = specifier.propertyForKey("PostNotification").stringValue();

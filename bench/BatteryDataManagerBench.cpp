@@ -17,11 +17,21 @@
 #include <Foundation/NSUserDefaults.h>
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <plist/plist.h>
 
 namespace {
+
+// A benchmark on a device that could not be laid out would measure nothing: stop at once.
+void mustWrite(platform::Outcome written)
+{
+    if (!written) {
+        std::fprintf(stderr, "cannot lay out the benchmark's device: %s\n", written.error().c_str());
+        std::abort();
+    }
+}
 
 using platform::Dictionary;
 using platform::Value;
@@ -39,21 +49,21 @@ public:
         platform::createDirectories("/var/mobile/Library/Preferences");
         platform::createDirectories("/.device/registry");
         platform::createDirectories("/Applications/Tamsio_Ruzuz.app/en.lproj");
-        platform::writePropertyListAtomically("/.device/device.plist",
+        mustWrite(platform::writePropertyListAtomically("/.device/device.plist",
             Value(Dictionary { { "locale", "en_US" }, { "timeZone", "Europe/Berlin" }, { "model", "iPhone10,3" },
-                { "systemVersion", "13.3" }, { "idiom", "phone" } }));
-        platform::writePropertyListAtomically("/.device/registry/IOPMPowerSource.plist",
+                { "systemVersion", "13.3" }, { "idiom", "phone" } })));
+        mustWrite(platform::writePropertyListAtomically("/.device/registry/IOPMPowerSource.plist",
             Value(Dictionary { { "DesignCapacity", 2716 }, { "AppleRawCurrentCapacity", 1350 },
                 { "AppleRawMaxCapacity", 2700 }, { "CurrentCapacity", 50 }, { "Amperage", -250 },
                 { "InstantAmperage", -345 }, { "Temperature", 2950 }, { "CycleCount", 412 }, { "Voltage", 3870 },
                 { "Serial", "F5D8123ABCD" }, { "FullyCharged", false }, { "IsCharging", false },
-                { "ExternalConnected", false }, { "UpdateTime", 1699999990 } }));
-        platform::writePropertyListAtomically("/Applications/Tamsio_Ruzuz.app/Info.plist",
+                { "ExternalConnected", false }, { "UpdateTime", 1699999990 } })));
+        mustWrite(platform::writePropertyListAtomically("/Applications/Tamsio_Ruzuz.app/Info.plist",
             Value(Dictionary {
-                { "CFBundleIdentifier", "com.kelvanoria.Tamsio" }, { "CFBundleShortVersionString", "2.4.1" } }));
-        platform::writeFileAtomically("/Applications/Tamsio_Ruzuz.app/en.lproj/Localizable.strings",
+                { "CFBundleIdentifier", "com.kelvanoria.Tamsio" }, { "CFBundleShortVersionString", "2.4.1" } })));
+        mustWrite(platform::writeFileAtomically("/Applications/Tamsio_Ruzuz.app/en.lproj/Localizable.strings",
             "\"fullyCharged\" = \"Fully charged\";\n\"chargerActive\" = \"Charging\";\n\"WearLevel2\" = \"Very "
-            "good\";\n");
+            "good\";\n"));
         NSBundle::setMainBundle(std::make_shared<NSBundle>("/Applications/Tamsio_Ruzuz.app"));
         NSUserDefaults::resetStandardUserDefaults();
         BatteryDataManager::resetSharedInstanceForTesting();
@@ -83,7 +93,7 @@ public:
             history[platform::stringWithFormat("%02d.%02d.%04d", day, month, year)]
                 = Value(Dictionary { { "mC", "2698.42" }, { "dC", "2716" }, { "cy", "411" }, { "count", "37" } });
         }
-        platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(history)));
+        mustWrite(platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(history))));
     }
 
 private:

@@ -21,6 +21,15 @@
 
 namespace {
 
+// A benchmark on a device that could not be laid out would measure nothing: stop at once.
+void mustWrite(platform::Outcome written)
+{
+    if (!written) {
+        std::fprintf(stderr, "cannot lay out the benchmark's device: %s\n", written.error().c_str());
+        std::abort();
+    }
+}
+
 std::atomic<uint64_t> s_allocations { 0 };
 
 }
@@ -54,8 +63,8 @@ public:
         m_root = ::mkdtemp(pattern.data());
         platform::setDeviceRoot(m_root);
         platform::createDirectories("/.device");
-        platform::writePropertyListAtomically(platform::DeviceSettings::path,
-            platform::Value(platform::Dictionary { { "locale", "de_DE" }, { "systemVersion", "13.3" } }));
+        mustWrite(platform::writePropertyListAtomically(platform::DeviceSettings::path,
+            platform::Value(platform::Dictionary { { "locale", "de_DE" }, { "systemVersion", "13.3" } })));
         platform::DeviceSettings::readOnlyWhenChanged();
     }
     ~Device()

@@ -119,36 +119,50 @@ namespace {
         return false;
     }
 
+    // Why a step of a write failed, from the errno it left.
+    Failure writeFailure(const char* step, int error)
+    {
+        return failure(std::string(step) + ": " + std::strerror(error));
+    }
+
     // Writes beside the target, flushes when durable and moves it into place; the stamp is that of the
     // file moved into place.
-    std::optional<FileStamp> writeAtomically(std::string_view devicePath, std::string_view bytes)
+    Expected<FileStamp> writeAtomically(std::string_view devicePath, std::string_view bytes)
     {
         auto target = hostPath(devicePath);
         std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
         int fd = ::mkstemp(temporary.data());
         if (fd < 0)
-            return std::nullopt;
+            return writeFailure("cannot create a file beside it", errno);
         size_t written = 0;
         while (written < bytes.size()) {
             ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
             if (n <= 0) {
+                int error = n < 0 ? errno : EIO;
                 ::close(fd);
                 ::unlink(temporary.c_str());
-                return std::nullopt;
+                return writeFailure("cannot write", error);
             }
             written += size_t(n);
         }
         ::fchmod(fd, 0644);
         struct stat status { };
         bool flushed = !s_durableWrites.load(std::memory_order_relaxed) || ::fsync(fd) == 0;
+        int flushError = flushed ? 0 : errno;
         bool stamped = ::fstat(fd, &status) == 0;
-        if (::close(fd) != 0 || !flushed || !stamped) {
+        int stampError = stamped ? 0 : errno;
+        bool closed = ::close(fd) == 0;
+        int closeError = closed ? 0 : errno;
+        if (!closed || !flushed || !stamped) {
             ::unlink(temporary.c_str());
-            return std::nullopt;
+            return !flushed
+                ? writeFailure("cannot flush", flushError)
+                : writeFailure(!stamped ? "cannot stat" : "cannot close", !stamped ? stampError : closeError);
         }
         if (!moveIntoPlace(temporary, target)) {
+            int error = errno;
             ::unlink(temporary.c_str());
-            return std::nullopt;
+            return writeFailure("cannot put it in place", error);
         }
         fileStep(FileStep::DidRenameIntoPlace, devicePath);
         removeStaleTemporaries(target);
@@ -243,12 +257,12 @@ ReadResult<std::string> readFile(std::string_view devicePath)
     return bytes;
 }
 
-bool writeFileAtomically(std::string_view devicePath, std::string_view bytes)
+Outcome writeFileAtomically(std::string_view devicePath, std::string_view bytes)
 {
-    return writeAtomically(devicePath, bytes).has_value();
+    return writeAtomically(devicePath, bytes).outcome();
 }
 
-std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath, std::string_view bytes)
+Expected<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath, std::string_view bytes)
 {
     return writeAtomically(devicePath, bytes);
 }

@@ -5,6 +5,7 @@
 // under the root here. The root comes from setDeviceRoot(), else TAMSIO_DEVICE_ROOT, else the
 // default device in the user's data folder.
 
+#include "Failure.h"
 #include "FileStamp.h"
 #include "ReadResult.h"
 
@@ -38,12 +39,13 @@ bool isDirectory(std::string_view devicePath);
 ReadResult<std::string> readFile(std::string_view devicePath);
 // Writes beside the target (".NAME.XXXXXX"), flushes it to disk when writes are durable, and renames
 // over it, so a reader never sees half a file. Temporary files of that pattern that a killed writer
-// left behind are removed once they are older than any write could take.
-bool writeFileAtomically(std::string_view devicePath, std::string_view bytes);
+// left behind are removed once they are older than any write could take. A failure says which step
+// failed and why.
+Outcome writeFileAtomically(std::string_view devicePath, std::string_view bytes);
 // The same, giving the stamp of the file written. It is taken from that file before the rename: once
 // ours is in place another writer may rename its own over it, and that one's stamp must not pass for
-// ours. nullopt when nothing was written.
-std::optional<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath, std::string_view bytes);
+// ours. A failure when nothing was written.
+Expected<FileStamp> writeFileAtomicallyStamped(std::string_view devicePath, std::string_view bytes);
 // Whether an atomic write flushes its file to disk before the rename. The rename alone keeps a file
 // whole when its writer is killed; the flush also keeps it through a power loss of the machine, which
 // costs a wait on the disk at every write. On unless a program turns it off (the hosts do for a

@@ -447,7 +447,7 @@ ReadResult<Value> readDictionary(std::string_view devicePath)
     return value;
 }
 
-bool writePropertyListAtomically(std::string_view devicePath, const Value& value)
+Outcome writePropertyListAtomically(std::string_view devicePath, const Value& value)
 {
     return writeFileAtomically(devicePath, propertyListBytes(value));
 }

@@ -5,6 +5,7 @@
 // "unreadable" for anything else: truncated or malformed text, a NUL inside a string or key, nesting
 // deeper than kMaximumNesting. Callers that need a dictionary ask readDictionary.
 
+#include "Failure.h"
 #include "ReadResult.h"
 #include "Value.h"
 
@@ -27,6 +28,6 @@ std::string propertyListXml(const Value&);
 ReadResult<Value> readPropertyList(std::string_view devicePath);
 // The file's root when it is a dictionary; any other root is unreadable.
 ReadResult<Value> readDictionary(std::string_view devicePath);
-bool writePropertyListAtomically(std::string_view devicePath, const Value&);
+Outcome writePropertyListAtomically(std::string_view devicePath, const Value&);
 
 }

@@ -22,7 +22,7 @@ namespace platform {
 
 enum class ReadFailure { Missing, Unreadable };
 
-template <typename T> class ReadResult {
+template <typename T> class [[nodiscard]] ReadResult {
 public:
     ReadResult(T value)
         : m_state(std::move(value))

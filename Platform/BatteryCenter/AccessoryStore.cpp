@@ -37,37 +37,34 @@ const std::vector<std::string>& fieldNames()
     return s_names;
 }
 
-bool setField(Accessory& accessory, std::string_view field, std::string_view text, std::string& error)
+Outcome setField(Accessory& accessory, std::string_view field, std::string_view text)
 {
     if (field == "name" || field == "group") {
         if (field == "name" && text.empty()) {
-            error = "name: an accessory needs a name";
-            return false;
+            return failure("name: an accessory needs a name");
         }
         (field == "name" ? accessory.name : accessory.group) = std::string(text);
-        return true;
+        return {};
     }
     if (field == "percentCharge") {
         long long percent = 0;
         auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), percent);
         if (result != std::errc() || end != text.data() + text.size() || percent < 0 || percent > 100) {
-            error = "percentCharge: \"" + std::string(text) + "\" is not a whole number from 0 to 100";
-            return false;
+            return failure("percentCharge: \"" + std::string(text) + "\" is not a whole number from 0 to 100");
         }
         accessory.percentCharge = percent;
-        return true;
+        return {};
     }
     if (field == "internal" || field == "charging") {
         auto value = booleanOf(text);
         if (!value) {
-            error = std::string(field) + ": \"" + std::string(text) + "\" is not yes or no";
-            return false;
+            return failure(std::string(field) + ": \"" + std::string(text) + "\" is not yes or no");
         }
         (field == "internal" ? accessory.internal : accessory.charging) = *value;
-        return true;
+        return {};
     }
-    error = "unknown field \"" + std::string(field) + "\" (fields: name, group, percentCharge, internal, charging)";
-    return false;
+    return failure(
+        "unknown field \"" + std::string(field) + "\" (fields: name, group, percentCharge, internal, charging)");
 }
 
 Value toValue(const Accessory& accessory)
@@ -81,39 +78,34 @@ Value toValue(const Accessory& accessory)
     };
 }
 
-std::optional<Accessory> fromValue(const Value& entry, std::string& error)
+Expected<Accessory> fromValue(const Value& entry)
 {
     if (!entry.isDictionary()) {
-        error = "an entry is not a dictionary";
-        return std::nullopt;
+        return failure("an entry is not a dictionary");
     }
     const Value& name = entry["name"];
     if (!name.isString() || name.string()->empty()) {
-        error = "an entry has no name";
-        return std::nullopt;
+        return failure("an entry has no name");
     }
     Accessory accessory;
     accessory.name = *name.string();
     accessory.group = accessory.name;
     if (auto* group = entry.find("group")) {
         if (!group->isString()) {
-            error = accessory.name + ": group is not text";
-            return std::nullopt;
+            return failure(accessory.name + ": group is not text");
         }
         accessory.group = *group->string();
     }
     if (auto* percent = entry.find("percentCharge")) {
         if (!percent->isInteger()) {
-            error = accessory.name + ": percentCharge is not a whole number";
-            return std::nullopt;
+            return failure(accessory.name + ": percentCharge is not a whole number");
         }
         accessory.percentCharge = percent->longLongValue();
     }
     for (auto [key, slot] : { std::pair { "internal", &accessory.internal }, { "charging", &accessory.charging } }) {
         if (auto* flag = entry.find(key)) {
             if (!flag->isBool()) {
-                error = accessory.name + ": " + key + " is not a boolean";
-                return std::nullopt;
+                return failure(accessory.name + ": " + key + " is not a boolean");
             }
             *slot = flag->boolValue();
         }
@@ -133,16 +125,15 @@ Listing read()
         return listing;
     }
     for (const auto& entry : *devices->array()) {
-        std::string problem;
-        if (auto accessory = fromValue(entry, problem))
+        if (auto accessory = fromValue(entry))
             listing.devices.push_back(std::move(*accessory));
         else
-            listing.problems.push_back(std::move(problem));
+            listing.problems.push_back(accessory.error());
     }
     return listing;
 }
 
-bool write(const std::vector<Accessory>& accessories)
+Outcome write(const std::vector<Accessory>& accessories)
 {
     Array devices;
     for (const auto& accessory : accessories)

@@ -12,6 +12,7 @@
 //
 // The framework stand-in reads the file at every listing; `tamsio-device accessories` edits it.
 
+#include <Base/Failure.h>
 #include <Base/Value.h>
 
 #include <optional>
@@ -35,15 +36,15 @@ struct Accessory {
 // The field names in the file's order.
 const std::vector<std::string>& fieldNames();
 
-// Sets one field from its text ("percentCharge", "85"); false with `error` saying why for an unknown
+// Sets one field from its text ("percentCharge", "85"); a failure saying why for an unknown
 // field or a value that does not fit it (a percentage outside 0...100, a boolean that is not
 // yes/no/true/false/1/0, an empty name).
-bool setField(Accessory&, std::string_view field, std::string_view text, std::string& error);
+Outcome setField(Accessory&, std::string_view field, std::string_view text);
 
 Value toValue(const Accessory&);
-// An entry of the file; nullopt (with `error`) for one that is not a dictionary with a text name or
+// An entry of the file; a failure for one that is not a dictionary with a text name or
 // whose fields have the wrong types. Missing fields other than the name take their defaults.
-std::optional<Accessory> fromValue(const Value&, std::string& error);
+Expected<Accessory> fromValue(const Value&);
 
 struct Listing {
     std::vector<Accessory> devices;
@@ -54,6 +55,6 @@ struct Listing {
 };
 // No file: no devices.
 Listing read();
-bool write(const std::vector<Accessory>&);
+Outcome write(const std::vector<Accessory>&);
 
 }

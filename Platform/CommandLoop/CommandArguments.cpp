@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::optional<double> parseDuration(const std::string& text, double longest, std::string& error)
+Expected<double> parseDuration(const std::string& text, double longest)
 {
     double unit = 1;
     std::string number = text;
@@ -42,33 +42,28 @@ std::optional<double> parseDuration(const std::string& text, double longest, std
             digits = false;
     }
     if (!digits) {
-        error = "\"" + text + "\" is not a duration (seconds, or a number with s, m, h or d)";
-        return std::nullopt;
+        return failure("\"" + text + "\" is not a duration (seconds, or a number with s, m, h or d)");
     }
     double seconds = std::strtod(number.c_str(), nullptr) * unit;
     if (!(seconds > 0)) {
-        error = "\"" + text + "\" is no time at all";
-        return std::nullopt;
+        return failure("\"" + text + "\" is no time at all");
     }
     if (seconds > longest) {
-        error = "\"" + text + "\" is longer than " + durationText(longest) + ", the most one command may take";
-        return std::nullopt;
+        return failure("\"" + text + "\" is longer than " + durationText(longest) + ", the most one command may take");
     }
     return seconds;
 }
 
-std::optional<long> parseInteger(const std::string& text, long minimum, long maximum, std::string& error)
+Expected<long> parseInteger(const std::string& text, long minimum, long maximum)
 {
     long value = 0;
     const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
     auto [end, problem] = std::from_chars(begin, text.data() + text.size(), value);
     if (text.empty() || problem != std::errc() || end != text.data() + text.size()) {
-        error = "\"" + text + "\" is not a whole number";
-        return std::nullopt;
+        return failure("\"" + text + "\" is not a whole number");
     }
     if (value < minimum || value > maximum) {
-        error = "\"" + text + "\" is not from " + std::to_string(minimum) + " to " + std::to_string(maximum);
-        return std::nullopt;
+        return failure("\"" + text + "\" is not from " + std::to_string(minimum) + " to " + std::to_string(maximum));
     }
     return value;
 }

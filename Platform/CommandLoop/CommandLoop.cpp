@@ -137,11 +137,9 @@ namespace {
             return;
         commands.add("wait", "wait N: let N of the device's time pass (seconds, or 90s, 10m, 2h, 3d; at most 7d)",
             [](const std::vector<std::string>& arguments) {
-                std::string error;
-                auto seconds
-                    = arguments.empty() ? std::optional<double>(1.0) : parseDuration(arguments[0], kLongestWait, error);
+                auto seconds = arguments.empty() ? Expected<double>(1.0) : parseDuration(arguments[0], kLongestWait);
                 if (!seconds)
-                    return HostCommands::shared().fail("wait: " + error);
+                    return HostCommands::shared().fail("wait: " + seconds.error());
                 if (s_showWaitProgress && s_terminalClock && Clock::current() == s_terminalClock)
                     waitShown(*seconds);
                 else
@@ -686,7 +684,9 @@ void saveDeviceTime()
     double now = Clock::current()->now();
     if (!isDirectory("/.device") || storedDeviceTime() >= now)
         return;
-    writePropertyListAtomically(kDeviceTimePath, Dictionary { { "now", now } });
+    // The time is kept so that the next host does not start earlier; one that cannot be kept leaves
+    // the last one kept, which is still no later than now.
+    writePropertyListAtomically(kDeviceTimePath, Dictionary { { "now", now } }).ignoreFailure();
 }
 
 bool prepareHostRun()

@@ -2,11 +2,14 @@
 
 #include "TextWidth.h"
 
+#include <Base/Assert.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -18,11 +21,29 @@ HostCommands& HostCommands::shared()
 
 void HostCommands::add(const std::string& name, std::string help, Handler handler, Arity arity)
 {
-    if (name == "help" || name == "quit" || m_commands.contains(name)) {
-        std::fprintf(stderr, "internal error: the host command \"%s\" is registered twice\n", name.c_str());
-        std::abort();
+    bool taken = name == "help" || name == "quit" || m_commands.contains(name);
+    if (taken) {
+        auto entry = m_commands.find(name);
+        std::fprintf(stderr, "the host command \"%s\" is registered twice: by %s, and first by %s\n", name.c_str(),
+            m_owner.c_str(), entry == m_commands.end() ? "the command loop" : entry->second.owner.c_str());
     }
-    m_commands[name] = { std::move(help), std::move(handler), arity };
+    PLATFORM_ASSERT(!taken);
+    m_commands[name] = { std::move(help), std::move(handler), arity, m_owner };
+}
+
+HostCommands::Owner::Owner(std::string name)
+    : m_previous(std::exchange(shared().m_owner, std::move(name)))
+{
+}
+
+HostCommands::Owner::~Owner() { shared().m_owner = std::move(m_previous); }
+
+std::vector<HostCommands::Listing> HostCommands::table() const
+{
+    std::vector<Listing> listing;
+    for (const auto& [name, entry] : m_commands)
+        listing.push_back({ name, entry.owner });
+    return listing;
 }
 
 // Replies carry text from outside the program (titles, names, paths), so they reach the terminal, or

@@ -2,10 +2,14 @@
 
 // The commands a host process takes on its standard input, one per line ("wait 20", "fetch",
 // "snapshot", ...). Each part of the system that offers input registers its commands here once; the
-// host's loop (CommandLoop.h) looks them up by their first word. Registering a name twice is a
-// programmer's error: the program stops at once rather than let the later command silently win.
+// host's loop (CommandLoop.h) looks them up by their first word. Every command has one owner: a kit
+// that offers it to any host (the screen, the mail sheet), or the host itself. Registering a name
+// twice is a programmer's error (PLATFORM_ASSERT): the program stops at once, naming both owners,
+// rather than let the later command silently win. A host that means a word its own way (the Settings
+// host's `press` and `alert`) does not install the kit that offers the same word.
 //
 //     auto& commands = platform::HostCommands::shared();
+//     platform::HostCommands::Owner owner("screen");
 //     commands.add("swipe", "swipe left|right: show the next or previous page", swipe, { 1, 1 });
 //
 // A command that cannot do what it was asked (a missing argument, a bad value, a row that is not
@@ -38,6 +42,28 @@ public:
 
     // `help` reads "NAME ARGS: what it does". Aborts when `name` is taken.
     void add(const std::string& name, std::string help, Handler, Arity = {});
+
+    // Whose are the commands added while it lives (the innermost one when nested); without one, the
+    // host's.
+    class Owner {
+    public:
+        explicit Owner(std::string name);
+        ~Owner();
+        Owner(const Owner&) = delete;
+        Owner& operator=(const Owner&) = delete;
+
+    private:
+        std::string m_previous;
+    };
+    static constexpr const char* kHostOwner = "host";
+    // The table of commands, in name order, each once with its owner; the loop's own (help, quit)
+    // are not in it.
+    struct Listing {
+        std::string name;
+        std::string owner;
+        bool operator==(const Listing&) const = default;
+    };
+    std::vector<Listing> table() const;
     bool contains(const std::string& name) const { return m_commands.contains(name); }
     // Runs one line (without its comment); false when its first word is no command.
     bool run(const std::string& line);
@@ -139,7 +165,9 @@ private:
         std::string help;
         Handler handler;
         Arity arity;
+        std::string owner;
     };
+    std::string m_owner { kHostOwner };
     std::map<std::string, Entry> m_commands;
     std::function<void()> m_afterCommand;
     ScreenRenderer m_screen;

@@ -82,5 +82,5 @@ bool NSUserDefaults::synchronize()
 {
     platform::Value snapshot = dictionaryRepresentation();
     platform::createDirectories("/var/mobile/Library/Preferences");
-    return platform::writePropertyListAtomically(filePath(), snapshot);
+    return platform::writePropertyListAtomically(filePath(), snapshot).succeeded();
 }

@@ -1,6 +1,7 @@
 #include "MFMailComposeViewController.h"
 
 #include <Base/FileSystem.h>
+#include <Base/ProcessState.h>
 #include <CommandLoop/HostCommands.h>
 #include <SimulatedDevice/DeviceSettings.h>
 
@@ -12,6 +13,8 @@
 namespace {
 
 std::weak_ptr<MFMailComposeViewController> s_shownSheet;
+MFMailComposeViewController::CommandReply s_commandReply;
+platform::ProcessStateReset s_forgetCommandReply([] { s_commandReply = nullptr; });
 
 // What the sheet shows in a snapshot of the screen.
 class MailSheetView : public UIView {
@@ -56,9 +59,7 @@ void installMailCommands()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto& commands = platform::HostCommands::shared();
-        // A host with a mail command of its own keeps it.
-        if (commands.contains("mail"))
-            return;
+        platform::HostCommands::Owner owner("mail sheet");
         commands.add("mail", "mail send|cancel: send or cancel the mail sheet on screen",
             [](const std::vector<std::string>& arguments) {
                 auto& commands = platform::HostCommands::shared();
@@ -67,8 +68,10 @@ void installMailCommands()
                 auto sheet = MFMailComposeViewController::shownSheet();
                 if (!sheet)
                     return commands.fail("mail: no mail sheet on screen");
-                sheet->finishWithResult(
-                    arguments[0] == "send" ? MFMailComposeResult::Sent : MFMailComposeResult::Cancelled);
+                auto result = arguments[0] == "send" ? MFMailComposeResult::Sent : MFMailComposeResult::Cancelled;
+                sheet->finishWithResult(result);
+                if (s_commandReply)
+                    return s_commandReply(*sheet, result);
                 if (arguments[0] == "cancel")
                     return commands.say("Mail: cancelled");
                 if (auto folder = sheet->outboxFolder())
@@ -86,6 +89,10 @@ MFMailComposeViewController::MFMailComposeViewController()
 {
     installMailCommands();
 }
+
+void MFMailComposeViewController::installCommand() { installMailCommands(); }
+
+void MFMailComposeViewController::setCommandReply(CommandReply reply) { s_commandReply = std::move(reply); }
 
 bool MFMailComposeViewController::canSendMail() { return platform::DeviceSettings::value("mailAccount").boolValue(); }
 
@@ -141,7 +148,7 @@ std::optional<std::string> MFMailComposeViewController::writeToOutbox() const
         for (auto& attachment : m_attachments)
             message += "Attachment: " + plainFileName(attachment.fileName) + " (" + attachment.mimeType + ")\n";
         message += "\n" + m_body + "\n";
-        bool written = platform::writeFileAtomically(folder + "/message.txt", message);
+        bool written = platform::writeFileAtomically(folder + "/message.txt", message).succeeded();
         for (auto& attachment : m_attachments) {
             written = written
                 && platform::writeFileAtomically(folder + "/" + plainFileName(attachment.fileName),

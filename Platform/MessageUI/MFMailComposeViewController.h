@@ -13,6 +13,7 @@
 #include <UIKit/UINavigationBar.h>
 #include <UIKit/UIViewController.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,14 @@ public:
 
     // The sheet on screen (appeared and not finished), if any.
     static std::shared_ptr<MFMailComposeViewController> shownSheet();
+
+    // The host command `mail send|cancel` is the kit's, registered once: with the first sheet, or
+    // earlier by a host that wants it listed from its start. It finishes the sheet on screen and
+    // replies where the message went; a host that tells its own story of the screen (the Settings
+    // host: "Mail: closed") gives the reply instead.
+    static void installCommand();
+    using CommandReply = std::function<void(MFMailComposeViewController&, MFMailComposeResult)>;
+    static void setCommandReply(CommandReply);
 
 private:
     std::optional<std::string> writeToOutbox() const;

@@ -64,7 +64,9 @@ void PSListController::setPreferenceValue(const platform::Value& value, PSSpecif
         return;
     platform::Value stored = std::move(read).value_or(platform::Value(platform::Dictionary {}));
     stored.set(specifier.propertyForKey("key").stringValue(), value);
-    platform::writePropertyListAtomically(path, stored);
+    // As on the phone, a setting that cannot be saved is not reported: the row shows what is stored
+    // when it is next read.
+    platform::writePropertyListAtomically(path, stored).ignoreFailure();
     std::string notification = specifier.propertyForKey("PostNotification").stringValue();
     if (!notification.empty())
         CFNotificationCenterPostNotification(

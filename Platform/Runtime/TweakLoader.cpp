@@ -26,7 +26,7 @@ bool tweakFilterMatches(const Value& filterList, const std::string& bundleIdenti
     return false;
 }
 
-void* openDeviceLibrary(const std::string& devicePath, int flags, std::string& error)
+Expected<void*> openDeviceLibrary(const std::string& devicePath, int flags)
 {
     auto path = hostPath(devicePath);
     std::error_code ec;
@@ -35,7 +35,7 @@ void* openDeviceLibrary(const std::string& devicePath, int flags, std::string& e
     void* handle = ::dlopen(path.c_str(), flags);
     if (!handle) {
         const char* message = ::dlerror();
-        error = message ? message : "cannot load " + path.string();
+        return failure(message ? message : "cannot load " + path.string());
     }
     return handle;
 }
@@ -57,9 +57,8 @@ std::vector<std::string> loadTweaks(const std::string& bundleIdentifier, bool us
             std::fprintf(stderr, "tweak loader: refusing %s: %s\n", entry.c_str(), problem->c_str());
             continue;
         }
-        std::string error;
-        if (!openDeviceLibrary(folder + "/" + entry, RTLD_NOW | RTLD_GLOBAL, error)) {
-            std::fprintf(stderr, "tweak loader: %s: %s\n", entry.c_str(), error.c_str());
+        if (auto opened = openDeviceLibrary(folder + "/" + entry, RTLD_NOW | RTLD_GLOBAL); !opened) {
+            std::fprintf(stderr, "tweak loader: %s: %s\n", entry.c_str(), opened.error().c_str());
             continue;
         }
         loaded.push_back(entry);

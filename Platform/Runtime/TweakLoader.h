@@ -7,6 +7,7 @@
 //
 //     { Filter = { Bundles = ( "com.apple.springboard", "com.apple.UIKit" ); }; }
 
+#include <Base/Failure.h>
 #include <Base/Value.h>
 
 #include <string>
@@ -22,8 +23,8 @@ bool tweakFilterMatches(const Value& filterList, const std::string& bundleIdenti
 // Opens (dlopen) the library at a device path. Init puts the package's libraries on a device as links
 // to the built or installed files; the loader takes the file the link names, since the folders a
 // library's run path names relative to itself ($ORIGIN) are beside that file, not beside the link.
-// Returns the handle, or null with the loader's message in `error`.
-void* openDeviceLibrary(const std::string& devicePath, int flags, std::string& error);
+// Returns the handle, or a failure with the loader's message.
+Expected<void*> openDeviceLibrary(const std::string& devicePath, int flags);
 
 // Loads the matching libraries, in name order; returns the names of those loaded ("tamsio.dylib").
 // A library that fails to load is reported on standard error and skipped.

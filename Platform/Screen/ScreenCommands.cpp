@@ -105,19 +105,23 @@ namespace {
 
     void tap(const std::vector<std::string>& arguments)
     {
-        std::string error;
         std::optional<long> number;
         std::optional<long> section;
         std::optional<long> row;
         if (arguments.size() == 1) {
-            number = parseInteger(arguments[0], 1, 1 << 20, error);
-            if (!number)
-                return fail("tap: " + error);
+            auto parsed = parseInteger(arguments[0], 1, 1 << 20);
+            if (!parsed)
+                return fail("tap: " + parsed.error());
+            number = *parsed;
         } else {
-            section = parseInteger(arguments[0], 0, 1 << 20, error);
-            row = section ? parseInteger(arguments[1], 0, 1 << 20, error) : std::nullopt;
-            if (!row)
-                return fail("tap: " + error);
+            auto parsedSection = parseInteger(arguments[0], 0, 1 << 20);
+            if (!parsedSection)
+                return fail("tap: " + parsedSection.error());
+            auto parsedRow = parseInteger(arguments[1], 0, 1 << 20);
+            if (!parsedRow)
+                return fail("tap: " + parsedRow.error());
+            section = *parsedSection;
+            row = *parsedRow;
         }
         if (blockedByAlert("tap"))
             return;
@@ -252,10 +256,9 @@ namespace {
         if (!bar)
             return fail("toolbar: no toolbar on screen");
         auto buttons = bar->buttons();
-        std::string error;
-        auto index = parseInteger(arguments[0], 1, long(buttons.size()), error);
+        auto index = parseInteger(arguments[0], 1, long(buttons.size()));
         if (!index)
-            return fail("toolbar: no such button: " + error);
+            return fail("toolbar: no such button: " + index.error());
         if (!buttons[size_t(*index - 1)]->tap())
             fail("toolbar: button " + arguments[0] + " is disabled");
     }
@@ -267,10 +270,9 @@ namespace {
             = window ? std::dynamic_pointer_cast<UIActivityViewController>(window->topmostViewController()) : nullptr;
         if (!sheet)
             return fail("activity: no share sheet is open");
-        std::string error;
-        auto index = parseInteger(arguments[0], 0, long(sheet->offeredActivities().size()), error);
+        auto index = parseInteger(arguments[0], 0, long(sheet->offeredActivities().size()));
         if (!index || !sheet->performActivityAtIndex(size_t(*index)))
-            fail("activity: no such activity: " + error);
+            fail("activity: no such activity: " + index.error());
     }
 
     std::string lowercased(std::string text)
@@ -314,10 +316,9 @@ namespace {
         auto shown = shownAlert();
         if (!shown)
             return fail("alert: no alert is open");
-        std::string error;
-        auto index = parseInteger(arguments[0], 1, long(shown->actions().size()), error);
+        auto index = parseInteger(arguments[0], 1, long(shown->actions().size()));
         if (!index || !shown->chooseActionAtIndex(size_t(*index - 1)))
-            fail("alert: no such action: " + error);
+            fail("alert: no such action: " + index.error());
     }
 
     std::vector<CoverHint>& coverHints()
@@ -368,6 +369,7 @@ void installScreenCommands()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto& commands = HostCommands::shared();
+        HostCommands::Owner owner("screen");
         commands.add("snapshot", "snapshot [--json]: print the screen, or the views on it as JSON",
             [](const std::vector<std::string>& arguments) {
                 if (!arguments.empty()) {

@@ -47,10 +47,9 @@ void followLinkOnScreen(const std::vector<std::string>& arguments)
     auto webView = root ? platform::firstVisibleView<WKWebView>(root) : nullptr;
     if (!webView)
         return commands.fail("link: no web page on screen");
-    std::string error;
-    auto number = platform::parseInteger(arguments[0], 1, 1L << 20, error);
+    auto number = platform::parseInteger(arguments[0], 1, 1L << 20);
     if (!number)
-        return commands.fail("link: " + error);
+        return commands.fail("link: " + number.error());
     if (size_t(*number) > webView->page().links.size())
         return commands.fail("link: the page has no link " + arguments[0]);
     if (!webView->followLink(size_t(*number)))

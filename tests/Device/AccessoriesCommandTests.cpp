@@ -30,10 +30,11 @@ protected:
         std::vector<std::string> rest(words.size() > 1 ? words.begin() + 2 : words.end(), words.end());
         std::string action = words.empty() ? "list" : words[0];
         std::string name = words.size() > 1 ? words[1] : std::string();
-        int status = action == "add" ? device::addAccessory(name, rest, err)
-            : action == "set"        ? device::changeAccessory(name, rest, err)
-            : action == "remove"     ? device::removeAccessories({ words.begin() + 1, words.end() }, err)
-                                     : device::listAccessories(out, err);
+        int status = action == "add" ? device::exitStatus(device::addAccessory(name, rest), err)
+            : action == "set"        ? device::exitStatus(device::changeAccessory(name, rest), err)
+            : action == "remove"
+            ? device::exitStatus(device::removeAccessories({ words.begin() + 1, words.end() }), err)
+            : device::listAccessories(out, err);
         return { status, out.str(), err.str() };
     }
 

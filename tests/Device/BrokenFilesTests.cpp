@@ -85,8 +85,8 @@ protected:
         if (HasFatalFailure())
             return;
         // The tweak on, with a percentage and a current item, so SpringBoard reads and shows figures.
-        platform::writePropertyListAtomically(
-            kSettings, Value(Dictionary { { "enabled", true }, { "statusType", 0 }, { "statusType2", 9 } }));
+        EXPECT_TRUE(platform::writePropertyListAtomically(
+            kSettings, Value(Dictionary { { "enabled", true }, { "statusType", 0 }, { "statusType2", 9 } })));
     }
 
     // Runs a program that reads the file: its exit status (124 when the time limit ended it, 128 plus

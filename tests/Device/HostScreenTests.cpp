@@ -55,11 +55,13 @@ protected:
     void enableTheTweakOnTheCharger()
     {
         ASSERT_EQ(run({ "battery", "set", "IsCharging=true", "CurrentCapacity=40" }).status, 0);
-        platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
-            platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
-        platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        EXPECT_TRUE(
+            platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+                platform::Dictionary { { "APIHost", "127.0.0.1:1" } }));
+        EXPECT_TRUE(platform::writePropertyListAtomically(
+            "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
             platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 },
-                { "hideBatterySymbol2", 1 }, { "showChargingIndicator", 1 }, { "adDisabled", true } });
+                { "hideBatterySymbol2", 1 }, { "showChargingIndicator", 1 }, { "adDisabled", true } }));
     }
 
     PseudoTerminal start(const std::string& host) const
@@ -182,8 +184,9 @@ using FrameTest = HostScreenTest;
 
 TEST_P(FrameTest, SpringBoardAndThePaneTakeTheAppsFrame)
 {
-    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
-        platform::Dictionary { { "adDisabled", true } });
+    EXPECT_TRUE(
+        platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+            platform::Dictionary { { "adDisabled", true } }));
     std::pair<int, int> app;
     {
         auto terminal = start("app");

@@ -38,8 +38,8 @@ TEST_F(HostsEndToEndTest, EnablingInSettingsThenRespringLoadsTheTweakWhichReadsT
     std::filesystem::copy_file(server.caCertificate(), root() / ".device/test-ca.pem");
     ASSERT_EQ(run({ "device", "set", "extraTrustedCertificate=/.device/test-ca.pem", "systemVersion=12.4" }).status, 0);
     std::filesystem::remove(root() / "Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist");
-    platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
-        platform::Dictionary { { "APIHost", server.host() } });
+    EXPECT_TRUE(platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+        platform::Dictionary { { "APIHost", server.host() } }));
 
     // SpringBoard starts with the tweak disabled; switching it on takes effect at the relaunch, which
     // the tweak's relaunch observer answers whether it was enabled or not.
@@ -103,11 +103,12 @@ TEST_F(HostsEndToEndTest, TheEnabledTweakShowsItsItemsAndSymbolAndRecordsTheDayO
     ASSERT_EQ(run({ "device", "set", "systemVersion=12.4" }).status, 0);
     ASSERT_EQ(run({ "battery", "set", "IsCharging=true", "CurrentCapacity=40" }).status, 0);
     // Uploads go nowhere: the host is refused at once.
-    platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
-        platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
-    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
-        platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 },
-            { "hideBatterySymbol2", 1 }, { "showChargingIndicator", 1 } });
+    EXPECT_TRUE(platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+        platform::Dictionary { { "APIHost", "127.0.0.1:1" } }));
+    EXPECT_TRUE(
+        platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+            platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 },
+                { "hideBatterySymbol2", 1 }, { "showChargingIndicator", 1 } }));
 
     auto springBoard
         = run({ "springboard" }, "battery-event\npost\nsnapshot\nlock\nsnapshot\nquit\n", {}, Errors::InOutput);
@@ -137,10 +138,11 @@ TEST_F(HostsEndToEndTest, ALocaleChangeWhileSpringBoardRunsChangesTheDecimalSepa
 {
     ASSERT_EQ(run({ "device", "set", "systemVersion=12.4", "locale=en_US" }).status, 0);
     ASSERT_EQ(run({ "battery", "set", "IsCharging=true" }).status, 0);
-    platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
-        platform::Dictionary { { "APIHost", "127.0.0.1:1" } });
-    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
-        platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 } });
+    EXPECT_TRUE(platform::writePropertyListAtomically("/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist",
+        platform::Dictionary { { "APIHost", "127.0.0.1:1" } }));
+    EXPECT_TRUE(platform::writePropertyListAtomically(
+        "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "enabled", true }, { "statusType21", 2 }, { "statusType22", 4 }, { "iUnit", 1 } }));
 
     RunningProgram springBoard(commandLine({ "springboard" }));
     ASSERT_TRUE(springBoard.started());

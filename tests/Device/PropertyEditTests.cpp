@@ -18,14 +18,13 @@ class ValueOfKindTest : public ::testing::TestWithParam<KindCase> { };
 
 TEST_P(ValueOfKindTest, GivesTheValueOrRefusesIt)
 {
-    std::string error;
-    auto value = device::valueOfKind(GetParam().kind, GetParam().text, error);
+    auto value = device::valueOfKind(GetParam().kind, GetParam().text);
     if (GetParam().expected.isNull()) {
         EXPECT_FALSE(value) << GetParam().text;
-        EXPECT_NE(error.find(GetParam().text), std::string::npos) << error;
+        EXPECT_NE(value.error().find(GetParam().text), std::string::npos) << value.error();
         return;
     }
-    ASSERT_TRUE(value) << error;
+    ASSERT_TRUE(value) << value.error();
     EXPECT_EQ(value->type(), GetParam().expected.type()) << GetParam().text;
     EXPECT_EQ(*value, GetParam().expected) << GetParam().text;
 }

@@ -92,9 +92,9 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunFetchesTheSettingsAndTablesAndUplo
         platform::Dictionary { { "gsmTalkTime", "0" }, { "umtsTalkTime", "30" }, { "umtsBrowsing", "20" },
             { "lteBrowsing", "20" }, { "wifiBrowsing", "20" }, { "video", "25" }, { "audio", "100" },
             { "standby", "500" } } } };
-    platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
+    EXPECT_TRUE(platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
         platform::Dictionary { { "/tamsio/V1/getDevices.php",
-            platform::Dictionary { { "json", platform::Dictionary { { "runtime", served } } } } } });
+            platform::Dictionary { { "json", platform::Dictionary { { "runtime", served } } } } } }));
     RunningWebService service(root());
     ASSERT_TRUE(service.waitUntilListening()) << service.output();
 
@@ -143,8 +143,9 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunFetchesTheSettingsAndTablesAndUplo
 
 TEST_F(WebServiceEndToEndTest, TheTweaksUploadReachesTheServiceThroughTheDevicesAuthority)
 {
-    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
-        platform::Dictionary { { "enabled", true } });
+    EXPECT_TRUE(
+        platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+            platform::Dictionary { { "enabled", true } }));
     RunningWebService service(root());
     ASSERT_TRUE(service.waitUntilListening()) << service.output();
     auto run = runDevice(root(), { "springboard" }, {}, "battery-event\nquit\n");
@@ -157,8 +158,9 @@ TEST_F(WebServiceEndToEndTest, TheTweaksUploadReachesTheServiceThroughTheDevices
 TEST_F(WebServiceEndToEndTest, AScriptedAppRunShowsAServedMessageWhenItsDelayIsOver)
 {
     // No full-screen advertisement (a chance at each page) may cover the banner.
-    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
-        platform::Dictionary { { "adDisabled", true } });
+    EXPECT_TRUE(
+        platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+            platform::Dictionary { { "adDisabled", true } }));
     // The answers file exactly as docs/WEB.md shows it.
     std::ifstream documentation(TAMSIO_SOURCE_DIR "/docs/WEB.md");
     std::string text((std::istreambuf_iterator<char>(documentation)), std::istreambuf_iterator<char>());
@@ -228,8 +230,9 @@ std::string screenshotPNG()
 
 TEST_F(WebServiceEndToEndTest, AScriptedAppRunSendsAFeedbackWithAScreenshotThatTheServiceAccepts)
 {
-    platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
-        platform::Dictionary { { "adDisabled", true } });
+    EXPECT_TRUE(
+        platform::writePropertyListAtomically("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+            platform::Dictionary { { "adDisabled", true } }));
     const std::string picture = screenshotPNG();
     ASSERT_GT(picture.size(), size_t(1) << 20) << "a screenshot of some MB";
     platform::createDirectories("/var/mobile/Media/DCIM/100APPLE");
@@ -270,8 +273,8 @@ protected:
     {
         service = std::make_unique<device::WebService>(*device::webServiceCertificate());
         service->setMaximumBodyLength(maximumBodyLength);
-        std::string error;
-        ASSERT_TRUE(service->start("127.0.0.1", 0, error)) << error;
+        auto started = service->start("127.0.0.1", 0);
+        ASSERT_TRUE(started) << started.error();
     }
     httplib::Result post(const std::string& path, const std::string& body)
     {
@@ -377,8 +380,8 @@ TEST_F(WebServiceEndToEndTest, AnswersComeFromTheEndpointChangedByTheAnswersFile
     EXPECT_NE(settings.body.find("\"interstitialLimit\""), std::string::npos);
 
     // A part the file leaves out keeps the default's.
-    platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
-        platform::Dictionary { { "/tamsio/V1/getSettings.php", platform::Dictionary { { "status", 503 } } } });
+    EXPECT_TRUE(platform::writePropertyListAtomically(device::kWebServiceAnswersPath,
+        platform::Dictionary { { "/tamsio/V1/getSettings.php", platform::Dictionary { { "status", 503 } } } }));
     auto changed = device::answerWebServiceRequest("POST", "/tamsio/V1/getSettings.php", {});
     EXPECT_EQ(changed.status, 503);
     EXPECT_EQ(changed.body, settings.body);
@@ -392,10 +395,12 @@ TEST_F(WebServiceEndToEndTest, ASecondServiceOnABusyPortFailsInsteadOfSharingIt)
     auto certificate = device::webServiceCertificate();
     ASSERT_TRUE(certificate);
     device::WebService first(*certificate), second(*certificate);
-    std::string error;
-    ASSERT_TRUE(first.start("127.0.0.1", 0, error)) << error;
-    EXPECT_FALSE(second.start("127.0.0.1", first.port(), error));
-    EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos) << error;
+    auto started = first.start("127.0.0.1", 0);
+    ASSERT_TRUE(started) << started.error();
+    auto refused = second.start("127.0.0.1", first.port());
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error().find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos)
+        << refused.error();
 }
 
 TEST_F(WebServiceEndToEndTest, BadArgumentsAndAMissingCertificateAreExplained)

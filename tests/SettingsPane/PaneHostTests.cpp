@@ -80,6 +80,23 @@ TEST_F(PaneHostTest, ShowsTheHeaderVersionAndSerialAndRunsTheButtons)
     EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return s_resprings > 0; }, 10.0));
 }
 
+// The host's `press` and `alert` act on the pane's rows and alerts; the screen's, which press buttons
+// on screen, are not in its table, and `mail` is the mail sheet's, there once.
+TEST_F(PaneHostTest, ItsCommandsAreItsOwnAndTheMailSheetsOnce)
+{
+    std::string out = runSettings("help\nquit\n");
+    auto count = [&out](const std::string& line) {
+        size_t found = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("  press "), 1u) << out;
+    EXPECT_EQ(count("  press ID: press a button row\n"), 1u) << out;
+    EXPECT_EQ(count("  alert N: choose action N of the alert on screen\n"), 1u) << out;
+    EXPECT_EQ(count("  mail send|cancel: send or cancel the mail sheet on screen\n"), 1u) << out;
+}
+
 TEST_F(PaneHostTest, WithoutAMailAccountOrSerialThePaneSaysSo)
 {
     ASSERT_EQ(run({ "device", "set", "mailAccount=false" }).status, 0);

@@ -140,13 +140,13 @@ void TestEnvironment::setDeviceSettings(const platform::Value& settings)
 bool TestEnvironment::writePlist(const std::string& devicePath, const platform::Value& value)
 {
     std::filesystem::create_directories(platform::hostPath(devicePath).parent_path());
-    return platform::writePropertyListAtomically(devicePath, value);
+    return platform::writePropertyListAtomically(devicePath, value).succeeded();
 }
 
 bool TestEnvironment::writeFile(const std::string& devicePath, const std::string& bytes)
 {
     std::filesystem::create_directories(platform::hostPath(devicePath).parent_path());
-    return platform::writeFileAtomically(devicePath, bytes);
+    return platform::writeFileAtomically(devicePath, bytes).succeeded();
 }
 
 bool TestEnvironment::installMainBundle(

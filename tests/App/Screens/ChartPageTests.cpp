@@ -40,7 +40,7 @@ protected:
 
     static void writeHistory(Dictionary days)
     {
-        platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(days)));
+        EXPECT_TRUE(platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(days))));
     }
 
     // `count` days up to 14 November 2023, one a day, each a little more worn.

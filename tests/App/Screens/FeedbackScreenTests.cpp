@@ -90,8 +90,8 @@ protected:
         writeFile(std::string(testing_support::kAppBundlePath) + "/ca.cer",
             device::derOfCertificate(testing_support::testCertificates().authority.certificatePEM));
         service = std::make_unique<device::WebService>(testing_support::testCertificates().server);
-        std::string error;
-        ASSERT_TRUE(service->start("127.0.0.1", 0, error)) << error;
+        auto started = service->start("127.0.0.1", 0);
+        ASSERT_TRUE(started) << started.error();
         mapHosts(service->port());
         NSUserDefaults::standardUserDefaults()->setBool(true, SideMenuViewController::faqAnsweredKey());
         BatteryDataManager::sharedInstance();

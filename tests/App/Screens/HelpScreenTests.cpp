@@ -45,8 +45,8 @@ protected:
     void serve()
     {
         m_service = std::make_unique<device::WebService>(certificates().server);
-        std::string error;
-        ASSERT_TRUE(m_service->start("127.0.0.1", 0, error)) << error;
+        auto started = m_service->start("127.0.0.1", 0);
+        ASSERT_TRUE(started) << started.error();
         writePlist(std::string(platform::DeviceHosts::path),
             platform::Dictionary { { "www.tamsio.example", "127.0.0.1:" + std::to_string(m_service->port()) } });
     }

@@ -53,7 +53,7 @@ protected:
 
     static void writeHistory(Dictionary days)
     {
-        platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(days)));
+        EXPECT_TRUE(platform::writePropertyListAtomically(kHistoryFilePath, Value(std::move(days))));
     }
 
     // The app's writer has just merged, so the page's own readings leave the file as the test wrote it.

@@ -104,12 +104,13 @@ class AccessoryFieldTest : public testing::TestWithParam<FieldCase> { };
 TEST_P(AccessoryFieldTest, TakesOnlyValuesThatFitTheField)
 {
     Store::Accessory accessory;
-    std::string error;
-    EXPECT_EQ(Store::setField(accessory, GetParam().field, GetParam().text, error), GetParam().accepted);
+    auto set = Store::setField(accessory, GetParam().field, GetParam().text);
+    EXPECT_EQ(set.succeeded(), GetParam().accepted);
     if (GetParam().accepted)
-        EXPECT_TRUE(error.empty());
+        EXPECT_TRUE(set.error().empty());
     else
-        EXPECT_NE(error.find(GetParam().field), std::string::npos) << "the error names the field: " << error;
+        EXPECT_NE(set.error().find(GetParam().field), std::string::npos)
+            << "the error names the field: " << set.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, AccessoryFieldTest,

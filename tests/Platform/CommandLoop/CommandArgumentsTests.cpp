@@ -15,13 +15,12 @@ class DurationTest : public ::testing::TestWithParam<DurationCase> { };
 
 TEST_P(DurationTest, ReadsSecondsWithinTheLimit)
 {
-    std::string error;
-    auto seconds = platform::parseDuration(GetParam().text, 7 * 86400.0, error);
+    auto seconds = platform::parseDuration(GetParam().text, 7 * 86400.0);
     if (GetParam().seconds < 0) {
         EXPECT_FALSE(seconds) << GetParam().text;
-        EXPECT_NE(error.find(GetParam().text), std::string::npos) << error;
+        EXPECT_NE(seconds.error().find(GetParam().text), std::string::npos) << seconds.error();
     } else {
-        ASSERT_TRUE(seconds) << error;
+        ASSERT_TRUE(seconds) << seconds.error();
         EXPECT_DOUBLE_EQ(*seconds, GetParam().seconds);
     }
 }
@@ -40,13 +39,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DurationTest,
 
 TEST(IntegerArgumentTest, TakesWholeNumbersInRangeOnly)
 {
-    std::string error;
-    EXPECT_EQ(platform::parseInteger("6", 0, 6, error), 6);
-    EXPECT_EQ(platform::parseInteger("+2", 0, 6, error), 2);
-    EXPECT_FALSE(platform::parseInteger("7", 0, 6, error));
-    EXPECT_NE(error.find("from 0 to 6"), std::string::npos) << error;
+    EXPECT_EQ(platform::parseInteger("6", 0, 6), 6);
+    EXPECT_EQ(platform::parseInteger("+2", 0, 6), 2);
+    auto outside = platform::parseInteger("7", 0, 6);
+    EXPECT_FALSE(outside);
+    EXPECT_NE(outside.error().find("from 0 to 6"), std::string::npos) << outside.error();
     for (const char* text : { "", "x", "2x", "1.5", " 3", "99999999999999999999999" })
-        EXPECT_FALSE(platform::parseInteger(text, 0, 6, error)) << text;
+        EXPECT_FALSE(platform::parseInteger(text, 0, 6)) << text;
 }
 
 }

@@ -22,6 +22,39 @@ TEST(HostCommandsDeathTest, ACommandRegisteredTwiceStopsTheProgram)
             commands.add("help", "help: mine", [](auto&) {});
         },
         "\"help\" is registered twice");
+    // A kit installed into a host that means the word its own way names both owners, and stops at
+    // the assertion.
+    EXPECT_DEATH(
+        {
+            auto& commands = platform::HostCommands::shared();
+            {
+                platform::HostCommands::Owner owner("Settings");
+                commands.add("press", "press ID: press a row", [](auto&) {});
+            }
+            platform::HostCommands::Owner owner("screen");
+            commands.add("press", "press TEXT: press a button", [](auto&) {});
+        },
+        "\"press\" is registered twice: by screen, and first by Settings(.|\n)*assertion failed");
+}
+
+TEST(HostCommandsTest, TheTableListsEachCommandOnceWithItsOwner)
+{
+    auto& commands = platform::HostCommands::shared();
+    commands.add("rows", "rows: list the rows", [](auto&) {});
+    {
+        platform::HostCommands::Owner kit("screen");
+        commands.add("swipe", "swipe left|right: turn", [](auto&) {});
+        {
+            platform::HostCommands::Owner inner("mail sheet");
+            commands.add("mail", "mail send|cancel: finish", [](auto&) {});
+        }
+        commands.add("tap", "tap SECTION ROW: tap", [](auto&) {});
+    }
+    commands.add("rotate", "rotate N: turn the device", [](auto&) {});
+    using Listing = platform::HostCommands::Listing;
+    EXPECT_EQ(commands.table(),
+        (std::vector<Listing> { { "mail", "mail sheet" }, { "rotate", "host" }, { "rows", "host" },
+            { "swipe", "screen" }, { "tap", "screen" } }));
 }
 
 TEST(HostCommandsTest, AWrongNumberOfWordsFailsWithTheUsageAndRunsNothing)

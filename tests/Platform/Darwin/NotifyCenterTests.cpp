@@ -483,8 +483,8 @@ TEST_F(NotifyCenterTest, ObservedDeviceSettingsAreReadAgainWhenTheChangeIsPosted
     auto original = platform::deviceRoot();
     platform::setDeviceRoot(root() / "other");
     platform::createDirectories("/.device");
-    platform::writePropertyListAtomically(
-        platform::DeviceSettings::path, platform::Value(platform::Dictionary { { "locale", "en_GB" } }));
+    EXPECT_TRUE(platform::writePropertyListAtomically(
+        platform::DeviceSettings::path, platform::Value(platform::Dictionary { { "locale", "en_GB" } })));
     std::string other = NSLocale::currentLocale()->localeIdentifier();
     platform::setDeviceRoot(original);
     EXPECT_EQ(other, "en_GB");

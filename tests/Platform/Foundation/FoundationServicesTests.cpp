@@ -174,7 +174,7 @@ TEST_F(FoundationServices, AStampedWriteGivesTheStampOfItsOwnFileEvenWhenAnother
     platform::setFileStepObserverForTesting([](platform::FileStep step, std::string_view path) {
         if (step != platform::FileStep::DidRenameIntoPlace || path != "/var/mobile/file.txt")
             return;
-        platform::writeFileAtomically("/var/mobile/other.txt", "other");
+        ASSERT_TRUE(platform::writeFileAtomically("/var/mobile/other.txt", "other"));
         std::filesystem::rename(
             platform::hostPath("/var/mobile/other.txt"), platform::hostPath("/var/mobile/file.txt"));
     });

@@ -52,8 +52,8 @@ protected:
     void serve(const device::CertificateAndKey& certificate)
     {
         m_service = std::make_unique<device::WebService>(certificate);
-        std::string error;
-        ASSERT_TRUE(m_service->start("127.0.0.1", 0, error)) << error;
+        auto started = m_service->start("127.0.0.1", 0);
+        ASSERT_TRUE(started) << started.error();
         writePlist(std::string(platform::DeviceHosts::path),
             platform::Dictionary { { kHost, "127.0.0.1:" + std::to_string(m_service->port()) } });
     }
