@@ -56,13 +56,15 @@ public:
     static bool shouldShowConsentDialog();
     // The completion gets an error text when the dialog cannot be loaded (no network).
     static void loadConsentDialog(std::function<void(std::optional<std::string> error)> completion);
-    static bool isConsentDialogReady();
     static void showConsentDialogFromViewController(
         const std::shared_ptr<UIViewController>&, std::function<void()> didShow, std::function<void()> didDismiss);
     static void recordConsentAnswer();
 
     // Forgets every start, answer and loaded advertisement; for tests.
     static void reset();
+
+private:
+    static bool isConsentDialogReady();
 };
 
 namespace platform {

@@ -52,11 +52,8 @@ public:
     const std::string& title() const { return m_content.title; }
     const std::string& subtitle() const { return m_content.subtitle; }
     const std::shared_ptr<UIImage>& image() const { return m_content.image; }
-    const std::string& customTypeName() const { return m_content.customTypeName; }
     // As given; the time shown follows from it (see above).
     double duration() const { return m_content.duration; }
-    // How long the banner stays: nullopt while it waits for the owner.
-    std::optional<double> shownDuration() const;
     const std::string& buttonTitle() const { return m_content.buttonTitle; }
     BannerNotificationPosition position() const { return m_content.position; }
     bool canBeDismissedByUser() const { return m_content.canBeDismissedByUser; }
@@ -73,5 +70,8 @@ public:
     std::vector<std::string> snapshotLines(size_t lineWidth) const override;
 
 private:
+    // How long the banner stays: nullopt while it waits for the owner.
+    std::optional<double> shownDuration() const;
+
     Content m_content;
 };

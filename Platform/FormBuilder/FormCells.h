@@ -21,8 +21,6 @@ public:
 
     FormBaseCell(UITableViewCellStyle, std::weak_ptr<FormRowDescriptor>);
 
-    std::shared_ptr<FormRowDescriptor> rowDescriptor() const { return m_row.lock(); }
-    FormViewController* formViewController() const { return m_controller; }
     void setFormViewController(FormViewController* controller) { m_controller = controller; }
 
     // Once, after the cell was made.
@@ -33,6 +31,8 @@ public:
     virtual void didSelect(FormViewController&) { }
 
 protected:
+    std::shared_ptr<FormRowDescriptor> rowDescriptor() const { return m_row.lock(); }
+    FormViewController* formViewController() const { return m_controller; }
     // The row's value changed through the cell: the row and its controller hear of it.
     void setRowValueFromCell(const platform::Value&);
 

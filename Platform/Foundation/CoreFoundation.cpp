@@ -1,12 +1,5 @@
 #include "CoreFoundation.h"
 
-extern "C" CFTypeRef CFRetain(CFTypeRef object)
-{
-    if (object)
-        ++static_cast<const __CFObject*>(object)->retainCount;
-    return object;
-}
-
 extern "C" void CFRelease(CFTypeRef object)
 {
     if (!object)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The few CoreFoundation object types that C interfaces hand across (IOKit's property dictionaries,
-// the Darwin notify center's names). Objects are reference counted: CFRetain adds a reference,
-// CFRelease drops one and frees the object with the last.
+// the Darwin notify center's names). An object is made with one reference, which CFRelease drops,
+// freeing the object.
 
 #include <Base/Value.h>
 
@@ -34,7 +34,6 @@ using CFOptionFlags = unsigned long;
 constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
 
 extern "C" {
-CFTypeRef CFRetain(CFTypeRef);
 void CFRelease(CFTypeRef);
 }
 

@@ -6,7 +6,6 @@
 #include <Base/GlobalQueue.h>
 
 #include <functional>
-#include <mutex>
 
 namespace platform {
 
@@ -20,7 +19,6 @@ public:
 }
 
 using dispatch_queue_t = platform::DispatchQueue*;
-using dispatch_once_t = std::once_flag;
 
 constexpr long DISPATCH_QUEUE_PRIORITY_HIGH = 2;
 constexpr long DISPATCH_QUEUE_PRIORITY_DEFAULT = 0;
@@ -34,8 +32,3 @@ void dispatch_async(dispatch_queue_t, std::function<void()>);
 void dispatch_sync(dispatch_queue_t, std::function<void()>);
 // Runs the block on the queue `seconds` from now by the platform clock.
 void dispatch_after(double seconds, dispatch_queue_t, std::function<void()>);
-
-template <typename F> void dispatch_once(dispatch_once_t* token, F&& block)
-{
-    std::call_once(*token, std::forward<F>(block));
-}

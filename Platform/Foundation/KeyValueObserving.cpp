@@ -1,7 +1,5 @@
 #include "KeyValueObserving.h"
 
-#include <algorithm>
-
 namespace platform {
 
 void KeyValueObservable::addObserver(const void* observer, std::string keyPath, Observer block)
@@ -14,13 +12,6 @@ void KeyValueObservable::removeObserver(const void* observer, const std::string&
 {
     std::lock_guard guard(m_observationLock);
     std::erase_if(m_observations, [&](auto& o) { return o.observer == observer && o.keyPath == keyPath; });
-}
-
-size_t KeyValueObservable::observationCount(const std::string& keyPath) const
-{
-    std::lock_guard guard(m_observationLock);
-    return size_t(
-        std::count_if(m_observations.begin(), m_observations.end(), [&](auto& o) { return o.keyPath == keyPath; }));
 }
 
 void KeyValueObservable::didChangeValueForKey(const std::string& keyPath, const Value& newValue)

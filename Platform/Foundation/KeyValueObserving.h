@@ -22,7 +22,6 @@ public:
 
     void addObserver(const void* observer, std::string keyPath, Observer);
     void removeObserver(const void* observer, const std::string& keyPath);
-    size_t observationCount(const std::string& keyPath) const;
 
 protected:
     void didChangeValueForKey(const std::string& keyPath, const Value& newValue);

@@ -33,10 +33,10 @@ public:
         const std::string& key, const std::string& value = {}, const std::string& table = {}) const;
     // Device path of "name.type" in the bundle (or its preferred localisation); nullopt when missing.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
-    // The localisation folder in use: the device language when the bundle has it, else "en", else "Base".
-    std::string preferredLocalization() const;
 
 private:
+    // The localisation folder in use: the device language when the bundle has it, else "en", else "Base".
+    std::string preferredLocalization() const;
     const std::map<std::string, std::string>& table(const std::string& name) const;
 
     std::string m_path;

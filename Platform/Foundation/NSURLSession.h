@@ -18,16 +18,19 @@ public:
     }
 
     const std::string& URL() const { return m_url; }
-    const std::string& HTTPMethod() const { return m_method; }
     void setHTTPMethod(std::string method) { m_method = std::move(method); }
-    const std::string& HTTPBody() const { return m_body; }
     void setHTTPBody(std::string body) { m_body = std::move(body); }
     void setValueForHTTPHeaderField(const std::string& value, const std::string& field) { m_headers[field] = value; }
-    const std::map<std::string, std::string>& allHTTPHeaderFields() const { return m_headers; }
-    double timeoutInterval() const { return m_timeout; }
     void setTimeoutInterval(double seconds) { m_timeout = seconds; }
 
 private:
+    // The task reads the request as it sends it.
+    friend class NSURLSessionDataTask;
+    const std::string& HTTPMethod() const { return m_method; }
+    const std::string& HTTPBody() const { return m_body; }
+    const std::map<std::string, std::string>& allHTTPHeaderFields() const { return m_headers; }
+    double timeoutInterval() const { return m_timeout; }
+
     std::string m_url;
     std::string m_method { "GET" };
     std::string m_body;

@@ -45,12 +45,6 @@ platform::Value NSUserDefaults::objectForKey(const std::string& key) const
     return m_values[key];
 }
 
-std::string NSUserDefaults::stringForKey(const std::string& key) const
-{
-    platform::Value value = objectForKey(key);
-    return value.isString() || value.isNumber() ? value.stringValue() : std::string();
-}
-
 long long NSUserDefaults::integerForKey(const std::string& key) const { return objectForKey(key).integerValue(); }
 
 double NSUserDefaults::doubleForKey(const std::string& key) const { return objectForKey(key).doubleValue(); }

@@ -21,15 +21,12 @@ public:
     NSUserDefaults(const NSUserDefaults&) = delete;
     NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
-    const std::string& domain() const { return m_domain; }
     std::string filePath() const;
 
     platform::Value objectForKey(const std::string& key) const;
-    std::string stringForKey(const std::string& key) const;
     long long integerForKey(const std::string& key) const;
     double doubleForKey(const std::string& key) const;
     bool boolForKey(const std::string& key) const;
-    platform::Value dictionaryRepresentation() const;
 
     void setObject(platform::Value value, const std::string& key);
     void setInteger(long long value, const std::string& key) { setObject(platform::Value(value), key); }
@@ -40,6 +37,8 @@ public:
     bool synchronize();
 
 private:
+    platform::Value dictionaryRepresentation() const;
+
     std::string m_domain;
     mutable std::mutex m_lock;
     platform::Value m_values;

@@ -7,18 +7,13 @@
 
 namespace platform {
 
-std::string uppercaseStringWithLocale(std::string_view text, const std::string& localeIdentifier)
+std::string uppercaseString(std::string_view text)
 {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-    unicode.toUpper(icu::Locale(localeIdentifier.c_str()));
+    unicode.toUpper(icu::Locale(NSLocale::currentLocale()->localeIdentifier().c_str()));
     std::string result;
     unicode.toUTF8String(result);
     return result;
-}
-
-std::string uppercaseString(std::string_view text)
-{
-    return uppercaseStringWithLocale(text, NSLocale::currentLocale()->localeIdentifier());
 }
 
 }

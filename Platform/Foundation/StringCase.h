@@ -10,7 +10,5 @@ namespace platform {
 
 // Upper-cases UTF-8 text in the device's current locale.
 std::string uppercaseString(std::string_view text);
-// Upper-cases UTF-8 text in the locale with that identifier ("de_DE", "tr_TR").
-std::string uppercaseStringWithLocale(std::string_view text, const std::string& localeIdentifier);
 
 }

@@ -1,10 +1,8 @@
 #include "HTTPClient.h"
 
 #include <Base/BackgroundWork.h>
-#include <Base/FileSystem.h>
 #include <Base/Json.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/NSBundle.h>
 #include <SimulatedDevice/HTTPTransfer.h>
 
 #include <variant>
@@ -57,18 +55,6 @@ HTTPSecurityPolicy HTTPSecurityPolicy::pinning(std::vector<std::string> certific
     policy.m_mode = PinningMode::Certificate;
     policy.m_certificates = std::move(certificates);
     return policy;
-}
-
-std::vector<std::string> HTTPSecurityPolicy::certificatesInBundle(const NSBundle& bundle)
-{
-    std::vector<std::string> certificates;
-    for (const auto& name : platform::contentsOfDirectory(bundle.bundlePath())) {
-        if (name.size() > 4 && name.ends_with(".cer")) {
-            if (auto data = platform::readFile(bundle.bundlePath() + "/" + name))
-                certificates.push_back(std::move(*data));
-        }
-    }
-    return certificates;
 }
 
 std::shared_ptr<HTTPClient> HTTPClient::create(std::string baseAddress)

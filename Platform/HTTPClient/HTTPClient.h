@@ -26,8 +26,6 @@
 #include <string>
 #include <vector>
 
-class NSBundle;
-
 struct HTTPClientError {
     enum class Kind {
         Transport, // no connection, unknown host, no network, bad address
@@ -49,13 +47,13 @@ public:
 
     // Whole-certificate pinning to `certificates` (DER or PEM data each).
     static HTTPSecurityPolicy pinning(std::vector<std::string> certificates);
-    // The data of every "*.cer" resource at the top of the bundle, by name.
-    static std::vector<std::string> certificatesInBundle(const NSBundle&);
 
+private:
+    // The client reads the policy as it sends.
+    friend class HTTPClient;
     PinningMode pinningMode() const { return m_mode; }
     const std::vector<std::string>& pinnedCertificates() const { return m_certificates; }
 
-private:
     PinningMode m_mode { PinningMode::None };
     std::vector<std::string> m_certificates;
 };
@@ -81,12 +79,10 @@ public:
     HTTPClient(const HTTPClient&) = delete;
     HTTPClient& operator=(const HTTPClient&) = delete;
 
-    const std::string& baseAddress() const { return m_baseAddress; }
     void setSecurityPolicy(HTTPSecurityPolicy policy) { m_policy = std::move(policy); }
     double timeoutInterval() const { return m_timeout; }
     void setTimeoutInterval(double seconds) { m_timeout = seconds; }
     void setResponseSerialization(ResponseSerialization serialization) { m_serialization = serialization; }
-    const std::set<std::string>& acceptableContentTypes() const { return m_contentTypes; }
     void setAcceptableContentTypes(std::set<std::string> types) { m_contentTypes = std::move(types); }
     // A header sent with every request of this client.
     void setValueForHTTPHeaderField(const std::string& value, const std::string& field);
@@ -96,11 +92,11 @@ public:
     void POST(const std::string& address, const platform::FormFields& parameters, Progress uploadProgress,
         Success success, Failure failure);
 
-    // The full address a request to `address` goes to.
-    std::string absoluteAddress(const std::string& address) const;
-
 private:
     explicit HTTPClient(std::string baseAddress);
+
+    // The full address a request to `address` goes to.
+    std::string absoluteAddress(const std::string& address) const;
 
     std::string m_baseAddress;
     HTTPSecurityPolicy m_policy;

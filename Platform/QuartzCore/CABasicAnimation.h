@@ -50,10 +50,13 @@ private:
 class CAPropertyAnimation : public CAAnimation {
 public:
     const std::string& keyPath() const { return m_keyPath; }
-    void setKeyPath(std::string keyPath) { m_keyPath = std::move(keyPath); }
     // The values are added to the property's present value instead of replacing it.
     bool isAdditive() const { return m_additive; }
     void setAdditive(bool additive) { m_additive = additive; }
+
+protected:
+    // The key path is given when the animation is made.
+    void setKeyPath(std::string keyPath) { m_keyPath = std::move(keyPath); }
 
 private:
     std::string m_keyPath;
@@ -90,7 +93,6 @@ public:
     const std::vector<platform::Value>& values() const { return m_values; }
     void setValues(std::vector<platform::Value> values) { m_values = std::move(values); }
     // Fractions of the duration, from 0 to 1, one for each value.
-    const std::vector<double>& keyTimes() const { return m_keyTimes; }
     void setKeyTimes(std::vector<double> keyTimes) { m_keyTimes = std::move(keyTimes); }
 
 private:

@@ -65,22 +65,17 @@ private:
     std::map<std::string, std::shared_ptr<CAAnimation>> m_animations;
 };
 
-// A layer filled with a gradient of its colours, from `startPoint` to `endPoint` in the unit square
-// (top centre to bottom centre unless told).
+// A layer filled with a gradient of its colours, from top centre to bottom centre.
 class CAGradientLayer : public CALayer {
 public:
     static std::shared_ptr<CAGradientLayer> layer() { return std::make_shared<CAGradientLayer>(); }
 
     const std::vector<CGColorRef>& colors() const { return m_colors; }
     void setColors(std::vector<CGColorRef> colors) { m_colors = std::move(colors); }
-    CGPoint startPoint() const { return m_startPoint; }
-    CGPoint endPoint() const { return m_endPoint; }
 
     // "(gradient #aaaaaa to #bbbbbb)", or nothing without colours.
     std::string snapshotText() const override;
 
 private:
     std::vector<CGColorRef> m_colors;
-    CGPoint m_startPoint { 0.5, 0 };
-    CGPoint m_endPoint { 0.5, 1 };
 };

@@ -8,10 +8,7 @@ std::shared_ptr<Reachability> Reachability::reachabilityWithHostname(std::string
     return std::make_shared<Reachability>(std::move(hostname));
 }
 
-Reachability::Reachability(std::string hostname)
-    : m_hostname(std::move(hostname))
-{
-}
+Reachability::Reachability(std::string) { }
 
 Reachability::~Reachability() { stopNotifier(); }
 

@@ -17,22 +17,22 @@ public:
     using Block = std::function<void(Reachability&)>;
 
     static std::shared_ptr<Reachability> reachabilityWithHostname(std::string hostname);
+    // The simulated device has one network for every host, so the name changes nothing.
     explicit Reachability(std::string hostname);
     ~Reachability();
 
-    const std::string& hostname() const { return m_hostname; }
     void setReachableOnWWAN(bool reachable) { m_reachableOnWWAN = reachable; }
     void setReachableBlock(Block block) { m_reachableBlock = std::move(block); }
     void setUnreachableBlock(Block block) { m_unreachableBlock = std::move(block); }
 
-    bool isReachable() const;
     bool startNotifier();
     void stopNotifier();
     // Looks at the network now, as the once-a-second check does.
     void check();
 
 private:
-    std::string m_hostname;
+    bool isReachable() const;
+
     bool m_reachableOnWWAN { true };
     Block m_reachableBlock;
     Block m_unreachableBlock;

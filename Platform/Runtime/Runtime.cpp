@@ -37,6 +37,57 @@ const objc_method* findMethod(Class cls, SEL selector)
     return nullptr;
 }
 
+// A class (and its metaclass) under a new name; null when the name is taken.
+Class allocateClassPair(Class superclass, const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    std::lock_guard guard(registryLock());
+    if (classes().count(name) || classes().count(std::string("+") + name))
+        return nullptr;
+    auto meta = std::make_unique<objc_class>();
+    meta->name = name;
+    meta->isMeta = true;
+    meta->superclass = superclass ? superclass->metaclass : nullptr;
+    auto cls = std::make_unique<objc_class>();
+    cls->name = name;
+    cls->superclass = superclass;
+    cls->metaclass = meta.get();
+    if (superclass) {
+        cls->ivars = superclass->ivars;
+        cls->ownIvarsFrom = cls->ivars.size();
+    }
+    cls->classObject = std::make_shared<objc_object>(meta.get());
+    Class result = cls.get();
+    // Not yet registered: the pair waits under a marked name until registerClassPair.
+    classes()[std::string("+") + name] = std::move(cls);
+    retiredClasses().push_back(std::move(meta));
+    return result;
+}
+
+void registerClassPair(Class cls)
+{
+    if (!cls)
+        return;
+    std::lock_guard guard(registryLock());
+    auto pending = classes().find(std::string("+") + cls->name);
+    if (pending == classes().end() || pending->second.get() != cls)
+        return;
+    auto owned = std::move(pending->second);
+    classes().erase(pending);
+    classes()[cls->name] = std::move(owned);
+}
+
+// This runtime does not lay out memory, so an instance variable is its name.
+bool addIvar(Class cls, const char* name)
+{
+    if (!cls || !name || class_hasIvar(cls, name))
+        return false;
+    std::lock_guard guard(registryLock());
+    cls->ivars.emplace_back(name);
+    return true;
+}
+
 }
 
 SEL::SEL(const char* name)
@@ -46,9 +97,6 @@ SEL::SEL(const char* name)
     std::lock_guard guard(s_lock);
     m_name = &*s_names.emplace(name ? name : "").first;
 }
-
-SEL sel_registerName(const char* name) { return SEL(name); }
-const char* sel_getName(SEL selector) { return selector.c_str(); }
 
 platform::Value objc_object::valueForKey(const std::string& key) const
 {
@@ -76,46 +124,6 @@ void objc_object::setObjectForKey(const std::string& key, id object)
     m_objects[key] = std::move(object);
 }
 
-Class objc_allocateClassPair(Class superclass, const char* name, size_t)
-{
-    if (!name || !*name)
-        return nullptr;
-    std::lock_guard guard(registryLock());
-    if (classes().count(name) || classes().count(std::string("+") + name))
-        return nullptr;
-    auto meta = std::make_unique<objc_class>();
-    meta->name = name;
-    meta->isMeta = true;
-    meta->superclass = superclass ? superclass->metaclass : nullptr;
-    auto cls = std::make_unique<objc_class>();
-    cls->name = name;
-    cls->superclass = superclass;
-    cls->metaclass = meta.get();
-    if (superclass) {
-        cls->ivars = superclass->ivars;
-        cls->ownIvarsFrom = cls->ivars.size();
-    }
-    cls->classObject = std::make_shared<objc_object>(meta.get());
-    Class result = cls.get();
-    // Not yet registered: the pair waits under a marked name until objc_registerClassPair.
-    classes()[std::string("+") + name] = std::move(cls);
-    retiredClasses().push_back(std::move(meta));
-    return result;
-}
-
-void objc_registerClassPair(Class cls)
-{
-    if (!cls)
-        return;
-    std::lock_guard guard(registryLock());
-    auto pending = classes().find(std::string("+") + cls->name);
-    if (pending == classes().end() || pending->second.get() != cls)
-        return;
-    auto owned = std::move(pending->second);
-    classes().erase(pending);
-    classes()[cls->name] = std::move(owned);
-}
-
 Class objc_getClass(const char* name)
 {
     if (!name)
@@ -125,23 +133,7 @@ Class objc_getClass(const char* name)
     return it == classes().end() ? nullptr : it->second.get();
 }
 
-Class objc_getMetaClass(const char* name)
-{
-    Class cls = objc_getClass(name);
-    return cls ? cls->metaclass : nullptr;
-}
-
-const char* class_getName(Class cls) { return cls ? cls->name.c_str() : "nil"; }
 Class class_getSuperclass(Class cls) { return cls ? cls->superclass : nullptr; }
-
-bool class_addIvar(Class cls, const char* name)
-{
-    if (!cls || !name || class_hasIvar(cls, name))
-        return false;
-    std::lock_guard guard(registryLock());
-    cls->ivars.emplace_back(name);
-    return true;
-}
 
 bool class_hasIvar(Class cls, const char* name)
 {
@@ -198,15 +190,6 @@ bool class_respondsToSelector(Class cls, SEL selector)
     return class_getMethodImplementation(cls, selector) != nullptr;
 }
 
-bool class_isSubclassOf(Class cls, Class ancestor)
-{
-    for (Class current = cls; current; current = current->superclass) {
-        if (current == ancestor)
-            return true;
-    }
-    return false;
-}
-
 id class_createInstance(Class cls, size_t)
 {
     if (!cls)
@@ -214,8 +197,7 @@ id class_createInstance(Class cls, size_t)
     return std::make_shared<objc_object>(cls);
 }
 
-Class object_getClass(const id& object) { return object ? object->isa : nullptr; }
-const char* object_getClassName(const id& object) { return class_getName(object_getClass(object)); }
+const char* object_getClassName(const id& object) { return object && object->isa ? object->isa->name.c_str() : "nil"; }
 bool respondsToSelector(const id& object, SEL selector)
 {
     return object && class_respondsToSelector(object->isa, selector);
@@ -233,16 +215,6 @@ MessageValue sendMessage(const id& receiver, SEL selector, const MessageArgument
             receiver->isa->name.c_str(), selector.c_str());
         return {};
     }
-    return implementation(receiver, selector, arguments);
-}
-
-MessageValue sendSuper(const id& receiver, Class currentClass, SEL selector, const MessageArguments& arguments)
-{
-    if (!receiver || !currentClass)
-        return {};
-    IMP implementation = class_getMethodImplementation(currentClass->superclass, selector);
-    if (!implementation)
-        return {};
     return implementation(receiver, selector, arguments);
 }
 
@@ -264,12 +236,12 @@ Class defineClass(const std::string& name, const std::string& superclassName, co
         if (!superclass)
             return nullptr;
     }
-    Class cls = objc_allocateClassPair(superclass, name.c_str());
+    Class cls = allocateClassPair(superclass, name.c_str());
     if (!cls)
         return nullptr;
     for (auto& ivar : ivars)
-        class_addIvar(cls, ivar.c_str());
-    objc_registerClassPair(cls);
+        addIvar(cls, ivar.c_str());
+    registerClassPair(cls);
     return cls;
 }
 

@@ -6,7 +6,7 @@
 // serve as a method and a hook can call the implementation it replaced:
 //
 //     Class cls = objc_getClass("SpringBoard");
-//     class_addMethod(cls, sel_registerName("respringDevice"), respringDevice, "v@:");
+//     class_addMethod(cls, "respringDevice", respringDevice, "v@:");
 //     objc_msgSend(springBoard, "respringDevice");
 //
 // This library is shared: a host, its tweaks and its plug-ins see one registry.
@@ -95,20 +95,10 @@ struct objc_class {
     id classObject;
 };
 
-SEL sel_registerName(const char* name);
-const char* sel_getName(SEL);
-
-// Creates a class (and its metaclass) under a new name; null when the name is taken.
-Class objc_allocateClassPair(Class superclass, const char* name, size_t extraBytes = 0);
-void objc_registerClassPair(Class);
 // The registered class of that name, or null.
 Class objc_getClass(const char* name);
-Class objc_getMetaClass(const char* name);
 
-const char* class_getName(Class);
 Class class_getSuperclass(Class);
-// Adds an instance variable name (before or after registration; this runtime does not lay out memory).
-bool class_addIvar(Class, const char* name);
 bool class_hasIvar(Class, const char* name);
 // The names of the instance variables the class itself declares (not its superclasses'), in the
 // order they were added; empty for a null class.
@@ -121,10 +111,8 @@ IMP class_replaceMethod(Class, SEL, IMP, const char* types);
 // The implementation the class would run for the selector, inherited ones included; null when none.
 IMP class_getMethodImplementation(Class, SEL);
 bool class_respondsToSelector(Class, SEL);
-bool class_isSubclassOf(Class, Class ancestor);
 id class_createInstance(Class, size_t extraBytes = 0);
 
-Class object_getClass(const id&);
 const char* object_getClassName(const id&);
 bool respondsToSelector(const id&, SEL);
 
@@ -133,8 +121,6 @@ namespace platform {
 // Sends a message: looks the selector up in the receiver's class and its ancestors and runs it. A nil
 // receiver answers nil; a selector no class answers is reported on standard error and answers nil.
 MessageValue sendMessage(const id& receiver, SEL, const MessageArguments& = {});
-// Runs the superclass's implementation of the selector for `receiver` (the platform's [super ...]).
-MessageValue sendSuper(const id& receiver, Class currentClass, SEL, const MessageArguments& = {});
 // A class message (alloc, sharedInstance, currentDevice, ...).
 MessageValue sendClassMessage(Class, SEL, const MessageArguments& = {});
 

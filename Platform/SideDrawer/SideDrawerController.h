@@ -21,7 +21,6 @@ public:
     void openLeftSide(bool animated);
     void close(bool animated);
     bool isLeftOpen() const { return m_leftOpen; }
-    double leftWidth();
 
     // The drawer among the controller's ancestors (or the controller itself); null when none holds it.
     static std::shared_ptr<SideDrawerController> drawerContaining(const UIViewController&);
@@ -34,6 +33,8 @@ public:
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
 
 private:
+    double leftWidth();
+
     std::shared_ptr<UIViewController> m_center;
     std::shared_ptr<UIViewController> m_left;
     std::shared_ptr<UIView> m_leftPanel;

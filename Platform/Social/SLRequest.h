@@ -32,7 +32,6 @@ public:
     static std::shared_ptr<SLRequest> requestForServiceType(
         std::string serviceType, SLRequestMethod, std::string url, platform::Value parameters);
 
-    const std::string& serviceType() const { return m_serviceType; }
     const std::string& url() const { return m_url; }
     const platform::Value& parameters() const { return m_parameters; }
     std::shared_ptr<ACAccount> account() const { return m_account; }

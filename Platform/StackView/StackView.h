@@ -34,9 +34,7 @@ public:
 
     UILayoutConstraintAxis axis() const { return m_axis; }
     void setAxis(UILayoutConstraintAxis axis) { m_axis = axis; }
-    StackViewDistribution distribution() const { return m_distribution; }
     void setDistribution(StackViewDistribution distribution) { m_distribution = distribution; }
-    StackViewAlignment alignment() const { return m_alignment; }
     void setAlignment(StackViewAlignment alignment) { m_alignment = alignment; }
     double spacing() const { return m_spacing; }
 
