@@ -25,3 +25,24 @@ set(TAMSIO_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O0>)
 function(tamsio_batch_test_sources target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
+
+# Debug information of line tables only in RelWithDebInfo: a backtrace, a sanitizer's report and a
+# profile keep their file and line, while full -g (variables, types, inlined scopes) cost a library
+# file about a fifth of its compile time and a test batch (gtest's templates) close to a third, and
+# made the links write several times the bytes. For stepping and variables, configure a Debug build.
+option(TAMSIO_LINE_TABLES_ONLY "RelWithDebInfo with line tables only (-g1)" ON)
+if(TAMSIO_LINE_TABLES_ONLY)
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
+# The libraries, the device and the tools compile their files in batches too: most of a library
+# file's time beyond optimising went into reading the same standard and project headers again.
+# The top-level CMakeLists turns this off again before the tests and benches, which choose their
+# own; a target whose files reuse file-local names opts out with tamsio_compile_file_by_file().
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+function(tamsio_compile_file_by_file)
+    foreach(target IN LISTS ARGN)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endforeach()
+endfunction()
