@@ -192,47 +192,8 @@ namespace {
 
     bool isShown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.001; }
 
-    // Words of `text` on lines of at most `lineWidth` columns; line breaks of the text are kept and a
-    // word longer than a line is cut.
-    Texts wrapWords(const std::string& text, size_t lineWidth)
-    {
-        Texts lines;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            std::string line;
-            size_t position = 0;
-            while (position < paragraph.size()) {
-                size_t wordEnd = paragraph.find(' ', position);
-                std::string word
-                    = paragraph.substr(position, wordEnd == std::string::npos ? std::string::npos : wordEnd - position);
-                position = wordEnd == std::string::npos ? paragraph.size() : wordEnd + 1;
-                if (word.empty())
-                    continue;
-                if (!line.empty() && displayWidth(line) + 1 + displayWidth(word) > lineWidth) {
-                    lines.push_back(line);
-                    line.clear();
-                }
-                while (displayWidth(word) > lineWidth) {
-                    size_t cut = 0;
-                    for (size_t columns = 0; cut < word.size() && columns < lineWidth; ++columns) {
-                        ++cut;
-                        while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
-                            ++cut;
-                    }
-                    lines.push_back(word.substr(0, cut));
-                    word.erase(0, cut);
-                }
-                line += (line.empty() ? "" : " ") + word;
-            }
-            lines.push_back(line);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-        return lines;
-    }
+    // Words of `text` on lines of at most `lineWidth` columns, as a text view wraps them.
+    Texts wrapWords(const std::string& text, size_t lineWidth) { return wrapText(text, lineWidth); }
 
     // A label on lines of its own: one line unless it may take more, placed as it is aligned.
     void renderLabel(const UILabel& label, Lines& lines, size_t lineWidth)
