@@ -193,6 +193,13 @@ int RunningProgram::finish()
     return m_status;
 }
 
+void DeviceProcessTest::turnAdvertisingOff() const
+{
+    std::ofstream settings(root() / "var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
+    settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                "<dict><key>adDisabled</key><true/></dict>\n</plist>\n";
+}
+
 void DeviceProcessTest::SetUp()
 {
     DeviceFixture::SetUp();

@@ -104,6 +104,9 @@ protected:
     {
         return deviceCommandLine(root(), arguments);
     }
+    // Switches the app's advertising off in the device's settings, so that no full-screen
+    // advertisement, which comes at random, covers a page a test looks at.
+    void turnAdvertisingOff() const;
 
 private:
     Start m_start;

@@ -27,10 +27,7 @@ protected:
     void SetUp() override
     {
         DeviceProcessTest::SetUp();
-        // No full-screen advertisement, which comes at random, may cover the page.
-        std::ofstream settings(root() / "var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
-        settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
-                    "<dict><key>adDisabled</key><true/></dict>\n</plist>\n";
+        turnAdvertisingOff();
     }
 
     // The app in a terminal of `columns` by `rows`, on a clock that stands still unless told to move,

@@ -53,12 +53,7 @@ TEST_F(AppTerminal, ShowsTheScreenWithItsFiguresAndFollowsKeysAndTypedCommands)
 TEST_F(AppTerminal, AnAccessoryNameHoldingAnEscapeSequenceShowsAsText)
 {
     ASSERT_EQ(run({ "accessories", "add", "Pad\033[2JCase", "percentCharge=40" }).status, 0);
-    // No full-screen advertisement, which comes at random, may cover the page.
-    {
-        std::ofstream settings(root() / "var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
-        settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
-                    "<dict><key>adDisabled</key><true/></dict>\n</plist>\n";
-    }
+    turnAdvertisingOff();
     PseudoTerminal terminal(app());
     ASSERT_TRUE(terminal.waitFor("Tamsio_Ruzuz> ")) << terminal.output();
     terminal.type("menu\r");
