@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 namespace device {
@@ -26,6 +27,21 @@ namespace {
     {
         return std::max(platform::SystemClock().now(), platform::storedDeviceTime())
             - platform::kTimeIntervalBetween1970AndReferenceDate;
+    }
+
+    // Noon of the day `sinceReferenceDate` falls on, in the device's time zone. Days are counted back
+    // from noon in steps of 24 hours: from a time near midnight such a step lands on the wrong day
+    // across a change to or from summer time, and one day would be written twice and another never.
+    double noonOfDay(double sinceReferenceDate)
+    {
+        NSDateFormatter formatter;
+        formatter.setDateFormat("HH:mm:ss");
+        int hours = 0, minutes = 0, seconds = 0;
+        std::string clock
+            = formatter.stringFromDate(sinceReferenceDate + platform::kTimeIntervalBetween1970AndReferenceDate);
+        if (std::sscanf(clock.c_str(), "%d:%d:%d", &hours, &minutes, &seconds) != 3)
+            return sinceReferenceDate;
+        return sinceReferenceDate - (hours * 3600 + minutes * 60 + seconds) + 12 * 3600;
     }
 
     CLI::Validator finiteNumber()
@@ -93,7 +109,7 @@ namespace {
         // does; the count of merged readings varies from day to day.
         constexpr double kWearPerDay = 0.00012;
         constexpr double kCyclesPerDay = 0.8;
-        double today = deviceNowSinceReferenceDate();
+        double today = noonOfDay(deviceNowSinceReferenceDate());
         if (int most = daysInTextOrder(today, days); most < days) {
             std::cerr << "error: " << days << " days would reach back to "
                       << historyDayKey(today - 86400.0 * (days - 1))
