@@ -57,4 +57,26 @@ TEST_F(HistoryScriptedRun, AYearIsListedExportedAndReadBackAsATable)
     EXPECT_EQ(table[364][5], "2582");
 }
 
+// Half an hour before midnight in New York's winter: counted back in steps of 24 hours, the summer's
+// days would fall on the next day, one day twice and another never.
+TEST_F(HistoryScriptedRun, AFillLateInTheEveningLaysOutEveryDayOnce)
+{
+    {
+        std::ofstream clock(root() / ".device/clock.plist");
+        clock << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                 "<dict><key>now</key><real>1894768200</real></dict>\n</plist>\n"; // 15.1.2030 23:30 EST
+    }
+    auto filled = run({ "history", "fill", "365" });
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_NE(filled.out.find("up to 15.01.2030"), std::string::npos) << filled.out;
+    std::string shown = run({ "history", "show" }).out;
+    // Every made-up day once: the 364 days before today, from 16.01.2029 to 14.01.2030.
+    size_t days = 0;
+    for (size_t at = shown.find("\n\t<key>"); at != std::string::npos; at = shown.find("\n\t<key>", at + 1))
+        ++days;
+    EXPECT_NE(shown.find("16.01.2029"), std::string::npos) << shown.substr(0, 400);
+    EXPECT_NE(shown.find("14.01.2030"), std::string::npos) << shown.substr(0, 400);
+    EXPECT_EQ(days, 364u) << shown.substr(0, 400);
+}
+
 }
