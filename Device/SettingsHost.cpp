@@ -41,7 +41,7 @@ namespace {
 
     std::shared_ptr<PSListController> s_pane;
     // The Settings application's window, which the pane's controller finds its scene through.
-    std::shared_ptr<UIWindow> s_window;
+    std::shared_ptr<UIWindow> s_paneWindow;
     // Alerts already shown, and the one on screen (its index among the pane's alerts), if any.
     size_t s_alertsShown = 0;
     std::optional<size_t> s_openAlert;
@@ -255,7 +255,7 @@ namespace {
     {
         auto& commands = platform::HostCommands::shared();
         commands.setScreen([](int columns, int rows) {
-            updatePaneWindow(*s_window, size_t(std::max(rows - 2, 0)), openAlert());
+            updatePaneWindow(*s_paneWindow, size_t(std::max(rows - 2, 0)), openAlert());
             return platform::Snapshot::renderKeyWindowForTerminal(columns, rows);
         });
         commands.addKey("\033[6~", "scroll down", "Page Down: the rows below");
@@ -264,7 +264,7 @@ namespace {
 
     // The host's own commands. `press` and `alert` mean the pane's rows and alerts here, so this host
     // never installs the screen's commands, whose `press` and `alert` mean buttons on screen.
-    void registerCommands()
+    void registerPaneCommands()
     {
         auto& commands = platform::HostCommands::shared();
         platform::HostCommands::Owner owner("Settings");
@@ -323,7 +323,7 @@ namespace {
                 if (arguments[0] != "down" && arguments[0] != "up")
                     return commands.failUsage("scroll");
                 if (!commands.screen())
-                    updatePaneWindow(*s_window, 0, openAlert());
+                    updatePaneWindow(*s_paneWindow, 0, openAlert());
                 if (!scrollPane(arguments[0] == "down" ? 1 : -1))
                     commands.say("scroll: already at the " + std::string(arguments[0] == "down" ? "end" : "top"));
             },
@@ -336,7 +336,7 @@ namespace {
                     std::string text = rowsText();
                     return commands.say(text.substr(0, text.size() - 1));
                 }
-                updatePaneWindow(*s_window, 0, openAlert());
+                updatePaneWindow(*s_paneWindow, 0, openAlert());
                 std::fputs(platform::Snapshot::renderKeyWindow().c_str(), stdout);
                 std::fflush(stdout);
             },
@@ -359,18 +359,18 @@ namespace {
         bool scripted = prepareHostProcess("/Applications/Preferences.app", "com.apple.Preferences");
         platform::registerUIKitRuntimeClasses();
         platform::loadTweaks("com.apple.Preferences");
-        s_window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-        UIApplication::sharedApplication().setKeyWindow(s_window);
+        s_paneWindow = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+        UIApplication::sharedApplication().setKeyWindow(s_paneWindow);
         s_pane = loadPane(pane);
         if (!s_pane) {
-            s_window = nullptr;
+            s_paneWindow = nullptr;
             return 1;
         }
         std::printf("Settings: %s\n", platform::terminalSafeText(pane).c_str());
         auto bundle = NSBundle::bundleWithPath(paneBundlePath(pane).value_or(""));
         std::string title = bundle ? bundle->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue() : "";
-        showPaneInWindow(*s_window, s_pane, title.empty() ? pane : title);
-        registerCommands();
+        showPaneInWindow(*s_paneWindow, s_pane, title.empty() ? pane : title);
+        registerPaneCommands();
         if (platform::HostCommands::isInteractive())
             showScreen();
         static int s_respringObserver;
@@ -382,7 +382,7 @@ namespace {
         s_sheetShown = nullptr;
         forgetPaneWindow();
         s_pane = nullptr;
-        s_window = nullptr;
+        s_paneWindow = nullptr;
         return status;
     }
 

@@ -40,7 +40,7 @@ namespace device {
 
 namespace {
 
-    std::shared_ptr<UIWindow> s_window;
+    std::shared_ptr<UIWindow> s_springBoardWindow;
 
     std::string summaryText()
     {
@@ -68,8 +68,8 @@ namespace {
         if (commands.screen())
             return commands.say(summaryText());
         std::printf("%s\n", summaryText().c_str());
-        if (s_window) {
-            updateSpringBoardWindow(*s_window);
+        if (s_springBoardWindow) {
+            updateSpringBoardWindow(*s_springBoardWindow);
             std::fputs(platform::Snapshot::renderKeyWindow().c_str(), stdout);
         }
         std::fflush(stdout);
@@ -184,7 +184,7 @@ namespace {
             "batteryStatusDidChange:", entry ? platform::MessageValue(*entry) : platform::MessageValue());
     }
 
-    void registerCommands()
+    void registerSpringBoardCommands()
     {
         auto& commands = platform::HostCommands::shared();
         constexpr platform::HostCommands::Arity kNoArguments { 0, 0 };
@@ -238,11 +238,11 @@ namespace {
         batteryStatusEvent();
         std::printf("SpringBoard: launched\n");
         std::fflush(stdout);
-        registerCommands();
-        s_window = makeSpringBoardWindow();
+        registerSpringBoardCommands();
+        s_springBoardWindow = makeSpringBoardWindow();
         if (platform::HostCommands::isInteractive()) {
             platform::HostCommands::shared().setScreen([](int columns, int rows) {
-                updateSpringBoardWindow(*s_window);
+                updateSpringBoardWindow(*s_springBoardWindow);
                 return platform::Snapshot::renderKeyWindowForTerminal(columns, rows);
             });
             scheduleClockTick();
@@ -250,7 +250,7 @@ namespace {
         platform::RunLoop::main().runUntilIdle();
         int status = platform::runHostLoop(scripted, "springboard");
         std::fflush(stdout);
-        s_window = nullptr;
+        s_springBoardWindow = nullptr;
         return status;
     }
 

@@ -51,4 +51,10 @@ TAMSIO_HOOK(setUILocked)
 #undef TAMSIO_HOOK
 #undef TAMSIO_ADDED
 
+// A replacement's call of the implementation it replaced; a method that had none answers nothing.
+inline MessageValue callOriginal(IMP original, const id& self, SEL cmd, const MessageArguments& arguments)
+{
+    return original ? original(self, cmd, arguments) : MessageValue();
+}
+
 }

@@ -20,11 +20,6 @@ namespace {
         return index < arguments.size() ? arguments[index] : MessageValue();
     }
 
-    MessageValue callOriginal(IMP original, const id& self, SEL cmd, const MessageArguments& arguments)
-    {
-        return original ? original(self, cmd, arguments) : MessageValue();
-    }
-
 }
 
 MessageValue replaced_setChargePercentagedetailed(const id& self, SEL cmd, const MessageArguments& arguments)

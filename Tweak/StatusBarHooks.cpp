@@ -33,11 +33,6 @@ namespace {
     using GetImageFunction = objc_object* (*)();
     using EndImageContextFunction = void (*)();
 
-    MessageValue callOriginal(IMP original, const id& self, SEL cmd, const MessageArguments& arguments)
-    {
-        return original ? original(self, cmd, arguments) : MessageValue();
-    }
-
     MessageValue postHook(
         const StatusBarDataFields& fields, IMP original, const id& self, SEL cmd, const MessageArguments& arguments)
     {

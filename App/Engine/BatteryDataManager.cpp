@@ -28,7 +28,9 @@
 
 namespace {
 
-platform::SharedInstance<BatteryDataManager> s_shared { &BatteryDataManager::resetSharedInstanceForTesting };
+platform::SharedInstance<BatteryDataManager> s_sharedBatteryDataManager {
+    &BatteryDataManager::resetSharedInstanceForTesting
+};
 
 constexpr long kCountdownStart = 20;
 
@@ -55,12 +57,6 @@ constexpr char kIsChargingKey[] = "SXNDaGFyZ2luZw==";
 // Default rated hours of a model the runtime table in use does not hold, in use order.
 constexpr double kDefaultRatedHours[] = { 0, 14, 12, 13, 13, 13, 50, 240 };
 
-std::string localizedString(const std::string& key)
-{
-    auto bundle = NSBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "") : key;
-}
-
 // A registry value only counts where it converts as the platform's number conversions do (a number
 // or a numeric text); an array, a dictionary or data reads as a missing key.
 const platform::Value* numeric(const platform::Value& properties, const char* encodedKey)
@@ -84,13 +80,13 @@ double doubleOf(const platform::Value& properties, const char* encodedKey)
     return std::isfinite(number) ? number : 0;
 }
 
-struct RuntimeRow {
+struct RatedHoursRow {
     std::initializer_list<const char*> models;
     const char* hours[8];
 };
 
 // Rated hours per model, in stored order; models with equal figures share a row.
-const RuntimeRow s_runtimeRows[] = {
+const RatedHoursRow s_runtimeRows[] = {
     { { "iPhone2,1" }, { "12", "5", "5", "0", "9", "10", "30", "300" } },
     { { "iPhone3,1", "iPhone3,2", "iPhone3,3" }, { "14", "7", "6", "0", "10", "10", "40", "300" } },
     { { "iPhone4,1" }, { "14", "8", "6", "0", "9", "10", "30", "200" } },
@@ -141,7 +137,10 @@ const RuntimeRow s_runtimeRows[] = {
 
 // MARK: - Creation
 
-std::shared_ptr<BatteryDataManager> BatteryDataManager::sharedInstance() { return s_shared.get(&create); }
+std::shared_ptr<BatteryDataManager> BatteryDataManager::sharedInstance()
+{
+    return s_sharedBatteryDataManager.get(&create);
+}
 
 std::shared_ptr<BatteryDataManager> BatteryDataManager::create()
 {
@@ -152,7 +151,7 @@ std::shared_ptr<BatteryDataManager> BatteryDataManager::create()
 
 void BatteryDataManager::resetSharedInstanceForTesting()
 {
-    auto manager = s_shared.take();
+    auto manager = s_sharedBatteryDataManager.take();
     if (manager && manager->m_refreshTimer)
         manager->m_refreshTimer->invalidate();
 }
@@ -188,7 +187,7 @@ void BatteryDataManager::init()
             self->countdownTick();
     });
 
-    s_shared.registered(shared_from_this());
+    s_sharedBatteryDataManager.registered(shared_from_this());
 }
 
 // MARK: - Reading
@@ -263,9 +262,9 @@ bool BatteryDataManager::readRegistry()
         m_currentCapacity = m_maxCapacity;
 
     if (intOf(properties, kFullyChargedKey) == 1)
-        m_chargingStatus = localizedString("fullyCharged");
+        m_chargingStatus = localized("fullyCharged");
     else if (intOf(properties, kIsChargingKey) == 1)
-        m_chargingStatus = localizedString("chargerActive");
+        m_chargingStatus = localized("chargerActive");
     else
         m_chargingStatus = "Inactive";
 
@@ -429,5 +428,5 @@ void BatteryDataManager::updateHealthStatusText()
         level = 4;
     else if (m_health >= 70)
         level = 5;
-    m_healthStatusText = localizedString(platform::stringWithFormat("WearLevel%li", level));
+    m_healthStatusText = localized(platform::stringWithFormat("WearLevel%li", level));
 }

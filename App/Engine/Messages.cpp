@@ -28,12 +28,6 @@ constexpr const char* MessageShownKeyFormat = "%sMessage%li";
 constexpr double FeedbackBannerDuration = 8.0;
 constexpr double DefaultMessageDelay = 1.0;
 
-std::string localized(const std::string& key)
-{
-    auto bundle = NSBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "") : key;
-}
-
 std::shared_ptr<UIViewController> rootViewController()
 {
     auto window = UIApplication::sharedApplication().keyWindow();

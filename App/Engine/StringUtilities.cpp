@@ -1,7 +1,15 @@
 #include "StringUtilities.h"
 
+#include <Foundation/NSBundle.h>
+
 #include <cstring>
 #include <openssl/evp.h>
+
+std::string localized(const std::string& key)
+{
+    auto bundle = NSBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(key) : key;
+}
 
 std::string base64Decoded(std::string_view base64)
 {

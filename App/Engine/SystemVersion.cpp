@@ -1,23 +1,27 @@
 #include "SystemVersion.h"
 
+#include <Base/NumericCompare.h>
 #include <Base/SharedInstance.h>
 #include <Darwin/Sysctl.h>
 #include <Foundation/NSBundle.h>
+#include <UIKit/UIDevice.h>
+#include <UIKit/UIScreen.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-platform::SharedInstance<SystemVersion> s_shared;
+platform::SharedInstance<SystemVersion> s_sharedSystemVersion;
 
 }
 
 std::shared_ptr<SystemVersion> SystemVersion::create()
 {
-    return s_shared.registered(std::make_shared<SystemVersion>());
+    return s_sharedSystemVersion.registered(std::make_shared<SystemVersion>());
 }
 
-std::shared_ptr<SystemVersion> SystemVersion::sharedInstance() { return s_shared.get(&create); }
+std::shared_ptr<SystemVersion> SystemVersion::sharedInstance() { return s_sharedSystemVersion.get(&create); }
 
 std::string SystemVersion::platform() const
 {
@@ -36,4 +40,16 @@ platform::Value SystemVersion::appVersion() const
 {
     auto bundle = NSBundle::mainBundle();
     return bundle ? bundle->objectForInfoDictionaryKey("CFBundleShortVersionString") : platform::Value();
+}
+
+bool systemVersionBelow(const char* version)
+{
+    return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), version)
+        == platform::ComparisonResult::Ascending;
+}
+
+double longerScreenSide()
+{
+    CGRect bounds = UIScreen::mainScreen()->bounds();
+    return std::max(bounds.width(), bounds.height());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The device's hardware model identifier and the app's version. One shared object; creating a new
-// one makes it the shared one.
+// The device's hardware model identifier and the app's version (one shared object; creating a new
+// one makes it the shared one), and the facts of the device the pages lay themselves out by: the
+// system's version and the screen's longer side.
 
 #include <Base/Value.h>
 
@@ -23,3 +24,9 @@ public:
     // "CFBundleShortVersionString" of the main bundle as stored (null where missing).
     platform::Value appVersion() const;
 };
+
+// Whether the system's version (the device's "iOS" version, as "9.3.5") is numerically below `version`.
+bool systemVersionBelow(const char* version);
+
+// The longer side of the main screen in points, whichever way the device is held.
+double longerScreenSide();

@@ -1,10 +1,13 @@
 #include "BatteryTablePageViewController.h"
 
 #include "SocialMediaHelper.h"
+#include "StatisticsCellLayout.h"
 
 #include <Base/Clock.h>
 #include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
+#include <Engine/StringUtilities.h>
+#include <Engine/SystemVersion.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/NSBundle.h>
@@ -23,14 +26,7 @@
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-std::shared_ptr<NSLayoutConstraint> constraint(const void* first, NSLayoutAttribute firstAttribute,
-    NSLayoutRelation relation, const void* second, NSLayoutAttribute secondAttribute, double constant)
-{
-    return NSLayoutConstraint::constraintWithItem(
-        first, firstAttribute, relation, second, secondAttribute, 1, constant);
-}
+using StatisticsCellLayout::constraint;
 
 // The bottom inset that keeps the last row clear of the advertising strip; the strip's own height
 // already covers part of it from iOS 11 on.
@@ -38,8 +34,7 @@ UIEdgeInsets bannerInsets(double banner)
 {
     if (banner == 0)
         return UIEdgeInsetsZero;
-    bool iOS11 = platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
-        != platform::ComparisonResult::Ascending;
+    bool iOS11 = !systemVersionBelow("11.0");
     return UIEdgeInsetsMake(0, 0, banner - (iOS11 ? 37 : 19), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <Base/NumericCompare.h>
 #include <Engine/StringUtilities.h>
+#include <Engine/SystemVersion.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSLocale.h>
@@ -18,9 +19,6 @@
 
 namespace {
 
-// "capacity".
-constexpr char kCapacityKey[] = "Y2FwYWNpdHk=";
-
 // Spans above which the X axis shows coarser dates: 360, 180 and 30 days.
 constexpr double kQuarterSpan = 31104000;
 constexpr double kMonthSpan = 15552000;
@@ -28,14 +26,6 @@ constexpr double kDaySpan = 2592000;
 
 // The theme colour of the graph and of the value label.
 const UIColor kThemeColor { 0, 140.0 / 255, 1, 1 };
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-bool systemVersionBelow(const char* version)
-{
-    return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), version)
-        == platform::ComparisonResult::Ascending;
-}
 
 std::shared_ptr<NSLayoutConstraint> constraint(NSLayoutItem first, NSLayoutAttribute firstAttribute,
     NSLayoutItem second, NSLayoutAttribute secondAttribute, double constant = 0)
@@ -48,7 +38,8 @@ std::shared_ptr<NSLayoutConstraint> constraint(NSLayoutItem first, NSLayoutAttri
 
 ChartViewController::ChartViewController(std::shared_ptr<PageHost> host)
     : BatteryPageBaseViewController(
-        { BatteryPageChart, NSIndexPath::indexPathForRow(4, 0), base64Decoded(kCapacityKey), false }, std::move(host))
+        { BatteryPageChart, NSIndexPath::indexPathForRow(4, 0), base64Decoded(kCapacityTitleKey), false },
+        std::move(host))
 {
 }
 
@@ -369,7 +360,7 @@ std::vector<std::string> ChartViewController::incrementPositionsForXAxisOnLineGr
 
 std::string ChartViewController::popUpPrefixForLineGraph(LineGraphView&)
 {
-    return localized(base64Decoded(kCapacityKey)) + ": ";
+    return localized(base64Decoded(kCapacityTitleKey)) + ": ";
 }
 
 void ChartViewController::didTouchGraphWithClosestIndex(LineGraphView&, long index)

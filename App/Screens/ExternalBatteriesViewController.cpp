@@ -16,9 +16,6 @@ constexpr char kAccessoryCellIdentifier[] = "ExtBatCell1";
 constexpr char kNoneCellIdentifier[] = "ExtBatCell2";
 constexpr char kNoExtBatFoundKey[] = "Tm9FeHRCYXRGb3VuZA==";
 
-// A full accessory is green, one at 60 % yellow and one at 20 % or less red.
-constexpr float kChargeBarMin = 0.2f;
-
 const std::vector<AccessoryInfo>* accessories()
 {
     auto& list = BatteryDataManager::sharedInstance()->accessories();

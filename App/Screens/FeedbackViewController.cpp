@@ -47,9 +47,7 @@ constexpr double RateLimitSeconds = 60;
 constexpr double ScreenshotMinimumSide = 50;
 constexpr double HUDSide = 100;
 // The side menu's row of the feedback item.
-const NSIndexPath kMenuItem { 2, 1 };
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
+const NSIndexPath kFeedbackMenuItem { 2, 1 };
 
 std::string base64Text(const std::string& text) { return platform::base64EncodedString(text); }
 
@@ -107,7 +105,7 @@ void FeedbackViewController::viewWillAppear(bool animated)
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
-    m_host->setSelectedIndexPath(kMenuItem);
+    m_host->setSelectedIndexPath(kFeedbackMenuItem);
     logSelectContent(title());
 }
 

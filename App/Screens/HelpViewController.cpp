@@ -7,6 +7,7 @@
 #include <Base/FormEncoding.h>
 #include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
+#include <Engine/SystemVersion.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
@@ -27,14 +28,8 @@ constexpr char kDefaultFAQHost[] = "www.tamsio.example";
 // The toolbar's height: the web view ends above it (and above the advertising strip).
 constexpr double kToolbarHeight = 44;
 // The side menu's row of the Help item.
-const NSIndexPath kMenuItem { 1, 1 };
+const NSIndexPath kHelpMenuItem { 1, 1 };
 const char* const kObservedKeyPaths[] = { "estimatedProgress", "canGoForward", "canGoBack" };
-
-bool systemIsAtLeast11()
-{
-    return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
-        != platform::ComparisonResult::Ascending;
-}
 
 std::shared_ptr<NavigationBarProgress> progressBar(UIViewController& controller)
 {
@@ -76,7 +71,7 @@ void HelpViewController::viewWillAppear(bool animated)
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
-    m_host->setSelectedIndexPath(kMenuItem);
+    m_host->setSelectedIndexPath(kHelpMenuItem);
     openHelp();
     if (navigationController)
         navigationController->setToolbarHidden(false, false);
@@ -101,7 +96,7 @@ void HelpViewController::viewWillLayoutSubviews()
     auto* web = m_wkWebView.get();
     using A = NSLayoutAttribute;
     if (!m_webViewTopConstraint) {
-        m_webViewTopConstraint = systemIsAtLeast11()
+        m_webViewTopConstraint = !systemVersionBelow("11.0")
             ? NSLayoutConstraint::constraintWithItem(
                 web, A::Top, NSLayoutRelation::Equal, &topLayoutGuide(), A::Bottom, 1, 0)
             : NSLayoutConstraint::constraintWithItem(web, A::Top, NSLayoutRelation::Equal, container, A::Top, 1, 0);

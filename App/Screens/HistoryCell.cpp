@@ -1,16 +1,13 @@
 #include "HistoryCell.h"
 
+#include "StatisticsCellLayout.h"
+
 #include <FlatColors/FlatColors.h>
 #include <UIKit/UIFont.h>
 
 namespace {
 
-std::shared_ptr<NSLayoutConstraint> constraint(const void* first, NSLayoutAttribute firstAttribute,
-    NSLayoutRelation relation, const void* second, NSLayoutAttribute secondAttribute, double constant = 0)
-{
-    return NSLayoutConstraint::constraintWithItem(
-        first, firstAttribute, relation, second, secondAttribute, 1, constant);
-}
+using StatisticsCellLayout::constraint;
 
 // How far the band reaches past each side of the cell, so it spans the screen whatever the margins.
 constexpr double kBandOverhang = 100;

@@ -23,8 +23,6 @@ constexpr char kLongMaxCapacityKey[] = "Y3VycmVudE1heENhcGFjaXR5";
 
 constexpr char kProductAddress[] = "https://tamsio.kelvanoria.com";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 }
 
 std::string historyExportText(const platform::Value& rekeyedDays)

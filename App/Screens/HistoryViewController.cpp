@@ -9,6 +9,7 @@
 #include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
+#include <Engine/SystemVersion.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Dispatch.h>
 #include <Foundation/Format.h>
@@ -32,23 +33,13 @@
 
 namespace {
 
-// "capacity", "cycleCount" and "Measurements".
-constexpr char kCapacityKey[] = "Y2FwYWNpdHk=";
-constexpr char kCycleCountKey[] = "Y3ljbGVDb3VudA==";
+// "Measurements".
 constexpr char kMeasurementsKey[] = "TWVhc3VyZW1lbnRz";
 
 constexpr char kNoDataKey[] = "nodata";
 constexpr char kCellIdentifier[] = "HistoryCell";
 // Shown for a figure the record does not have.
 constexpr char kNoValue[] = "–";
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-bool systemVersionBelow(const char* version)
-{
-    return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), version)
-        == platform::ComparisonResult::Ascending;
-}
 
 }
 
@@ -255,10 +246,10 @@ std::shared_ptr<UITableViewCell> HistoryViewController::cellForRowAtIndexPath(
     const platform::Value& record = m_historyData[m_sortedKeys[section]];
 
     cell->headerLabel()->setText(platform::uppercaseString(m_sectionTitles[section]));
-    std::string left = platform::uppercaseString(localized(base64Decoded(kCapacityKey)));
+    std::string left = platform::uppercaseString(localized(base64Decoded(kCapacityTitleKey)));
     std::string right = capacityText(record);
     if (record[HistoryRecordKey::cy].intValue() >= 1) {
-        left += "\n" + platform::uppercaseString(localized(base64Decoded(kCycleCountKey)));
+        left += "\n" + platform::uppercaseString(localized(base64Decoded(kCycleCountTitleKey)));
         right += "\n" + record[HistoryRecordKey::cy].stringValue();
     }
     cell->leftLabel()->setText(left);

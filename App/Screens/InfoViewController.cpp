@@ -23,18 +23,12 @@
 
 namespace {
 
-constexpr double kIconSize = 60;
+constexpr double kAppIconSize = 60;
 constexpr double kSpacing = 10;
 // The text container's inset on each side is this much less than the header's left inset.
 constexpr double kTextInsetReduction = 6;
 // The side menu's row of the About item.
-const NSIndexPath kMenuItem { 2, 3 };
-
-bool systemIsAtLeast11()
-{
-    return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
-        != platform::ComparisonResult::Ascending;
-}
+const NSIndexPath kAboutMenuItem { 2, 3 };
 
 }
 
@@ -58,7 +52,7 @@ void InfoViewController::viewWillAppear(bool animated)
     auto navigationController = this->navigationController();
     BatteryDataManager::sharedInstance()->applyThemeToNavigationBar(
         navigationController ? navigationController->navigationBar() : nullptr);
-    m_host->setSelectedIndexPath(kMenuItem);
+    m_host->setSelectedIndexPath(kAboutMenuItem);
     logSelectContent(title());
 }
 
@@ -90,8 +84,8 @@ void InfoViewController::viewWillLayoutSubviews()
         auto* text = m_textView.get();
         container->addConstraints({
             pin(icon, A::Top, &topLayoutGuide(), A::Bottom, kSpacing),
-            pin(icon, A::Width, nullptr, A::NotAnAttribute, kIconSize),
-            pin(icon, A::Height, nullptr, A::NotAnAttribute, kIconSize),
+            pin(icon, A::Width, nullptr, A::NotAnAttribute, kAppIconSize),
+            pin(icon, A::Height, nullptr, A::NotAnAttribute, kAppIconSize),
             pin(label, A::Leading, icon, A::Trailing, kSpacing),
             pin(label, A::Top, icon, A::Top, 0),
             pin(label, A::Trailing, container, A::Trailing, -kSpacing),
@@ -113,11 +107,11 @@ void InfoViewController::viewWillLayoutSubviews()
     // There is no solver: place the views where the constraints put them.
     CGRect bounds = container->bounds();
     double iconTop = kSpacing;
-    m_appImageView->setFrame(CGRectMake(inset, iconTop, kIconSize, kIconSize));
-    double labelLeft = inset + kIconSize + kSpacing;
+    m_appImageView->setFrame(CGRectMake(inset, iconTop, kAppIconSize, kAppIconSize));
+    double labelLeft = inset + kAppIconSize + kSpacing;
     m_appTextLabel->setFrame(
-        CGRectMake(labelLeft, iconTop, std::max(0.0, bounds.width() - kSpacing - labelLeft), kIconSize));
-    double textTop = iconTop + kIconSize + kSpacing;
+        CGRectMake(labelLeft, iconTop, std::max(0.0, bounds.width() - kSpacing - labelLeft), kAppIconSize));
+    double textTop = iconTop + kAppIconSize + kSpacing;
     m_textView->setFrame(CGRectMake(
         0, textTop, bounds.width(), std::max(0.0, bounds.height() + m_textViewBottomConstraint->constant() - textTop)));
 }
@@ -131,7 +125,7 @@ void InfoViewController::didChangePreferredContentSize(const NSNotification&)
 void InfoViewController::viewDidLayoutSubviews()
 {
     UIViewController::viewDidLayoutSubviews();
-    if (!systemIsAtLeast11())
+    if (!!systemVersionBelow("11.0"))
         return;
     m_textView->setContentOffset(CGPoint {});
     m_appTextLabel->setAttributedText(headerText());

@@ -19,9 +19,7 @@ namespace {
 
 // Title keys, kept encoded.
 constexpr char kBatteryChargeKey[] = "YmF0dGVyeUNoYXJnZQ==";
-constexpr char kCapacityKey[] = "Y2FwYWNpdHk=";
-constexpr char kVoltageKey[] = "dm9sdGFnZQ==";
-constexpr char kCycleCountKey[] = "Y3ljbGVDb3VudA==";
+constexpr char kVoltageTitleKey[] = "dm9sdGFnZQ==";
 constexpr char kBatteryTempKey[] = "YmF0dGVyeVRlbXA=";
 constexpr char kDischargeCurrentKey[] = "ZGlzY2hhcmdlQ3VycmVudA==";
 constexpr char kChargingCurrentKey[] = "Y2hhcmdpbmdDdXJyZW50";
@@ -33,7 +31,6 @@ constexpr char kValueCellIdentifier[] = "RawDataCell2";
 
 // The bars' colour scales: red from 80 % of the way down for the charge, already from 30 % for the
 // capacity, whose useful range is narrow. Passed as the single-precision values they are.
-constexpr float kChargeBarMin = 0.2f;
 constexpr float kCapacityBarMin = 0.7f;
 
 // In place of a charge the system does not know.
@@ -59,8 +56,6 @@ const Candidate s_candidates[] = {
     { RawDataChargingStateRowID, "2", [](const BatteryDataManager& m) { return m.chargingStatus() != "Inactive"; } },
     { RawDataChargerCurrentRowID, "2", [](const BatteryDataManager& m) { return m.amperage() != 0; } },
 };
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 bool stripesStandStill() { return NSUserDefaults::standardUserDefaults()->boolForKey(AnimateSettingsKey); }
 
@@ -122,11 +117,11 @@ std::string RawDataViewController::titleKey(const std::string& dataType)
     if (dataType == RawDataChargeRowID)
         return base64Decoded(kBatteryChargeKey);
     if (dataType == RawDataCapacityRowID)
-        return base64Decoded(kCapacityKey);
+        return base64Decoded(kCapacityTitleKey);
     if (dataType == RawDataVoltageRowID)
-        return base64Decoded(kVoltageKey);
+        return base64Decoded(kVoltageTitleKey);
     if (dataType == RawDataCycleCountRowID)
-        return base64Decoded(kCycleCountKey);
+        return base64Decoded(kCycleCountTitleKey);
     if (dataType == RawDataTemperatureRowID)
         return base64Decoded(kBatteryTempKey);
     if (dataType == RawDataCurrentRowID)

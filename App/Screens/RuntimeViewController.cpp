@@ -3,6 +3,7 @@
 #include "IconImage.h"
 
 #include <Engine/BatteryDataManager.h>
+#include <Engine/StringUtilities.h>
 #include <FlatColors/FlatColors.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
@@ -11,8 +12,6 @@
 #include <UIKit/UIFont.h>
 
 namespace {
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 constexpr char RuntimeCellIdentifier[] = "RuntimeCell";
 

@@ -21,18 +21,12 @@
 
 namespace {
 
-platform::SharedInstance<SocialMediaHelper> s_shared;
+platform::SharedInstance<SocialMediaHelper> s_sharedSocialMediaHelper;
 
 constexpr const char* TwitterAPIFollowURL = "https://api.twitter.com/1/friendships/create.json";
 constexpr const char* TwitterWebHost = "https://twitter.com/";
 constexpr int PresenterWaits = 10;
 constexpr double PresenterWaitSeconds = 2.0;
-
-std::string localized(const std::string& key)
-{
-    auto bundle = NSBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "") : key;
-}
 
 void logShare(const std::string& contentType)
 {
@@ -58,11 +52,14 @@ std::shared_ptr<UIAlertAction> actionWithIcon(
 
 }
 
-std::shared_ptr<SocialMediaHelper> SocialMediaHelper::sharedInstance() { return s_shared.get(&create); }
+std::shared_ptr<SocialMediaHelper> SocialMediaHelper::sharedInstance()
+{
+    return s_sharedSocialMediaHelper.get(&create);
+}
 
 std::shared_ptr<SocialMediaHelper> SocialMediaHelper::create()
 {
-    return s_shared.registered(std::make_shared<SocialMediaHelper>());
+    return s_sharedSocialMediaHelper.registered(std::make_shared<SocialMediaHelper>());
 }
 
 SocialMediaHelper::SocialMediaHelper()
@@ -71,7 +68,7 @@ SocialMediaHelper::SocialMediaHelper()
     m_socialEvents = long(m_defaults->integerForKey(versionKey(SocialEventCountKeyFormat)));
 }
 
-void SocialMediaHelper::resetSharedInstanceForTesting() { s_shared.take(); }
+void SocialMediaHelper::resetSharedInstanceForTesting() { s_sharedSocialMediaHelper.take(); }
 
 std::string SocialMediaHelper::versionKey(const char* format)
 {

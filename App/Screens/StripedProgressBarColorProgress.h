@@ -6,3 +6,6 @@
 #include <StripedProgressBar/StripedProgressBar.h>
 
 void setColoredProgress(StripedProgressBar&, float progress, double min);
+
+// The scale of a charge's bar: full is green, 60 % yellow, 20 % or less red.
+inline constexpr float kChargeBarMin = 0.2f;

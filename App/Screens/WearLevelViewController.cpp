@@ -3,6 +3,7 @@
 #include <Base/NumericCompare.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
+#include <Engine/SystemVersion.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/StringCase.h>
@@ -27,24 +28,10 @@ constexpr char kRegularFont[] = "HelveticaNeue-Light";
 constexpr char kNoFigure[] = "\u2013";
 constexpr char kBoldFont[] = "HelveticaNeue-Medium";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-double longerScreenSide()
-{
-    CGRect bounds = UIScreen::mainScreen()->bounds();
-    return std::max(bounds.width(), bounds.height());
-}
-
 bool isPortrait()
 {
     auto orientation = UIApplication::sharedApplication().statusBarOrientation();
     return orientation == UIInterfaceOrientation::Portrait || orientation == UIInterfaceOrientation::PortraitUpsideDown;
-}
-
-bool systemHasSafeArea()
-{
-    return platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
-        != platform::ComparisonResult::Ascending;
 }
 
 std::shared_ptr<NSLayoutConstraint> constraint(const void* first, NSLayoutAttribute firstAttribute,
@@ -409,7 +396,8 @@ void WearLevelViewController::setUpConstraints()
         constraint(label, NSLayoutAttribute::Height, NSLayoutRelation::Equal, ring, NSLayoutAttribute::Height, 0.8, 0),
     });
 
-    NSLayoutItem bottom = systemHasSafeArea() ? NSLayoutItem(&page->safeAreaLayoutGuide()) : NSLayoutItem(page.get());
+    NSLayoutItem bottom
+        = !systemVersionBelow("11.0") ? NSLayoutItem(&page->safeAreaLayoutGuide()) : NSLayoutItem(page.get());
     m_stackBottomConstraint = constraint(m_stackView.get(), NSLayoutAttribute::Bottom, NSLayoutRelation::Equal, bottom,
         NSLayoutAttribute::Bottom, 1, -10 - pageHost().bannerHeight());
     page->addConstraint(m_stackBottomConstraint);
@@ -422,7 +410,7 @@ void WearLevelViewController::viewWillLayoutSubviews()
     bool phone = isPhone();
     bool portrait = isPortrait();
 
-    double bottomInset = systemHasSafeArea() ? page->safeAreaInsets().bottom : 0;
+    double bottomInset = !systemVersionBelow("11.0") ? page->safeAreaInsets().bottom : 0;
     double width = page->frame().width();
     double height = page->frame().height();
     // The phone's estimate is 0.2 of the width in landscape although its ring constraints take 0.25.

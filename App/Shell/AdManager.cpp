@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "Engine/StringUtilities.h"
+#include "Engine/SystemVersion.h"
 
 #include <SettingsFile.h>
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-platform::SharedInstance<AdManager> s_shared { &AdManager::resetSharedInstanceForTesting };
+platform::SharedInstance<AdManager> s_sharedAdManager { &AdManager::resetSharedInstanceForTesting };
 
 // "interstitialLimit", the remote settings' share of full-screen advertisements.
 constexpr const char* InterstitialLimitKey = "aW50ZXJzdGl0aWFsTGltaXQ=";
@@ -57,12 +58,6 @@ bool isPhone()
     return !idiom || *idiom == UIUserInterfaceIdiom::Phone;
 }
 
-double longerScreenSide()
-{
-    CGRect bounds = UIScreen::mainScreen()->bounds();
-    return std::max(bounds.width(), bounds.height());
-}
-
 std::shared_ptr<UIViewController> keyRootViewController()
 {
     auto window = UIApplication::sharedApplication().keyWindow();
@@ -71,7 +66,7 @@ std::shared_ptr<UIViewController> keyRootViewController()
 
 }
 
-std::shared_ptr<AdManager> AdManager::sharedInstance() { return s_shared.get(&create); }
+std::shared_ptr<AdManager> AdManager::sharedInstance() { return s_sharedAdManager.get(&create); }
 
 std::shared_ptr<AdManager> AdManager::create()
 {
@@ -89,7 +84,7 @@ std::shared_ptr<AdManager> AdManager::create()
             manager->startAdSdk();
     }
     manager->m_interstitialPercent = long(manager->m_defaults->integerForKey(base64Decoded(InterstitialLimitKey)));
-    return s_shared.registered(manager);
+    return s_sharedAdManager.registered(manager);
 }
 
 AdManager::AdManager()
@@ -100,7 +95,7 @@ AdManager::AdManager()
 
 void AdManager::resetSharedInstanceForTesting()
 {
-    if (auto manager = s_shared.take()) {
+    if (auto manager = s_sharedAdManager.take()) {
         if (manager->m_reachInstance)
             manager->m_reachInstance->stopNotifier();
         if (manager->m_bannerRetryTimer)

@@ -227,8 +227,7 @@ void AppDelegate::setUpAdViews()
         return NSLayoutConstraint::constraintWithItem(
             manager.get(), attribute, NSLayoutRelation::Equal, containerView.get(), attribute, 1, 0);
     };
-    bool systemHasSafeArea = platform::compareNumerically(UIDevice::currentDevice()->systemVersion(), "11.0")
-        != platform::ComparisonResult::Ascending;
+    bool systemHasSafeArea = !systemVersionBelow("11.0");
     NSLayoutItem bottomItem
         = systemHasSafeArea ? NSLayoutItem(&containerView->safeAreaLayoutGuide()) : NSLayoutItem(containerView.get());
     manager->setBannerBottomConstraint(NSLayoutConstraint::constraintWithItem(manager.get(), NSLayoutAttribute::Bottom,

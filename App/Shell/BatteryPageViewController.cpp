@@ -16,16 +16,19 @@
 
 namespace {
 
-platform::SharedInstance<BatteryPageViewController> s_shared;
+platform::SharedInstance<BatteryPageViewController> s_sharedBatteryPageViewController;
 
 }
 
 std::shared_ptr<BatteryPageViewController> BatteryPageViewController::create()
 {
-    return s_shared.registered(std::make_shared<BatteryPageViewController>());
+    return s_sharedBatteryPageViewController.registered(std::make_shared<BatteryPageViewController>());
 }
 
-std::shared_ptr<BatteryPageViewController> BatteryPageViewController::sharedInstance() { return s_shared.get(&create); }
+std::shared_ptr<BatteryPageViewController> BatteryPageViewController::sharedInstance()
+{
+    return s_sharedBatteryPageViewController.get(&create);
+}
 
 void BatteryPageViewController::viewDidLoad()
 {

@@ -35,9 +35,7 @@
 
 namespace {
 
-platform::SharedInstance<SideMenuViewController> s_shared;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
+platform::SharedInstance<SideMenuViewController> s_sharedSideMenuViewController;
 
 void logViewItem(const std::string& itemName)
 {
@@ -49,7 +47,7 @@ void logViewItem(const std::string& itemName)
         });
 }
 
-constexpr double kIconSize = 22;
+constexpr double kMenuIconSize = 22;
 
 // A secondary screen for the drawer's centre, in a navigation controller of its own; it reaches the
 // menu and the advertising through the shell's host.
@@ -62,7 +60,7 @@ template <typename Screen> std::shared_ptr<UINavigationController> screenInNavig
 
 std::shared_ptr<SideMenuViewController> SideMenuViewController::create()
 {
-    auto menu = s_shared.registered(std::make_shared<SideMenuViewController>());
+    auto menu = s_sharedSideMenuViewController.registered(std::make_shared<SideMenuViewController>());
     // Tab completes "choose" with the items' titles, each as one word ("RawData"), as choose takes them,
     // also before the menu was first opened.
     std::weak_ptr<SideMenuViewController> weakMenu = menu;
@@ -85,7 +83,10 @@ std::shared_ptr<SideMenuViewController> SideMenuViewController::create()
     return menu;
 }
 
-std::shared_ptr<SideMenuViewController> SideMenuViewController::sharedInstance() { return s_shared.get(&create); }
+std::shared_ptr<SideMenuViewController> SideMenuViewController::sharedInstance()
+{
+    return s_sharedSideMenuViewController.get(&create);
+}
 
 SideMenuViewController::~SideMenuViewController() { NSNotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -255,7 +256,7 @@ std::shared_ptr<UITableViewCell> SideMenuViewController::cellForRowAtIndexPath(
     auto cell = tableView.dequeueReusableCellWithIdentifier(identifier);
     if (!cell) {
         cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Value1, identifier);
-        if (auto image = iconImage(item.icon, kIconSize)) {
+        if (auto image = iconImage(item.icon, kMenuIconSize)) {
             if (item.color) {
                 cell->imageView()->setImage(image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate));
                 cell->imageView()->setTintColor(item.color);

@@ -30,11 +30,9 @@ namespace platform {
 
 namespace {
 
-    bool isShown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.001; }
-
     std::shared_ptr<UIView> findVisible(const std::shared_ptr<UIView>& view, bool (*matches)(const UIView&))
     {
-        if (!view || !isShown(*view))
+        if (!view || !Snapshot::isShown(*view))
             return nullptr;
         if (matches(*view))
             return view;
@@ -169,7 +167,7 @@ namespace {
 
     void collectScrollViews(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIScrollView>>& found)
     {
-        if (!view || !isShown(*view))
+        if (!view || !Snapshot::isShown(*view))
             return;
         if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view))
             found.push_back(scrollView);
@@ -284,7 +282,7 @@ namespace {
     // The frontmost button on screen whose title or accessibility label holds `wanted` (lower case).
     std::shared_ptr<UIButton> findButton(const std::shared_ptr<UIView>& view, const std::string& wanted)
     {
-        if (!view || !isShown(*view))
+        if (!view || !Snapshot::isShown(*view))
             return nullptr;
         for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it) {
             if (auto found = findButton(*it, wanted))

@@ -190,8 +190,6 @@ namespace {
         return spread(line, right, lineWidth);
     }
 
-    bool isShown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.001; }
-
     // Words of `text` on lines of at most `lineWidth` columns, as a text view wraps them.
     Texts wrapWords(const std::string& text, size_t lineWidth) { return wrapText(text, lineWidth); }
 
@@ -257,7 +255,7 @@ namespace {
     // The texts a view shows inside a line: labels, spinners, buttons and kit views, depth first.
     void collectInline(const UIView& view, std::vector<std::string>& texts)
     {
-        if (!isShown(view))
+        if (!Snapshot::isShown(view))
             return;
         if (auto* label = dynamic_cast<const UILabel*>(&view)) {
             if (!label->text().empty())
@@ -332,7 +330,7 @@ namespace {
     {
         if (auto& custom = item.customView()) {
             // A view that shows nothing yet (a countdown not started) takes no room.
-            std::string text = isShown(*custom) ? inlineText(*custom) : std::string();
+            std::string text = Snapshot::isShown(*custom) ? inlineText(*custom) : std::string();
             if (text.empty())
                 return {};
             // In a terminal a view that names itself (the countdown) says what its number is.
@@ -378,7 +376,7 @@ namespace {
         lines.push_back(line);
         // Views that kits lay along the bar (a progress line) follow it.
         for (auto& subview : bar.subviews()) {
-            if (!isShown(*subview))
+            if (!Snapshot::isShown(*subview))
                 continue;
             if (auto text = subview->snapshotText(); !text.empty())
                 lines.push_back(kitText(*subview, text));
@@ -431,7 +429,7 @@ namespace {
         };
         for (auto& subview : cell.contentView()->subviews()) {
             auto* label = dynamic_cast<const UILabel*>(subview.get());
-            if (!label || !isShown(*label) || label->text().empty())
+            if (!label || !Snapshot::isShown(*label) || label->text().empty())
                 continue;
             labels.push_back(label);
             severalLines = severalLines || label->text().find('\n') != std::string::npos
@@ -493,7 +491,7 @@ namespace {
             addLabel(cell.textLabel().get());
             addLabel(cell.detailTextLabel().get());
             for (auto& subview : cell.contentView()->subviews()) {
-                if (subview == cell.textLabel() || subview == cell.detailTextLabel() || !isShown(*subview))
+                if (subview == cell.textLabel() || subview == cell.detailTextLabel() || !Snapshot::isShown(*subview))
                     continue;
                 if (dynamic_cast<const UILabel*>(subview.get())
                     || dynamic_cast<const UIActivityIndicatorView*>(subview.get()))
@@ -502,11 +500,11 @@ namespace {
                     below.push_back("    " + text);
             }
             // The cell's image before its title: the icon's character, or the picture's word.
-            if (auto& imageView = cell.imageView(); imageView && isShown(*imageView) && imageView->image()) {
+            if (auto& imageView = cell.imageView(); imageView && Snapshot::isShown(*imageView) && imageView->image()) {
                 std::string icon = coloured(imageText(*imageView->image()), imageView->tintColor());
                 left = left.empty() ? icon : icon + " " + left;
             }
-            if (cell.accessoryView() && isShown(*cell.accessoryView()))
+            if (cell.accessoryView() && Snapshot::isShown(*cell.accessoryView()))
                 right.push_back(inlineText(*cell.accessoryView()));
             if (cell.accessoryType() == UITableViewCellAccessoryType::Checkmark)
                 right.push_back(forTerminal() ? "✓" : "(v)");
@@ -529,7 +527,7 @@ namespace {
     {
         if (auto control = table.findRefreshControl(); control && control->isRefreshing())
             lines.push_back("  (refreshing)");
-        if (auto header = table.tableHeaderView(); header && isShown(*header))
+        if (auto header = table.tableHeaderView(); header && Snapshot::isShown(*header))
             renderView(*header, lines, lineWidth);
         auto visible = table.indexPathsForVisibleRows();
         // Rows the table holds beyond the screen are counted, so the snapshot does not pass them off as
@@ -555,7 +553,7 @@ namespace {
             lines.push_back(moreRows(rowsAbove, "above"));
         std::vector<NSIndexPath> numbered;
         for (long section = 0; section < table.numberOfSections(); ++section) {
-            if (auto header = table.headerViewForSection(section); header && isShown(*header)) {
+            if (auto header = table.headerViewForSection(section); header && Snapshot::isShown(*header)) {
                 std::string text = inlineText(*header);
                 if (!text.empty()) {
                     // The title keeps its label's colour; the header's tint is often the colour
@@ -573,7 +571,7 @@ namespace {
             std::sort(rows.begin(), rows.end());
             for (auto& indexPath : rows) {
                 auto cell = table.cellForRowAtIndexPath(indexPath);
-                if (!cell || !isShown(*cell))
+                if (!cell || !Snapshot::isShown(*cell))
                     continue;
                 numbered.push_back(indexPath);
                 size_t start = lines.size();
@@ -584,7 +582,7 @@ namespace {
                     lines[start].number = long(numbered.size());
             }
             // A footer explains the section above it, in sentences that wrap.
-            if (auto footer = table.footerViewForSection(section); footer && isShown(*footer)) {
+            if (auto footer = table.footerViewForSection(section); footer && Snapshot::isShown(*footer)) {
                 for (auto& line : wrapWords(inlineText(*footer), lineWidth)) {
                     if (!line.empty())
                         lines.push_back(line);
@@ -598,7 +596,7 @@ namespace {
             line.scroller = &table;
             lines.push_back(line);
         }
-        if (auto footer = table.tableFooterView(); footer && isShown(*footer))
+        if (auto footer = table.tableFooterView(); footer && Snapshot::isShown(*footer))
             renderView(*footer, lines, lineWidth);
     }
 
@@ -686,7 +684,7 @@ namespace {
 
     void renderView(const UIView& view, Lines& lines, size_t lineWidth)
     {
-        if (!isShown(view))
+        if (!Snapshot::isShown(view))
             return;
         if (s_bottomBars && &lines != s_bottomBars && liesAlongScreenBottom(view))
             return renderViewInPlace(view, *s_bottomBars, lineWidth);
@@ -1122,5 +1120,7 @@ std::string Snapshot::renderKeyWindowForTerminal(int columns, int rows, Terminal
     style.colours = colours;
     return render(*window, style);
 }
+
+bool Snapshot::isShown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.001; }
 
 }

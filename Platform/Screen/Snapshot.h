@@ -26,6 +26,7 @@
 
 class UIScrollView;
 class UITableView;
+class UIView;
 class UIWindow;
 
 namespace platform {
@@ -60,6 +61,9 @@ public:
     // The pictures of the package, by the beginning of their file's name, as the glyphs or short words
     // that stand for them ("[picture]" for one it does not know).
     static const std::vector<std::pair<std::string_view, std::string_view>>& pictureWords();
+
+    // Whether a view can be seen at all: not hidden and not faded out entirely.
+    static bool isShown(const UIView&);
 };
 
 }

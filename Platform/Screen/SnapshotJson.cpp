@@ -1,6 +1,7 @@
 #include "SnapshotJson.h"
 
 #include "ScreenCanvas.h"
+#include "Snapshot.h"
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIBarButtonItem.h>
@@ -53,7 +54,7 @@ namespace {
         CGRect frame = view.frame();
         CGPoint at { origin.x + frame.origin.x, origin.y + frame.origin.y };
         node["frame"] = Array { rounded(at.x), rounded(at.y), rounded(frame.size.width), rounded(frame.size.height) };
-        node["hidden"] = view.isHidden() || view.alpha() <= 0.001;
+        node["hidden"] = !Snapshot::isShown(view);
         if (!view.accessibilityLabel().empty())
             node["accessibilityLabel"] = view.accessibilityLabel();
         Dictionary colours;

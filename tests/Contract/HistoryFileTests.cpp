@@ -1,5 +1,7 @@
+#include "DayRecord.h"
 #include "Support/DeviceFixture.h"
 #include "Support/HistoryLockHolder.h"
+#include "Support/ValuePrinting.h"
 
 #include <HistoryFile.h>
 
@@ -16,23 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace platform {
-
-inline void PrintTo(const Value& value, std::ostream* out) { *out << value.description(); }
-
-}
-
 namespace {
 
 using platform::Value;
 
 // The fixture's clock stands at 14 November 2023, 22:13:20 UTC.
 constexpr char kToday[] = "14.11.2023";
-
-Value record(const char* mC, const char* dC, const char* cy, const char* count)
-{
-    return platform::Dictionary { { "mC", mC }, { "dC", dC }, { "cy", cy }, { "count", count } };
-}
 
 const char* nameOf(HistoryWriter writer) { return writer == HistoryWriter::App ? "App" : "Tweak"; }
 
@@ -48,7 +39,7 @@ protected:
         platform::Dictionary days;
         for (int i = 0; i < 365; ++i)
             days[platform::stringWithFormat("%02d.%02d.%04d", i % 28 + 1, i / 28 % 12 + 1, 2022 - i / 336)]
-                = record("2700.00", "2716", "400", "3");
+                = dayRecord("2700.00", "2716", "400", "3");
         writePlist(kHistoryFilePath, Value(std::move(days)));
     }
 };
@@ -67,14 +58,14 @@ private:
 
 TEST_P(HistoryFileWriters, AFileDeletedBetweenTwoStepsOfAMergeStartsANewHistory)
 {
-    writePlist(kHistoryFilePath, platform::Dictionary { { kToday, record("2600.00", "2716", "410", "5") } });
+    writePlist(kHistoryFilePath, platform::Dictionary { { kToday, dayRecord("2600.00", "2716", "410", "5") } });
     platform::setFileStepObserverForTesting([](platform::FileStep step, std::string_view path) {
         if (step == platform::FileStep::WillOpenForReading && path == kHistoryFilePath)
             platform::removeItem(kHistoryFilePath);
     });
     EXPECT_EQ(merge(), HistoryMergeOutcome::Merged);
     platform::setFileStepObserverForTesting(nullptr);
-    EXPECT_EQ(history(), Value(platform::Dictionary { { kToday, record("2700.00", "2716", "412", "1") } }));
+    EXPECT_EQ(history(), Value(platform::Dictionary { { kToday, dayRecord("2700.00", "2716", "412", "1") } }));
 }
 
 TEST_P(HistoryFileWriters, AnUnreadableFileIsLeftAsItIs)
@@ -103,7 +94,7 @@ TEST_P(HistoryFileWriters, WithoutAUsableLockFileTheMergeGoesOnUnlocked)
         EXPECT_EQ(merge(), HistoryMergeOutcome::Merged);
         EXPECT_EQ(HistoryMergeQueue().merge(GetParam(), { 2700, 2716, 412 }, now()), HistoryMergeOutcome::Merged);
         ::alarm(0);
-        EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "2"));
+        EXPECT_EQ(history()[kToday], dayRecord("2700.00", "2716", "412", "2"));
     }
 }
 
@@ -112,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, HistoryFileWriters, ::testing::Values(HistoryW
 
 TEST_F(HistoryFile, AMergeThatCannotHaveTheLockSoonIsWrittenLaterInTheOrderOfItsReadings)
 {
-    writePlist(kHistoryFilePath, platform::Dictionary { { kToday, record("2700.00", "2716", "400", "2") } });
+    writePlist(kHistoryFilePath, platform::Dictionary { { kToday, dayRecord("2700.00", "2716", "400", "2") } });
     HistoryMergeQueue merges;
     HistoryFileCache cache;
     testing_support::HistoryLockHolder tweak;
@@ -133,7 +124,7 @@ TEST_F(HistoryFile, AMergeThatCannotHaveTheLockSoonIsWrittenLaterInTheOrderOfIts
     EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 413 }, now(), &cache), HistoryMergeOutcome::Merged);
     runUntilIdle();
     EXPECT_EQ(merges.deferredCount(), 0u);
-    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "413", "5"));
+    EXPECT_EQ(history()[kToday], dayRecord("2700.00", "2716", "413", "5"));
     EXPECT_NE(
         platform::readFile(platform::kSystemLogPath).value_or("").find("2 of 2 merges written"), std::string::npos);
 }
@@ -148,7 +139,7 @@ TEST_F(HistoryFile, AProgramThatEndsWhileItsMergeWaitsWritesItWithoutTheLock)
     EXPECT_TRUE(platform::BackgroundWork::waitUntilIdle(10));
     platform::BackgroundWork::resume();
     EXPECT_TRUE(tweak.holding());
-    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "1"));
+    EXPECT_EQ(history()[kToday], dayRecord("2700.00", "2716", "412", "1"));
     EXPECT_NE(
         platform::readFile(platform::kSystemLogPath).value_or("").find("(written without it)"), std::string::npos);
 }
@@ -216,7 +207,7 @@ TEST_F(HistoryFile, TwoWritersInTwoProcessesLoseNoMergeAndTheCountNeverGoesDown)
     EXPECT_EQ(whole, reads) << "every read finds a whole file";
     EXPECT_EQ(wentDown, 0) << "of " << reads << " reads";
     auto file = history();
-    EXPECT_EQ(file[kToday], record("2700.00", "2716", "412", std::to_string(2 * kMergesEach).c_str()));
+    EXPECT_EQ(file[kToday], dayRecord("2700.00", "2716", "412", std::to_string(2 * kMergesEach).c_str()));
     EXPECT_EQ(file.count(), earlierDays + 1);
 }
 

@@ -1,5 +1,6 @@
 #include "Support/DeviceFixture.h"
 #include "Support/TestNames.h"
+#include "Support/ValuePrinting.h"
 
 #include <SettingsFile.h>
 #include <StatusItems.h>
@@ -11,12 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
-
-namespace platform {
-
-inline void PrintTo(const Value& value, std::ostream* out) { *out << value.description(); }
-
-}
 
 namespace {
 

@@ -9,9 +9,8 @@
 
 namespace {
 
+using testing_support::kPost;
 using testing_support::TweakFixture;
-
-constexpr const char* kPost = "statusBarStateAggregatorDidFinishPost:withData:actions:";
 
 class StatusBarHooksTest : public TweakFixture {
 protected:

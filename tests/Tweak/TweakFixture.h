@@ -16,6 +16,9 @@
 
 namespace testing_support {
 
+// The selector the status bar's state reaches SpringBoard by, which the tweak hooks.
+inline constexpr const char* kPost = "statusBarStateAggregatorDidFinishPost:withData:actions:";
+
 class TweakFixture : public DeviceFixture {
 protected:
     void SetUp() override

@@ -10,9 +10,8 @@
 
 namespace {
 
+using testing_support::kPost;
 using testing_support::TweakFixture;
-
-constexpr const char* kPost = "statusBarStateAggregatorDidFinishPost:withData:actions:";
 
 const std::string kSpringBoardBase = "add SpringBoard retrieveIOKitData:\n"
                                      "hook SpringBoard applicationDidFinishLaunching:\n"

@@ -433,14 +433,14 @@ TEST_F(RawDataPageTest, TheFirstLayoutShowsTheRowsBeforeTheAppearancesRefreshCom
 
 // ----- Layout ----------------------------------------------------------------------------------------
 
-struct InsetCase {
+struct RawDataInsetCase {
     const char* name;
     const char* systemVersion;
     double banner;
     double bottom;
 };
 
-class RawDataInsetTest : public RawDataPageTest, public testing::WithParamInterface<InsetCase> { };
+class RawDataInsetTest : public RawDataPageTest, public testing::WithParamInterface<RawDataInsetCase> { };
 
 TEST_P(RawDataInsetTest, TheLastRowStaysAboveTheAdvertisingStrip)
 {
@@ -453,9 +453,9 @@ TEST_P(RawDataInsetTest, TheLastRowStaysAboveTheAdvertisingStrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Banners, RawDataInsetTest,
-    testing::Values(InsetCase { "iOS13", "13.3", 50, 13 }, InsetCase { "iOS11", "11.0", 50, 13 },
-        InsetCase { "iOS10", "10.3", 50, 31 }, InsetCase { "noBanner", "13.3", 0, 0 }),
-    [](const testing::TestParamInfo<InsetCase>& info) { return std::string(info.param.name); });
+    testing::Values(RawDataInsetCase { "iOS13", "13.3", 50, 13 }, RawDataInsetCase { "iOS11", "11.0", 50, 13 },
+        RawDataInsetCase { "iOS10", "10.3", 50, 31 }, RawDataInsetCase { "noBanner", "13.3", 0, 0 }),
+    [](const testing::TestParamInfo<RawDataInsetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RawDataPageTest, TheHeaderFitsItsTextWithinTheReadableMargins)
 {

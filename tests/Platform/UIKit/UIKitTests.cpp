@@ -255,8 +255,6 @@ public:
     }
 };
 
-}
-
 // The screen's size is a device setting: when the device posts a change of it, every window that
 // covered the screen tells its controllers (children and presented ones) and then takes the size.
 TEST_F(UIKitTests, AWindowFollowsTheScreenSizeWhenTheDeviceChangesIt)
@@ -299,4 +297,6 @@ TEST_F(UIKitTests, AWindowFollowsTheScreenSizeWhenTheDeviceChangesIt)
     // A window that did not cover the screen keeps its frame.
     EXPECT_TRUE(insetRoot->sizes.empty());
     EXPECT_EQ(inset->frame(), CGRectMake(0, 0, 200, 100));
+}
+
 }
