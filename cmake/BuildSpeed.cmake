@@ -13,6 +13,14 @@ else()
     endif()
 endif()
 
+# Files compiled as one translation unit per batch (below): 8 to a batch, or a whole target at once.
+option(TAMSIO_WHOLE_TARGET_BATCHES "Compile each target's files as one translation unit (finds name clashes)" OFF)
+if(TAMSIO_WHOLE_TARGET_BATCHES)
+    set(TAMSIO_BATCH_SIZE 0)
+else()
+    set(TAMSIO_BATCH_SIZE 8)
+endif()
+
 # The test programs' own code: most of a clean build's processor time went into optimising it,
 # although it only drives the libraries (which keep the build type's optimisation). Unoptimised it
 # compiles in about two thirds of the time and steps better in a debugger; NDEBUG stays as it is, so
@@ -23,7 +31,7 @@ set(TAMSIO_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O0>)
 # and most template instantiations (gtest's printers and comparisons above all), which otherwise cost
 # every file again.
 function(tamsio_batch_test_sources target)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAMSIO_BATCH_SIZE})
 endfunction()
 
 # Debug information of line tables only in RelWithDebInfo: a backtrace, a sanitizer's report and a
@@ -38,11 +46,10 @@ endif()
 # The libraries, the device and the tools compile their files in batches too: most of a library
 # file's time beyond optimising went into reading the same standard and project headers again.
 # The top-level CMakeLists turns this off again before the tests and benches, which choose their
-# own; a target whose files reuse file-local names opts out with tamsio_compile_file_by_file().
+# own. A batch is one translation unit, so the file-local names (anonymous namespaces, `static`) of
+# one target must differ from file to file, whichever files end up in a batch together: a helper that
+# two files need lives in a shared header, and a clash shows as a redefinition or an ambiguity error
+# at compile time. `-DTAMSIO_WHOLE_TARGET_BATCHES=ON` puts each target's files into one batch, which
+# finds every clash at once.
 set(CMAKE_UNITY_BUILD ON)
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
-function(tamsio_compile_file_by_file)
-    foreach(target IN LISTS ARGN)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-    endforeach()
-endfunction()
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TAMSIO_BATCH_SIZE})
