@@ -1,6 +1,7 @@
 #include "SideDrawerController.h"
 
 #include <CommandLoop/HostCommands.h>
+#include <Foundation/StringCase.h>
 #include <Screen/ScreenCommands.h>
 #include <UIKit/UIAlertController.h>
 #include <UIKit/UIApplication.h>
@@ -9,7 +10,6 @@
 #include <UIKit/UIWindow.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -46,16 +46,17 @@ std::shared_ptr<SideDrawerController> shownDrawer()
     return window ? std::dynamic_pointer_cast<SideDrawerController>(window->rootViewController()) : nullptr;
 }
 
-// Titles compare without case, blanks or dashes, so "RawData" finds "RAW DATA".
+// Titles compare without case, blanks or dashes, so "RawData" finds "RAW DATA". The rows show their
+// titles upper-cased in the device's locale, and a word compares upper-cased the same way, so a title
+// as it is written finds its row in every language: "Verschleiß" finds "VERSCHLEISS", "Über" "ÜBER".
 std::string normalized(const std::string& text)
 {
     std::string result;
-    for (unsigned char c : text) {
-        if (c == ' ' || c == '-' || c == '_')
-            continue;
-        result += char(std::tolower(c));
+    for (char c : text) {
+        if (c != ' ' && c != '-' && c != '_')
+            result += c;
     }
-    return result;
+    return platform::uppercaseString(result);
 }
 
 std::string rowTitle(const UITableViewCell& cell)

@@ -304,6 +304,13 @@ TEST_F(SideMenuTests, TitlesShowUpperCasedInTheDevicesLocale)
     EXPECT_EQ(cell({ 0, 2 })->textLabel()->text(), "STRASSE");
     EXPECT_EQ(cell({ 0, 1 })->textLabel()->text(), "LAUFZEIT");
     EXPECT_EQ(cell({ 1, 0 })->textLabel()->text(), "SETTINGS") << "a missing key shows the key";
+
+    // A title is chosen as it is written, whatever upper-casing made of it on screen.
+    for (const char* word : { "Straße", "straße", "STRASSE" }) {
+        openMenu();
+        ASSERT_TRUE(platform::HostCommands::shared().run(std::string("choose ") + word));
+        EXPECT_FALSE(drawer()->isLeftOpen()) << word << " chooses the row shown as STRASSE";
+    }
 }
 
 TEST_F(SideMenuTests, TheMenuTakesItsColourFromTheHealthEachTimeItOpens)
