@@ -100,15 +100,21 @@ namespace {
         return task.readOutputToEndOfFile(kIoregScriptTimeLimit, kIoregScriptOutputLimit);
     }
 
-    void readScript(const id& springBoard)
+    // The keys a reading takes from the script's output.
+    constexpr const char* kIoregFigureKeys[] = { "AppleRawCurrentCapacity", "AppleRawMaxCapacity", "DesignCapacity",
+        "Temperature", "CycleCount", "InstantAmperage", "FullyCharged", "IsCharging" };
+
+    bool holdsAFigure(const std::map<std::string, std::string>& properties)
     {
-        auto output = runIoregScript();
-        // Without whole output the previous figures stay.
-        if (!output) {
-            platform::systemLog("tamsio", "ioreg script: " + output.error() + "; keeping the previous figures");
-            return;
+        for (const char* key : kIoregFigureKeys) {
+            if (properties.contains(key))
+                return true;
         }
-        auto properties = parseIoregOutput(*output);
+        return false;
+    }
+
+    void readScriptFigures(const std::map<std::string, std::string>& properties)
+    {
         auto number = [&](const char* key) {
             auto it = properties.find(key);
             return it == properties.end() ? 0.0 : finite(platform::doubleValueOfString(it->second));
@@ -126,7 +132,23 @@ namespace {
             return it != properties.end() && it->second == "Yes";
         };
         chargerConnected = yes("FullyCharged") || yes("IsCharging") ? 1 : 0;
+    }
 
+    void readScript(const id& springBoard)
+    {
+        auto output = runIoregScript();
+        // Without whole output, or with output that holds no figure at all (an error message), the
+        // previous figures stay: a status bar of 0 % would be no reading, only a wrong one.
+        if (!output) {
+            platform::systemLog("tamsio", "ioreg script: " + output.error() + "; keeping the previous figures");
+        } else if (auto properties = parseIoregOutput(*output); !holdsAFigure(properties)) {
+            platform::systemLog(
+                "tamsio", "ioreg script: no battery figures in its output; keeping the previous figures");
+        } else {
+            readScriptFigures(properties);
+        }
+
+        // The chain goes on after a failed run too, so that the next run reads again.
         if (!tmTweakEnabled)
             return;
         if (batteryUpdateTimer)

@@ -205,19 +205,46 @@ TEST_F(PowerSourceTest, DisabledOnTenNoTimerIsArmed)
     EXPECT_FALSE(tamsio::batteryUpdateTimer);
 }
 
-TEST_F(PowerSourceTest, AScriptThatPrintsNothingZeroesTheFiguresButKeepsTheCurrent)
+// A script run that yields no figure at all (an error message, nothing, more output than is read)
+// leaves every figure as the last reading had it, rather than a status bar of 0 %, and the timer
+// chain goes on, so that the next run reads again.
+struct UnusableOutputCase {
+    const char* name;
+    std::string output;
+};
+
+class UnusableScriptOutputTest : public PowerSourceTest, public ::testing::WithParamInterface<UnusableOutputCase> { };
+
+TEST_P(UnusableScriptOutputTest, KeepsTheFiguresAndArmsTheTimer)
 {
     setScriptOutput(kIoregText);
     startSpringBoard("10.0");
     read();
-    setScriptOutput("ioreg: the battery's registry entry is missing or unreadable\n");
+    // Only a timer armed by the run below can read again.
+    tamsio::batteryUpdateTimer->invalidate();
+    tamsio::batteryUpdateTimer = nullptr;
+    setScriptOutput(GetParam().output);
     read();
-    EXPECT_EQ(tamsio::capacity, 0);
-    EXPECT_EQ(tamsio::cycleCount, 0);
-    EXPECT_EQ(tamsio::chargerConnected, 0);
+    EXPECT_EQ(tamsio::capacity, 1393);
+    EXPECT_EQ(tamsio::maxCapacity, 2716);
+    EXPECT_EQ(tamsio::designCapacity, 2716);
+    EXPECT_EQ(tamsio::cycleCount, 312);
+    EXPECT_DOUBLE_EQ(tamsio::temperatureOrig, 30.5);
+    EXPECT_EQ(tamsio::chargerConnected, 1);
     EXPECT_EQ(tamsio::instantAmperage, "-500");
-    EXPECT_TRUE(tamsio::batteryUpdateTimer);
+    ASSERT_TRUE(tamsio::batteryUpdateTimer);
+    EXPECT_DOUBLE_EQ(tamsio::batteryUpdateTimer->fireDate(), clock().now() + 10.5);
+
+    setScriptOutput(std::string(kIoregText).replace(std::string(kIoregText).find("1393"), 4, "1200"));
+    platform::RunLoop::main().runFor(10.5);
+    EXPECT_EQ(tamsio::capacity, 1200) << "the chain reads again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnusableScriptOutputTest,
+    ::testing::Values(
+        UnusableOutputCase { "ErrorMessage", "ioreg: the battery's registry entry is missing or unreadable\n" },
+        UnusableOutputCase { "Nothing", "" }, UnusableOutputCase { "OverTheOutputLimit", std::string(1 << 21, 'x') }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AmperageCase {
     const char* printed;
