@@ -368,6 +368,10 @@ void BatteryDataManager::calculateRuntimes()
 
     double chargeFraction = m_currentCapacity / m_maxCapacity;
     double healthFraction = m_maxCapacity / double(m_designCapacity);
+    // A battery that reports no design capacity counts as new, as its health of 100 says: its time
+    // follows its charge instead of coming out as no time at all.
+    if (m_designCapacity == 0 && m_maxCapacity > 0)
+        healthFraction = 1;
 
     std::string model = SystemVersion::sharedInstance()->platform();
 
@@ -383,8 +387,8 @@ void BatteryDataManager::calculateRuntimes()
         *ratedProperty(i) = entry ? (*entry)[uses[i]].doubleValue() : kDefaultRatedHours[i];
 
     double fraction = chargeFraction * healthFraction;
-    // Before the first registry figures arrive (or with a design capacity of 0) the fractions are not
-    // numbers; the battery then has no runtime to show rather than "nan" minutes.
+    // Before the first registry figures arrive (or without a full-charge capacity) the fractions are
+    // not numbers; the battery then has no runtime to show rather than "nan" minutes.
     if (!std::isfinite(fraction))
         fraction = 0;
     for (size_t i = 0; i < uses.size(); ++i) {

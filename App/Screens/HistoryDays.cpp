@@ -17,10 +17,17 @@ RekeyedHistory readRekeyedHistory()
     // One formatter of the same settings gives every key the text a fresh one would.
     NSDateFormatter formatter;
     formatter.setDateFormat("dd.MM.yyyy");
+    // Where the clocks go forward at midnight that day has no 00:00, and a strict parse refuses its
+    // key although the writers made it: such a day starts at 01:00, the moment midnight became.
+    NSDateFormatter firstHourFormatter;
+    firstHourFormatter.setDateFormat("dd.MM.yyyy HH:mm");
     auto& rekeyed = history.days.mutableDictionary();
     for (auto& [key, record] : *days) {
         double seconds = 0;
-        if (auto date = formatter.dateFromString(key))
+        auto date = formatter.dateFromString(key);
+        if (!date)
+            date = firstHourFormatter.dateFromString(key + " 01:00");
+        if (date)
             seconds = *date - platform::kTimeIntervalBetween1970AndReferenceDate;
         rekeyed[platform::stringWithFormat("%.0f", seconds)] = record;
     }

@@ -2,8 +2,9 @@
 
 // The history file as the history page, its export and the chart page read it. Every day key is
 // parsed strictly as "dd.MM.yyyy" in the current calendar and time zone and the record is re-keyed
-// to the text "%.0f" of that day's seconds since the reference date (1 January 2001); a key that
-// does not parse becomes "0", the reference date itself, so of several such records one is kept.
+// to the text "%.0f" of that day's seconds since the reference date (1 January 2001); a day whose
+// midnight the clocks skip counts from 01:00. A key that does not parse becomes "0", the reference
+// date itself, so of several such records one is kept.
 // The pages then order the keys as texts, by the localized case-insensitive comparison: keys of the
 // same number of digits order by date.
 //

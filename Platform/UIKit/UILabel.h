@@ -1,7 +1,7 @@
 #pragma once
 
-// A line or block of text. Setting the attributed text also sets the plain text to its string;
-// setting the plain text drops any attributed text.
+// A line or block of text. Setting the attributed text also sets the plain text to its string and
+// the text colour to the colour it starts in; setting the plain text drops any attributed text.
 //
 // Text is measured by a fixed model, so that layouts that depend on a text's size come out the same on
 // every machine: a character advances half its font's point size (a wide East Asian character the
@@ -48,6 +48,11 @@ public:
         if (text == m_attributedText && (text || m_text.empty()))
             return;
         m_text = text ? text->string() : std::string();
+        // As on the platform, the label's text colour becomes the one the text starts in.
+        if (text && text->length() > 0) {
+            if (auto colour = text->attributesAtIndex(0).foregroundColor)
+                m_textColor = *colour;
+        }
         m_attributedText = std::move(text);
         invalidateIntrinsicContentSize();
     }

@@ -137,6 +137,17 @@ TEST_F(BatteryRuntimes, ATableStoredLaterTakesEffectAtTheNextReading)
     EXPECT_EQ(remaining(manager, "video"), "596.47");
 }
 
+// Without a design capacity the health reads 100: the battery's time follows its charge, as a new one's.
+TEST_F(BatteryRuntimes, ABatteryWithoutDesignCapacityLastsByItsCharge)
+{
+    changeRegistry("DesignCapacity", platform::Value());
+    auto manager = this->manager();
+    EXPECT_EQ(manager->health(), 100);
+    EXPECT_EQ(remaining(manager, "video"), "390.00");
+    EXPECT_EQ(remaining(manager, "standby"), "7200.00");
+    EXPECT_EQ(remaining(manager, "gsmTalkTime"), "0.00");
+}
+
 TEST_F(BatteryRuntimes, UnknownCapacitiesGiveNoRuntimeRatherThanNotANumber)
 {
     writeRegistry({ { "CurrentCapacity", 50 } });

@@ -216,6 +216,24 @@ TEST_F(HistoryPage, KeysOrderAsTextsAndUnreadableKeysLandOnTheReferenceDate)
     EXPECT_EQ(shown[3], "MON, JAN 1, 2001 | CAPACITY | 2/2716 mAh (0%)");
 }
 
+// In Santiago the clocks went from 00:00 to 01:00 on 7 September 2025: that day is still that day.
+TEST_F(HistoryPage, ADayWhoseMidnightTheClocksSkipKeepsItsDate)
+{
+    setDeviceSettings(Value(Dictionary { { "timeZone", "America/Santiago" } }));
+    holdTheAppsHistoryWrites();
+    writeHistory({
+        { "06.09.2025", record("2700", "2716", "0", "1") },
+        { "07.09.2025", record("2600", "2716", "0", "1") },
+        { "08.09.2025", record("2500", "2716", "0", "1") },
+    });
+    auto page = show();
+    // Newest first: midnight of the 8th at UTC-3; 01:00 of the 7th, a day after midnight of the 6th at UTC-4.
+    EXPECT_EQ(page->sortedKeys(), (std::vector<std::string> { "778993200", "778910400", "778824000" }));
+    auto shown = days(*page);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], "SUN, SEP 7, 2025 | CAPACITY | 2600/2716 mAh (96%)");
+}
+
 TEST_F(HistoryPage, TheReloadTakesAReadingThatMergesTodayFirst)
 {
     writeHistory({ { "13.11.2023", record("2700", "2716", "411", "3") } });

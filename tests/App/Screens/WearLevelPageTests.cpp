@@ -475,6 +475,10 @@ TEST_F(WearLevelPage, TheSnapshotShowsTheRingTheVerdictTheWearAndTheDescription)
     EXPECT_EQ(text.find("gradient"), std::string::npos) << text;
     std::string json = platform::snapshotJson();
     EXPECT_NE(json.find("\"gradient\":[\"#"), std::string::npos) << json;
+    // The wear is white on the gradient, as its attributed text says.
+    size_t wearNode = json.rfind("\"colours\":", json.find("\"text\":\"10% Wear Level\""));
+    ASSERT_NE(wearNode, std::string::npos) << json;
+    EXPECT_EQ(json.compare(wearNode, 28, "\"colours\":{\"text\":\"#ffffff\"}"), 0) << json.substr(wearNode, 200);
 }
 
 }

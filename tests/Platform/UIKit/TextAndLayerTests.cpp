@@ -217,4 +217,14 @@ TEST(LabelFont, AFontSetOnAttributedTextTakesOverTheWholeText)
     EXPECT_EQ(shown.attributesAtIndex(0).foregroundColor, UIColor::blackColor()) << "colours stay";
 }
 
+// What is drawn and reported for a label is its text colour, which attributed text sets from its start.
+TEST(LabelColour, AttributedTextSetsTheTextColourItStartsIn)
+{
+    UILabel label;
+    label.setAttributedText(NSAttributedString("white", { UIFont::systemFontOfSize(10), UIColor::whiteColor() }));
+    EXPECT_EQ(label.textColor(), UIColor::whiteColor());
+    label.setAttributedText(NSAttributedString("no colour", { UIFont::systemFontOfSize(10), std::nullopt }));
+    EXPECT_EQ(label.textColor(), UIColor::whiteColor()) << "a text without a colour keeps the label's";
+}
+
 }
