@@ -119,6 +119,33 @@ TEST_P(SpringBoardScreenTest, ShowsTheTweaksStatusBarTheLockScreenAndTheHomeScre
     EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
 }
 
+// The lock screen's date is written as the device's language writes a weekday, day and month.
+struct LockScreenDate {
+    const char* locale;
+    const char* date;
+};
+
+class LockScreenDateTest : public testing_support::DeviceProcessTest,
+                           public ::testing::WithParamInterface<LockScreenDate> { };
+
+TEST_P(LockScreenDateTest, IsWrittenInTheDevicesLanguage)
+{
+    // The device's today, ahead of the real clock: Sunday, 17 March 2030.
+    writePlist("/.device/clock.plist", platform::Dictionary { { "now", 1900000000.0 } });
+    setDeviceSettings(platform::Dictionary { { "timeZone", "UTC" }, { "locale", GetParam().locale } });
+    PseudoTerminal terminal(commandLine({ "springboard" }), 100, 30);
+    ASSERT_TRUE(terminal.waitForScreen("springboard> ")) << terminal.output();
+    terminal.type("lock\r");
+    ASSERT_TRUE(terminal.waitForScreen("locked")) << terminal.screen().text();
+    EXPECT_TRUE(terminal.screen().contains(GetParam().date)) << terminal.screen().text();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LockScreenDateTest,
+    ::testing::Values(LockScreenDate { "en_US", "Sunday, March 17" }, LockScreenDate { "de_DE", "Sonntag, 17. März" }),
+    [](const auto& info) { return testing_support::testName(info.param.locale); });
+
 using SettingsScreenTest = HostScreenTest;
 
 TEST_P(SettingsScreenTest, ShowsThePanesTableFollowsItsSwitchesAndScrolls)
