@@ -269,11 +269,7 @@ namespace {
         auto& commands = platform::HostCommands::shared();
         platform::HostCommands::Owner owner("Settings");
         commands.add("rows", "rows: show the pane's rows, the name each is set or pressed by, and their values",
-            [](auto&) {
-                std::string text = rowsText();
-                platform::HostCommands::shared().say(text.substr(0, text.size() - 1));
-            },
-            { 0, 0 });
+            [](auto&) { platform::HostCommands::shared().showText("rows", rowsText()); }, { 0, 0 });
         commands.add("set", "set KEY VALUE: change a setting (on/off for a switch, a value or title for a list)",
             setRow, { 2, 2 });
         commands.offerWords("set", [](const std::vector<std::string>& before) { return settableWords(before); });
