@@ -300,11 +300,19 @@ namespace {
             { 1, 1 });
         // `mail` is the mail sheet's command; the host only says what is on screen after it.
         MFMailComposeViewController::installCommand();
-        MFMailComposeViewController::setCommandReply([](MFMailComposeViewController&, MFMailComposeResult) {
-            platform::HostCommands::shared().say(
-                s_pane->presentedViewController() ? "Mail: still shown" : "Mail: closed");
-            s_sheetShown = s_pane->presentedViewController();
-        });
+        // What became of the mail first, as the app's host says it, then whether the pane closed the sheet.
+        MFMailComposeViewController::setCommandReply(
+            [](MFMailComposeViewController& sheet, MFMailComposeResult result) {
+                auto& commands = platform::HostCommands::shared();
+                if (result != MFMailComposeResult::Sent)
+                    commands.say("Mail: cancelled");
+                else if (auto folder = sheet.outboxFolder())
+                    commands.say("Mail: sent, in " + platform::hostPath(*folder).string());
+                else
+                    commands.fail("mail: could not be written to the outbox");
+                commands.say(s_pane->presentedViewController() ? "Mail: still shown" : "Mail: closed");
+                s_sheetShown = s_pane->presentedViewController();
+            });
         commands.add("rotate", "rotate N: turn the device to orientation N (1 portrait ... 6 face down)",
             [](const std::vector<std::string>& arguments) {
                 auto value = platform::parseInteger(arguments[0], 0, 6);
