@@ -89,7 +89,7 @@ void registerWebServiceCommand()
                 ->type_name("N")
                 ->check(CLI::Validator(
                     [](std::string& text) { return parsePort(text) ? std::string() : "not a port: \"" + text + "\""; },
-                    "PORT"));
+                    ""));
             return [port] { return runWebService(*port); };
         });
 }
