@@ -222,7 +222,15 @@ namespace {
         auto path = paneBundlePath(name);
         auto bundle = path ? NSBundle::bundleWithPath(*path) : nullptr;
         if (!bundle) {
-            std::fprintf(stderr, "Settings: no pane named %s\n", platform::terminalSafeText(name).c_str());
+            // The owner mistyped or guessed: name the panes there are.
+            std::string installed;
+            for (auto& entry : platform::contentsOfDirectory(kPreferenceBundlesFolder)) {
+                if (entry.size() > 7 && entry.ends_with(".bundle"))
+                    installed += (installed.empty() ? "" : ", ") + entry.substr(0, entry.size() - 7);
+            }
+            std::fprintf(stderr, "Settings: no pane named %s; the device's panes: %s\n",
+                platform::terminalSafeText(name).c_str(),
+                installed.empty() ? "none" : platform::terminalSafeText(installed).c_str());
             return nullptr;
         }
         std::string executable = bundle->objectForInfoDictionaryKey("CFBundleExecutable").stringValue();

@@ -210,6 +210,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShownOutcomeTest,
             "The tweak is switched off when SpringBoard starts again" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HostScriptTest, AnUnknownPaneIsRefusedNamingTheDevicesPanes)
+{
+    auto outcome = run({ "settings", "--pane", "Tamsi" }, "quit\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("no pane named Tamsi; the device's panes: tamsioSettings"), std::string::npos)
+        << outcome.err;
+}
+
 TEST_F(HostScriptTest, OpenedPagesAreStillLogged)
 {
     ASSERT_EQ(run({ "settings" }, "press openFAQ\nquit\n").status, 0);
