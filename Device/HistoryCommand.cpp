@@ -53,7 +53,26 @@ namespace {
                     return std::string("must be a finite number");
                 return std::string();
             },
-            "FINITE");
+            "");
+    }
+
+    // A number from `lowest` to `highest`, said in those words (the library's range writes its ends
+    // with six decimals).
+    CLI::Validator within(double lowest, double highest)
+    {
+        auto text = [](double number) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%g", number);
+            return std::string(buffer);
+        };
+        return CLI::Validator(
+            [=](std::string& input) {
+                double value = 0;
+                if (CLI::detail::lexical_cast(input, value) && value >= lowest && value <= highest)
+                    return std::string();
+                return "must be from " + text(lowest) + " to " + text(highest) + ", not " + input;
+            },
+            "");
     }
 
     int show()
@@ -164,13 +183,23 @@ void registerHistoryCommand()
         auto design = std::make_shared<double>(2716);
         auto full = std::make_shared<double>(2716);
         auto cycles = std::make_shared<int>(0);
-        fillCommand->add_option("DAYS", *days, "how many days, 1 to 36500")->required()->check(CLI::Range(1, 36500));
+        // The help names each value by what it is, without the checks' own descriptions.
+        fillCommand->add_option("DAYS", *days, "how many days, 1 to 36500")
+            ->required()
+            ->type_name("N")
+            ->check(within(1, 36500));
         // A range alone lets "nan" through: it compares false with both ends.
-        fillCommand->add_option("--design", *design, "design capacity in mAh")
-            ->check(finiteNumber() & CLI::Range(1.0, 100000.0));
-        fillCommand->add_option("--full", *full, "full-charge capacity of the first day in mAh")
-            ->check(finiteNumber() & CLI::Range(0.0, 100000.0));
-        fillCommand->add_option("--cycles", *cycles, "cycle count of the first day")->check(CLI::Range(0, 100000));
+        fillCommand->add_option("--design", *design, "design capacity in mAh, 1 to 100000")
+            ->type_name("MAH")
+            ->check(finiteNumber())
+            ->check(within(1, 100000));
+        fillCommand->add_option("--full", *full, "full-charge capacity of the first day in mAh, 0 to 100000")
+            ->type_name("MAH")
+            ->check(finiteNumber())
+            ->check(within(0, 100000));
+        fillCommand->add_option("--cycles", *cycles, "cycle count of the first day, 0 to 100000")
+            ->type_name("N")
+            ->check(within(0, 100000));
         return [showCommand, days, design, full, cycles] {
             if (showCommand->parsed())
                 return show();

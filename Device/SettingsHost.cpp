@@ -222,7 +222,15 @@ namespace {
         auto path = paneBundlePath(name);
         auto bundle = path ? NSBundle::bundleWithPath(*path) : nullptr;
         if (!bundle) {
-            std::fprintf(stderr, "Settings: no pane named %s\n", platform::terminalSafeText(name).c_str());
+            // The owner mistyped or guessed: name the panes there are.
+            std::string installed;
+            for (auto& entry : platform::contentsOfDirectory(kPreferenceBundlesFolder)) {
+                if (entry.size() > 7 && entry.ends_with(".bundle"))
+                    installed += (installed.empty() ? "" : ", ") + entry.substr(0, entry.size() - 7);
+            }
+            std::fprintf(stderr, "Settings: no pane named %s; the device's panes: %s\n",
+                platform::terminalSafeText(name).c_str(),
+                installed.empty() ? "none" : platform::terminalSafeText(installed).c_str());
             return nullptr;
         }
         std::string executable = bundle->objectForInfoDictionaryKey("CFBundleExecutable").stringValue();
@@ -269,11 +277,7 @@ namespace {
         auto& commands = platform::HostCommands::shared();
         platform::HostCommands::Owner owner("Settings");
         commands.add("rows", "rows: show the pane's rows, the name each is set or pressed by, and their values",
-            [](auto&) {
-                std::string text = rowsText();
-                platform::HostCommands::shared().say(text.substr(0, text.size() - 1));
-            },
-            { 0, 0 });
+            [](auto&) { platform::HostCommands::shared().showText("rows", rowsText()); }, { 0, 0 });
         commands.add("set", "set KEY VALUE: change a setting (on/off for a switch, a value or title for a list)",
             setRow, { 2, 2 });
         commands.offerWords("set", [](const std::vector<std::string>& before) { return settableWords(before); });
@@ -304,11 +308,19 @@ namespace {
             { 1, 1 });
         // `mail` is the mail sheet's command; the host only says what is on screen after it.
         MFMailComposeViewController::installCommand();
-        MFMailComposeViewController::setCommandReply([](MFMailComposeViewController&, MFMailComposeResult) {
-            platform::HostCommands::shared().say(
-                s_pane->presentedViewController() ? "Mail: still shown" : "Mail: closed");
-            s_sheetShown = s_pane->presentedViewController();
-        });
+        // What became of the mail first, as the app's host says it, then whether the pane closed the sheet.
+        MFMailComposeViewController::setCommandReply(
+            [](MFMailComposeViewController& sheet, MFMailComposeResult result) {
+                auto& commands = platform::HostCommands::shared();
+                if (result != MFMailComposeResult::Sent)
+                    commands.say("Mail: cancelled");
+                else if (auto folder = sheet.outboxFolder())
+                    commands.say("Mail: sent, in " + platform::hostPath(*folder).string());
+                else
+                    commands.fail("mail: could not be written to the outbox");
+                commands.say(s_pane->presentedViewController() ? "Mail: still shown" : "Mail: closed");
+                s_sheetShown = s_pane->presentedViewController();
+            });
         commands.add("rotate", "rotate N: turn the device to orientation N (1 portrait ... 6 face down)",
             [](const std::vector<std::string>& arguments) {
                 auto value = platform::parseInteger(arguments[0], 0, 6);

@@ -219,7 +219,8 @@ namespace {
             kNoArguments);
         commands.add(
             "hooks", "hooks: list the methods the tweaks replaced or added",
-            [](auto&) { std::fputs(platform::installedHooksText().c_str(), stdout); }, kNoArguments);
+            [](auto&) { platform::HostCommands::shared().showText("hooks", platform::installedHooksText()); },
+            kNoArguments);
         addServeCommand(commands);
     }
 

@@ -3,6 +3,7 @@
 #include <Base/Clock.h>
 #include <CommandLoop/TextWidth.h>
 #include <Foundation/NSDateFormatter.h>
+#include <Foundation/NSLocale.h>
 #include <SpringBoard/SpringBoardClasses.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIColor.h>
@@ -104,7 +105,9 @@ namespace {
             std::vector<std::string> lines { "" };
             for (auto& line : largeClockLines(formattedNow("H:mm")))
                 lines.push_back(centred(line, width));
-            lines.push_back(centred(formattedNow("EEEE, d MMMM"), width));
+            // Weekday, day and month in the order and words of the device's language.
+            lines.push_back(centred(
+                formattedNow(NSDateFormatter::dateFormatFromTemplate("EEEEdMMMM", *NSLocale::currentLocale())), width));
             auto screen = platform::springBoardScreen();
             if (screen.chargingViewShown) {
                 lines.push_back("");

@@ -52,7 +52,9 @@ namespace {
             std::fflush(stdout);
         });
         if (auto started = service.start("127.0.0.1", wanted); !started) {
-            std::cerr << "error: " << started.error() << "\n";
+            std::cerr << "error: " << started.error() << "\n"
+                      << "Stop the program that holds the port (a web service already running?), or give this one "
+                         "another with --port N (0: any free port).\n";
             return 1;
         }
         if (!pointHostNamesAt(names, service.port())) {
@@ -87,7 +89,7 @@ void registerWebServiceCommand()
                 ->type_name("N")
                 ->check(CLI::Validator(
                     [](std::string& text) { return parsePort(text) ? std::string() : "not a port: \"" + text + "\""; },
-                    "PORT"));
+                    ""));
             return [port] { return runWebService(*port); };
         });
 }

@@ -25,7 +25,8 @@ void AdInterstitialViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
     auto label = std::make_shared<UILabel>();
-    label->setText("[full-screen advertisement]");
+    // Its close button, on a phone a cross in the corner, is the host's command here.
+    label->setText("[full-screen advertisement] (advert close)");
     view()->addSubview(label);
 }
 

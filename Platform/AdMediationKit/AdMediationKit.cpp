@@ -47,7 +47,7 @@ void AdConsentViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
     auto label = std::make_shared<UILabel>();
-    label->setText("advertising consent: personalised ads?");
+    label->setText("advertising consent: personalised ads? (consent yes|no)");
     view()->addSubview(label);
 }
 

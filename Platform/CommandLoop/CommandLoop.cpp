@@ -156,9 +156,7 @@ namespace {
     bool runLine(const std::string& rawLine, bool scripted = false)
     {
         auto& commands = HostCommands::shared();
-        std::string line = rawLine;
-        if (auto hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
+        std::string line = HostCommands::withoutComment(rawLine);
         auto words = HostCommands::split(line);
         if (words.empty())
             return true;

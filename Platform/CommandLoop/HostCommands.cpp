@@ -100,34 +100,63 @@ void HostCommands::addKey(std::string keySequence, std::function<std::string()> 
 
 bool HostCommands::isInteractive() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
-std::vector<std::string> HostCommands::split(const std::string& line)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        if (blank(line[at])) {
-            ++at;
-            continue;
-        }
-        // A quoted word runs to the quote that ends a word; without one the quote is an ordinary letter.
-        if (line[at] == '"') {
-            size_t close = line.find('"', at + 1);
-            while (close != std::string::npos && close + 1 < line.size() && !blank(line[close + 1]))
-                close = line.find('"', close + 1);
-            if (close != std::string::npos) {
-                words.push_back(line.substr(at + 1, close - at - 1));
-                at = close + 1;
+namespace {
+
+    struct ScannedCommandWord {
+        size_t start;
+        std::string text;
+        bool quoted;
+    };
+
+    std::vector<ScannedCommandWord> scanCommandWords(const std::string& line)
+    {
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+        std::vector<ScannedCommandWord> words;
+        size_t at = 0;
+        while (at < line.size()) {
+            if (blank(line[at])) {
+                ++at;
                 continue;
             }
+            // A quoted word runs to the quote that ends a word; without one the quote is an ordinary letter.
+            if (line[at] == '"') {
+                size_t close = line.find('"', at + 1);
+                while (close != std::string::npos && close + 1 < line.size() && !blank(line[close + 1]))
+                    close = line.find('"', close + 1);
+                if (close != std::string::npos) {
+                    words.push_back({ at, line.substr(at + 1, close - at - 1), true });
+                    at = close + 1;
+                    continue;
+                }
+            }
+            size_t end = at;
+            while (end < line.size() && !blank(line[end]))
+                ++end;
+            words.push_back({ at, line.substr(at, end - at), false });
+            at = end;
         }
-        size_t end = at;
-        while (end < line.size() && !blank(line[end]))
-            ++end;
-        words.push_back(line.substr(at, end - at));
-        at = end;
+        return words;
     }
+
+}
+
+std::vector<std::string> HostCommands::split(const std::string& line)
+{
+    std::vector<std::string> words;
+    for (auto& word : scanCommandWords(line))
+        words.push_back(std::move(word.text));
     return words;
+}
+
+std::string HostCommands::withoutComment(const std::string& line)
+{
+    auto words = scanCommandWords(line);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const auto& word = words[i];
+        if (!word.quoted && ((i == 0 && word.text.starts_with('#')) || word.text == "#"))
+            return line.substr(0, word.start);
+    }
+    return line;
 }
 
 bool HostCommands::run(const std::string& line)

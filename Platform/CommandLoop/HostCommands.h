@@ -156,6 +156,10 @@ public:
 
     // The words of a line, split at blanks; a word in double quotes keeps its blanks ("Time left").
     static std::vector<std::string> split(const std::string& line);
+    // The line up to its comment: a line whose first word starts with # is all comment, and elsewhere a
+    // # standing as a word of its own starts one. A # inside a word ("Issue #5", a typed message) is
+    // text like any other.
+    static std::string withoutComment(const std::string& line);
 
 private:
     // The words that may come after `wordsBefore` (the command's name first); none for an unknown command.

@@ -45,6 +45,26 @@ namespace {
 
     void fail(const std::string& text) { HostCommands::shared().fail(text); }
 
+    std::vector<CoverHint>& coverHints()
+    {
+        static std::vector<CoverHint> s_hints;
+        return s_hints;
+    }
+
+    // A command that found nothing to act on, where a kit's own screen (a full-screen advertisement,
+    // the consent dialog) covers the page, says what covers it and how to close it: the page's
+    // tables and texts are beneath it.
+    void failOnScreen(const std::string& text)
+    {
+        if (auto cover = controllerOverPage()) {
+            for (auto& hint : coverHints()) {
+                if (auto what = hint(*cover))
+                    return fail(text + ": " + *what);
+            }
+        }
+        fail(text);
+    }
+
     // The view that takes touches: the topmost presented controller's, else the window.
     std::shared_ptr<UIView> touchRoot()
     {
@@ -81,7 +101,7 @@ namespace {
         auto view = findVisible(touchRoot(),
             [](const UIView& view) { return dynamic_cast<UIPageViewController*>(view.viewController()) != nullptr; });
         if (!view)
-            return fail("swipe: nothing to swipe");
+            return failOnScreen("swipe: nothing to swipe");
         auto* pages = static_cast<UIPageViewController*>(view->viewController());
         // The finger moves left to bring in the next page.
         auto direction = arguments[0] == "left" ? UIPageViewControllerNavigationDirection::Forward
@@ -125,7 +145,7 @@ namespace {
             return;
         auto table = firstVisibleView<UITableView>(touchRoot());
         if (!table)
-            return fail("tap: no table on screen");
+            return failOnScreen("tap: no table on screen");
         if (number) {
             auto rows = rowsAsNumbered(*table);
             if (size_t(*number) > rows.size())
@@ -146,7 +166,7 @@ namespace {
         auto table = firstVisibleView<UITableView>(touchRoot());
         auto control = table ? table->findRefreshControl() : nullptr;
         if (!control)
-            return fail("pull: nothing to refresh here");
+            return failOnScreen("pull: nothing to refresh here");
         if (!control->pull())
             HostCommands::shared().say("pull: already refreshing");
     }
@@ -162,7 +182,7 @@ namespace {
         auto button
             = item ? (arguments[0] == "left" ? item->leftBarButtonItem() : item->rightBarButtonItem()) : nullptr;
         if (!button || !button->tap())
-            fail("bar: no button there");
+            failOnScreen("bar: no button there");
     }
 
     void collectScrollViews(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIScrollView>>& found)
@@ -243,7 +263,7 @@ namespace {
                 said();
             return;
         }
-        fail("scroll: nothing to scroll");
+        failOnScreen("scroll: nothing to scroll");
     }
 
     void toolbar(const std::vector<std::string>& arguments)
@@ -252,7 +272,7 @@ namespace {
             return;
         auto bar = firstVisibleView<UIToolbar>(touchRoot());
         if (!bar)
-            return fail("toolbar: no toolbar on screen");
+            return failOnScreen("toolbar: no toolbar on screen");
         auto buttons = bar->buttons();
         auto index = parseInteger(arguments[0], 1, long(buttons.size()));
         if (!index)
@@ -300,12 +320,13 @@ namespace {
     {
         if (blockedByAlert("press"))
             return;
-        std::string wanted;
+        std::string typed;
         for (auto& word : arguments)
-            wanted += (wanted.empty() ? "" : " ") + lowercased(word);
+            typed += (typed.empty() ? "" : " ") + word;
+        std::string wanted = lowercased(typed);
         auto button = findButton(touchRoot(), wanted);
         if (!button)
-            return fail("press: no button on screen says \"" + wanted + "\"");
+            return failOnScreen("press: no button on screen says \"" + typed + "\"");
         button->tap();
     }
 
@@ -317,12 +338,6 @@ namespace {
         auto index = parseInteger(arguments[0], 1, long(shown->actions().size()));
         if (!index || !shown->chooseActionAtIndex(size_t(*index - 1)))
             fail("alert: no such action: " + index.error());
-    }
-
-    std::vector<CoverHint>& coverHints()
-    {
-        static std::vector<CoverHint> s_hints;
-        return s_hints;
     }
 
 }

@@ -396,6 +396,16 @@ TEST_F(DeviceCommandTest, EveryCommandHasHelpAndTheProgramItsVersion)
     EXPECT_NE(setHelp.out.find("  Temperature  "), std::string::npos) << setHelp.out;
     auto appHelp = runDevice(root(), { "app", "--help" });
     EXPECT_NE(appHelp.out.find("--stop-on-error"), std::string::npos) << appHelp.out;
+    // Values are named by what they are, not by the checks the parser runs on them.
+    auto fillHelp = runDevice(root(), { "history", "fill", "--help" });
+    for (const char* named : { "DAYS N REQUIRED", "--design MAH ", "--full MAH ", "--cycles N " })
+        EXPECT_NE(fillHelp.out.find(named), std::string::npos) << named << "\n" << fillHelp.out;
+    auto serviceHelp = runDevice(root(), { "webservice", "--help" });
+    EXPECT_NE(serviceHelp.out.find("--port N "), std::string::npos) << serviceHelp.out;
+    for (const auto& help : { fillHelp.out, serviceHelp.out }) {
+        for (const char* jargon : { "FLOAT", "INT", " AND ", "FINITE", ":PORT" })
+            EXPECT_EQ(help.find(jargon), std::string::npos) << jargon << "\n" << help;
+    }
 
     auto unknown = runDevice(root(), { "bogus" });
     EXPECT_EQ(unknown.status, 2);

@@ -78,6 +78,8 @@ TEST_P(RefusedHistoryFill, SaysWhyAndLeavesTheHistoryAsItWas)
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedHistoryFill,
     testing::Values(RefusedFill { "DesignNotANumber", { "5", "--design", "nan" }, "must be a finite number" },
         RefusedFill { "FullNotANumber", { "5", "--full", "NaN" }, "must be a finite number" },
+        RefusedFill { "DesignZero", { "5", "--design", "0" }, "--design: must be from 1 to 100000, not 0" },
+        RefusedFill { "NoDays", { "0" }, "DAYS: must be from 1 to 36500, not 0" },
         // The pages order their days as texts of seconds since 2001, which holds from the first day
         // of nine digits on.
         RefusedFill { "ReachingBeforeMarch2004", { "9520" },

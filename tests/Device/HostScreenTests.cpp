@@ -119,6 +119,70 @@ TEST_P(SpringBoardScreenTest, ShowsTheTweaksStatusBarTheLockScreenAndTheHomeScre
     EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
 }
 
+// A listing longer than the terminal (SpringBoard's hooks, the pane's rows) opens in a pane that shows
+// it from its first line and scrolls, as help does, instead of being lost under the screen's drawing.
+struct LongReply {
+    const char* host;
+    const char* command;
+    const char* firstLine;
+    const char* lastLine;
+};
+
+class LongReplyTest : public testing_support::DeviceProcessTest, public ::testing::WithParamInterface<LongReply> { };
+
+TEST_P(LongReplyTest, OpensInAPaneFromItsFirstLine)
+{
+    PseudoTerminal terminal(commandLine({ GetParam().host }), 80, 24);
+    ASSERT_TRUE(terminal.waitForScreen(std::string(GetParam().host) + "> ")) << terminal.output();
+    terminal.type(std::string(GetParam().command) + "\r");
+    // The pane, then the prompt that takes its keys.
+    ASSERT_TRUE(terminal.waitFor("q or Esc closes")) << terminal.output();
+    ASSERT_TRUE(terminal.waitFor(std::string(GetParam().host) + "> ")) << terminal.output();
+    auto screen = terminal.screen();
+    EXPECT_TRUE(screen.contains("q or Esc closes")) << screen.text();
+    EXPECT_TRUE(screen.contains(GetParam().firstLine)) << screen.text();
+    EXPECT_FALSE(screen.contains("too small")) << screen.text();
+    terminal.type("\033[6~");
+    ASSERT_TRUE(terminal.waitForScreen(GetParam().lastLine)) << terminal.screen().text();
+    terminal.type("q");
+    ASSERT_TRUE(terminal.waitForScreen([](const TerminalScreen& shown) { return !shown.contains("q or Esc closes"); }))
+        << terminal.screen().text();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, LongReplyTest,
+    ::testing::Values(LongReply { "springboard", "hooks", "add SpringBoard retrieveIOKitData:", "hook " },
+        LongReply { "settings", "rows", "Enabled                     enabled", "openTweaks" }),
+    [](const auto& info) { return testing_support::testName(info.param.host, info.param.command); });
+
+// The lock screen's date is written as the device's language writes a weekday, day and month.
+struct LockScreenDate {
+    const char* locale;
+    const char* date;
+};
+
+class LockScreenDateTest : public testing_support::DeviceProcessTest,
+                           public ::testing::WithParamInterface<LockScreenDate> { };
+
+TEST_P(LockScreenDateTest, IsWrittenInTheDevicesLanguage)
+{
+    // The device's today, ahead of the real clock: Sunday, 17 March 2030.
+    writePlist("/.device/clock.plist", platform::Dictionary { { "now", 1900000000.0 } });
+    setDeviceSettings(platform::Dictionary { { "timeZone", "UTC" }, { "locale", GetParam().locale } });
+    PseudoTerminal terminal(commandLine({ "springboard" }), 100, 30);
+    ASSERT_TRUE(terminal.waitForScreen("springboard> ")) << terminal.output();
+    terminal.type("lock\r");
+    ASSERT_TRUE(terminal.waitForScreen("locked")) << terminal.screen().text();
+    EXPECT_TRUE(terminal.screen().contains(GetParam().date)) << terminal.screen().text();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LockScreenDateTest,
+    ::testing::Values(LockScreenDate { "en_US", "Sunday, March 17" }, LockScreenDate { "de_DE", "Sonntag, 17. März" }),
+    [](const auto& info) { return testing_support::testName(info.param.locale); });
+
 using SettingsScreenTest = HostScreenTest;
 
 TEST_P(SettingsScreenTest, ShowsThePanesTableFollowsItsSwitchesAndScrolls)
@@ -166,9 +230,12 @@ TEST_P(SettingsScreenTest, ShowsThePanesTableFollowsItsSwitchesAndScrolls)
                                                                    << terminal.screen().text();
     }
 
-    // The pane's own commands still answer.
+    // The pane's own commands still answer; the listing opens in a pane, which q closes.
     terminal.type("rows\r");
     EXPECT_TRUE(terminal.waitFor("hideBatterySymbol   = ON")) << terminal.output();
+    EXPECT_TRUE(terminal.waitFor("q or Esc closes")) << terminal.output();
+    EXPECT_TRUE(terminal.waitFor("settings> ")) << terminal.output();
+    terminal.type("q");
     terminal.type("quit\r");
     EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
 }

@@ -58,6 +58,19 @@ TEST_F(HostScriptTest, StopOnErrorEndsTheScriptAtItsFirstFailure)
     EXPECT_EQ(run({ "springboard" }, "time\nquit\n").status, 0) << "a clean script exits 0";
 }
 
+// What a person types keeps its # signs ("Issue #5"): only a line that starts with # or a # standing
+// alone begins a comment.
+TEST_F(HostScriptTest, TypedTextKeepsItsHashSigns)
+{
+    turnAdvertisingOff();
+    auto outcome = run({ "app" },
+        "# the feedback form\nmenu\nchoose Feedback\nalert 1\nfield message Issue #5 is back # since today\n"
+        "field name \"Jo #2\"\nform\nquit\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("message (textView, required): Issue #5 is back\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("name (name): Jo #2\n"), std::string::npos) << outcome.out;
+}
+
 struct SettingCase {
     const char* name;
     const char* command;
@@ -196,6 +209,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShownOutcomeTest,
         ShownOutcome { "PaneTweakSwitchedOff", "settings", "set enabled on\nset enabled off",
             "The tweak is switched off when SpringBoard starts again" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostScriptTest, AnUnknownPaneIsRefusedNamingTheDevicesPanes)
+{
+    auto outcome = run({ "settings", "--pane", "Tamsi" }, "quit\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("no pane named Tamsi; the device's panes: tamsioSettings"), std::string::npos)
+        << outcome.err;
+}
 
 TEST_F(HostScriptTest, OpenedPagesAreStillLogged)
 {

@@ -67,6 +67,10 @@ TEST_F(HostTerminalTest, LineEditingHandlesDeleteCtrlUMultiByteCharactersAndHist
     // "rowsx", the cursor moved back over the x, Delete: "rows".
     terminal.type("rowsx\033[D\033[3~\r");
     EXPECT_TRUE(terminal.waitFor("Battery serial")) << terminal.output();
+    // The listing opens in a pane, which q closes once the prompt takes keys again.
+    EXPECT_TRUE(terminal.waitFor("q or Esc closes")) << terminal.output();
+    EXPECT_TRUE(terminal.waitFor("settings> ")) << terminal.output();
+    terminal.type("q");
     // "set enablé", Ctrl-U clears it, then the real command.
     terminal.type("set enabl\xC3\xA9\x15set enabled on\r");
     EXPECT_TRUE(terminal.waitFor("settings> ")) << terminal.output();
@@ -76,6 +80,9 @@ TEST_F(HostTerminalTest, LineEditingHandlesDeleteCtrlUMultiByteCharactersAndHist
     // The up key twice brings back "set enabled on"... and once more "rows".
     terminal.type("\033[A\033[A\033[A\r");
     EXPECT_TRUE(terminal.waitFor("Battery serial")) << terminal.output();
+    EXPECT_TRUE(terminal.waitFor("q or Esc closes")) << terminal.output();
+    EXPECT_TRUE(terminal.waitFor("settings> ")) << terminal.output();
+    terminal.type("q");
     terminal.type("quit\r");
     EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
     EXPECT_EQ(terminal.output().find("unknown command"), std::string::npos) << terminal.output();

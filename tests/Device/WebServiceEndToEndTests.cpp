@@ -403,6 +403,18 @@ TEST_F(WebServiceEndToEndTest, ASecondServiceOnABusyPortFailsInsteadOfSharingIt)
         << refused.error();
 }
 
+// A second `webservice` finds the port of the first (the device's host names lead to it) taken, and is
+// told the way out: stop the other or take another port.
+TEST_F(WebServiceEndToEndTest, ABusyPortIsExplainedWithTheWayOut)
+{
+    RunningWebService first(root());
+    ASSERT_TRUE(first.waitUntilListening()) << first.output();
+    auto second = runDevice(root(), { "webservice" });
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("--port"), std::string::npos) << second.err;
+}
+
 TEST_F(WebServiceEndToEndTest, BadArgumentsAndAMissingCertificateAreExplained)
 {
     auto badPort = runDevice(root(), { "webservice", "--port", "http" });

@@ -69,7 +69,10 @@ TEST_F(PaneHostTest, ShowsTheHeaderVersionAndSerialAndRunsTheButtons)
         out.find("Alert: Donate\n  Choose a currency.\n  1) Back\n  2) € (EUR)\n  3) $ (USD)\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("  7) $50\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Mail: to support@kelvanoria.com, subject Tamsio_1.8.0~beta\nMail: closed\n"), std::string::npos)
+    // The sent mail is in the outbox, and the pane closed its sheet.
+    EXPECT_NE(out.find("Mail: to support@kelvanoria.com, subject Tamsio_1.8.0~beta\nMail: sent, in "
+                  + (root() / ".device/outbox/0001").string() + "\nMail: closed\n"),
+        std::string::npos)
         << out;
     EXPECT_EQ(out.find("no such"), std::string::npos) << out;
 

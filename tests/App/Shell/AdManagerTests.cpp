@@ -345,7 +345,8 @@ TEST_F(AdManagerTests, ALoadedFullScreenAdvertisementIsShownOverTheRoot)
     ads().maybeShowInterstitial();
     settle();
     ASSERT_TRUE(std::dynamic_pointer_cast<AdInterstitialViewController>(presentedOverRoot()));
-    EXPECT_NE(snapshot().find("[full-screen advertisement]"), std::string::npos);
+    EXPECT_NE(snapshot().find("[full-screen advertisement] (advert close)"), std::string::npos)
+        << "it says how to close it";
     EXPECT_EQ(ads().interstitial()->adUnitId(), ads().phoneInterstitialUnitID());
 }
 

@@ -35,6 +35,7 @@ TEST_F(AdvertisingScriptedRun, TheConsentDialogCoversThePageUntilItIsAnswered)
     ASSERT_NE(answered, std::string::npos) << "the second answer finds no dialog:\n" << text;
     auto dialog = text.find("advertising consent");
     ASSERT_NE(dialog, std::string::npos) << text;
+    EXPECT_EQ(text.find("personalised ads? (consent yes|no)"), dialog + 21) << "it says how to answer:\n" << text;
     EXPECT_EQ(text.rfind("Runtime", dialog), std::string::npos) << "the page is covered:\n" << text;
     EXPECT_NE(
         text.find("error: line 2: menu: the advertising consent dialog is open; answer it with \"consent yes|no\""),

@@ -96,6 +96,16 @@ TEST_F(AdMediationKitTests, AShownAdvertisementIsClosedByItsCommandAndKeepsComma
     ASSERT_TRUE(std::dynamic_pointer_cast<AdInterstitialViewController>(page->presentedViewController()));
 
     auto& commands = platform::HostCommands::shared();
+    // The screen's commands find nothing of the page on it, and say why.
+    platform::installScreenCommands();
+    for (const char* line : { "scroll down", "swipe left", "press Tap here", "tap 1", "bar right" }) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(commands.run(line));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("a full-screen advertisement is shown; close it with \"advert close\""), std::string::npos)
+            << line << "\n"
+            << said;
+    }
     size_t failures = commands.failureCount();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(platform::blockedByCover("menu"));

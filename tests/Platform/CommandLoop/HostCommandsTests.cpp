@@ -113,6 +113,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuotedWordsTest,
         QuotedLine { "QuoteClosingNoWord", "set a \"un\"closed", { "set", "a", "\"un\"closed" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A comment is a line that starts with #, or what follows a # standing as a word; a # inside a word or
+// a quoted word is text that a command takes ("field message Issue #5").
+struct CommentedLine {
+    const char* name;
+    const char* line;
+    const char* kept;
+};
+
+class CommentTest : public ::testing::TestWithParam<CommentedLine> { };
+
+TEST_P(CommentTest, EndsTheLine)
+{
+    EXPECT_EQ(platform::HostCommands::withoutComment(GetParam().line), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommentTest,
+    ::testing::Values(CommentedLine { "WholeLine", "# the raw-data page next", "" },
+        CommentedLine { "WholeLineIndented", "   #menu", "   " },
+        CommentedLine { "AfterACommand", "snapshot # the screen now", "snapshot " },
+        CommentedLine { "HashInsideAWord", "field message Issue #5 again", "field message Issue #5 again" },
+        CommentedLine { "HashEndingAWord", "field name C#", "field name C#" },
+        CommentedLine { "HashInQuotes", "field message \"see # here\" # a note", "field message \"see # here\" " },
+        CommentedLine { "NoComment", "tap 0 1", "tap 0 1" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HostCommandsTest, ACommandTakesAQuotedWordAsOne)
 {
     platform::HostCommands commands;
