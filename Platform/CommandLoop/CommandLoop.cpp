@@ -135,7 +135,8 @@ namespace {
         auto& commands = HostCommands::shared();
         if (commands.contains("wait"))
             return;
-        commands.add("wait", "wait N: let N of the device's time pass (seconds, or 90s, 10m, 2h, 3d; at most 7d)",
+        commands.add("wait",
+            "wait [N]: let N of the device's time pass (seconds, or 90s, 10m, 2h, 3d; at most 7d; 1 s without N)",
             [](const std::vector<std::string>& arguments) {
                 auto seconds = arguments.empty() ? Expected<double>(1.0) : parseDuration(arguments[0], kLongestWait);
                 if (!seconds)
