@@ -6,7 +6,6 @@
 #include <SimulatedDevice/DeviceSettings.h>
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -118,9 +117,8 @@ void MFMailComposeViewController::viewDidAppear(bool)
         { "attachments", attachments },
     };
     // Texts that are not valid UTF-8 are written with replacement characters rather than dropped.
-    std::ofstream log(platform::hostPath(platform::kMailComposeLogPath), std::ios::app);
-    if (log)
-        log << sheet.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    platform::appendToLog(
+        platform::kMailComposeLogPath, sheet.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 std::shared_ptr<MFMailComposeViewController> MFMailComposeViewController::shownSheet() { return s_shownSheet.lock(); }
