@@ -127,6 +127,10 @@ std::optional<std::string> MFMailComposeViewController::writeToOutbox() const
 {
     if (!platform::createDirectories(platform::kMailOutboxPath))
         return std::nullopt;
+    // A link there would have the message written wherever it leads, outside the device too.
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(platform::hostPath(platform::kMailOutboxPath), linkError))
+        return std::nullopt;
     // Each message takes the next free number; creating the folder claims it.
     for (int number = 1; number < 100000; ++number) {
         char name[16];
