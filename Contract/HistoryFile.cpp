@@ -22,7 +22,12 @@
 #include <unistd.h>
 #include <vector>
 
-bool historyThrottlePasses(double last, double now) { return last == 0 || now > last + kHistoryThrottle; }
+bool historyThrottlePasses(double last, double now)
+{
+    // A stamp that cannot be an earlier write (not a number, or later than now: a damaged preferences
+    // file, a clock set back) counts as none; kept, it would hold every merge back until then, or for ever.
+    return last == 0 || !(last <= now) || now > last + kHistoryThrottle;
+}
 
 std::string historyDayKey(double sinceReferenceDate)
 {

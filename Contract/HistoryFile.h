@@ -26,7 +26,8 @@ inline constexpr char kHistoryLockFilePath[] = "/var/mobile/Library/Preferences/
 inline constexpr double kHistoryThrottle = 19.5;
 
 // Whether a writer whose latest merge was at `last` (0: none yet) may merge at `now`, both in seconds
-// since the reference date: only when `now` is strictly later than `last` + 19.5.
+// since the reference date: only when `now` is strictly later than `last` + 19.5. A `last` that is not
+// a number or lies after `now` counts as none.
 bool historyThrottlePasses(double last, double now);
 
 // The `dayKey` of a moment in seconds since the reference date: "dd.MM.yyyy" in the current calendar

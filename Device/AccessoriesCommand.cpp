@@ -107,7 +107,7 @@ int listAccessories(std::ostream& out, std::ostream& err)
         return 1;
     }
     for (const auto& problem : listing.problems)
-        err << "warning: left out, as the framework leaves it out: " << problem << "\n";
+        err << "warning: left out, as the framework leaves it out: " << platform::terminalSafeText(problem) << "\n";
     if (listing.devices.empty()) {
         out << "no accessories connected\n";
         return 0;

@@ -63,8 +63,16 @@ namespace {
     bool layOutPropertyList(
         std::string_view devicePath, const platform::Value& contents, std::ostream& log, std::ostream& errors)
     {
-        if (platform::fileExists(devicePath))
+        if (platform::fileExists(devicePath)) {
+            // Kept all the same: it may be the owner's half-done edit. The programs pass over such a file
+            // without a word, so this is where it is told.
+            if (auto kept = platform::readPropertyList(devicePath); kept.isUnreadable()) {
+                errors << "warning: " << platform::hostPath(devicePath).string() << " cannot be read (" << kept.error()
+                       << "); kept as it is, and the programs cannot read it either (remove it and init lays out "
+                          "a new one)\n";
+            }
             return true;
+        }
         if (!platform::writePropertyListAtomically(devicePath, contents)) {
             errors << "error: cannot write " << platform::hostPath(devicePath).string() << "\n";
             return false;

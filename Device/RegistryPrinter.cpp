@@ -1,5 +1,7 @@
 #include "RegistryPrinter.h"
 
+#include <CommandLoop/TextWidth.h>
+
 #include <charconv>
 #include <cstdio>
 
@@ -8,21 +10,15 @@ namespace device {
 namespace {
 
     // Line breaks and other control characters are escaped: a value must stay on its own line, or it
-    // could pass for further properties to a reader that goes line by line.
+    // could pass for further properties to a reader that goes line by line; and the tool's output is
+    // read in a terminal, so no value may hold a sequence that steers it (a C1 control as well as ESC).
     std::string quoted(const std::string& text)
     {
         std::string result = "\"";
-        for (unsigned char c : text) {
-            if (c == '\n')
-                result += "\\n";
-            else if (c < 0x20 || c == 0x7f) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-                result += escaped;
-            } else
-                result += char(c);
-        }
-        return result + "\"";
+        size_t start = 0;
+        for (size_t lineBreak; (lineBreak = text.find('\n', start)) != std::string::npos; start = lineBreak + 1)
+            result += platform::terminalSafeText(std::string_view(text).substr(start, lineBreak - start)) + "\\n";
+        return result + platform::terminalSafeText(std::string_view(text).substr(start)) + "\"";
     }
 
     std::string realText(double number)

@@ -146,13 +146,19 @@ namespace {
             return false;
         std::printf("SpringBoard: opening Settings on %s\n", platform::terminalSafeText(pane).c_str());
         std::fflush(stdout);
+        // Opened here rather than in the child, which SpringBoard waits for: the log follows no link and
+        // a FIFO there never blocks. Whatever else is at the path, the output goes nowhere.
+        int output = platform::openLogForAppending("/.device/settings-host.log", 0600);
+        if (output < 0)
+            output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         pid_t child = ::fork();
-        if (child < 0)
+        if (child < 0) {
+            if (output >= 0)
+                ::close(output);
             return false;
+        }
         if (child == 0) {
             int input = ::open("/dev/null", O_RDONLY);
-            int output = ::open(platform::hostPath("/.device/settings-host.log").c_str(),
-                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             if (input >= 0)
                 ::dup2(input, STDIN_FILENO);
             if (output >= 0) {
@@ -171,6 +177,8 @@ namespace {
             ::execv("/proc/self/exe", argv.data());
             std::_Exit(127);
         }
+        if (output >= 0)
+            ::close(output);
         int status = 0;
         ::waitpid(child, &status, 0);
         return true;

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <httplib.h>
 #include <iostream>
@@ -235,12 +234,7 @@ left or current.</p>
         std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         std::lock_guard guard(logLock());
         platform::createDirectories("/.device");
-        int fd
-            = ::open(platform::hostPath(kWebServiceLogPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        [[maybe_unused]] auto written = ::write(fd, text.data(), text.size());
-        ::close(fd);
+        platform::appendToLog(kWebServiceLogPath, text, 0600);
     }
 
     void appendToLog(const WebServiceRequest& request)

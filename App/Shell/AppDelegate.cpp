@@ -50,6 +50,15 @@ constexpr double BatteryStatisticsInterval = 86400;
 constexpr double BatteryStatisticsDelay = 1.0;
 constexpr int BatteryStatisticsMinimumCycles = 5;
 
+// Whether a request whose last accepted answer came at `last` is due again: more than `interval` seconds
+// ago. The stamp is read from the preferences file; one later than now (a damaged file, a clock set
+// back) is no answer at all, else it would hold the request back until then, or for ever.
+bool throttleAllows(double last, double interval)
+{
+    double now = platform::nowSinceReferenceDate();
+    return !(last <= now) || now - last > interval;
+}
+
 // The health sent with the statistics: full-charge against design capacity in percent, kept within
 // 0 to 100. Without either capacity (no reading yet) there is no wear to report, so it is 0.
 double statisticsHealth(double maxCapacity, int designCapacity)
@@ -115,7 +124,7 @@ void AppDelegate::fetchRemoteSettings()
 {
     auto defaults = m_defaults ? m_defaults : NSUserDefaults::standardUserDefaults();
     double last = defaults->doubleForKey(webServiceSetting(LastRemoteSettingsRequestKey));
-    if (platform::nowSinceReferenceDate() - last <= RemoteSettingsInterval)
+    if (!throttleAllows(last, RemoteSettingsInterval))
         return;
     auto client = makeWebServiceClient();
     client->POST(
@@ -161,7 +170,7 @@ void AppDelegate::uploadBatteryStatistics()
 {
     auto defaults = m_defaults ? m_defaults : NSUserDefaults::standardUserDefaults();
     double last = defaults->objectForKey(webServiceSetting(LastStatisticsUploadKey)).doubleValue();
-    if (platform::nowSinceReferenceDate() - last <= BatteryStatisticsInterval)
+    if (!throttleAllows(last, BatteryStatisticsInterval))
         return;
     auto manager = BatteryDataManager::sharedInstance();
     if (!manager)

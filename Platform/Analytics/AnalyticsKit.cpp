@@ -7,7 +7,6 @@
 #include <Base/PropertyList.h>
 
 #include <cstdint>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +20,9 @@ std::vector<AnalyticsEvent> s_events;
 
 // A reading every 20 s logs an event, so a device that runs for long would fill its disk: past the
 // cap the log becomes the one older file (replacing the one before) and starts afresh.
-void appendToLog(const std::string& line)
+void appendLine(const std::string& line)
 {
-    auto path = platform::hostPath(AnalyticsKit::logPath);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = platform::openLogForAppending(AnalyticsKit::logPath);
     if (fd < 0)
         return;
     struct stat status { };
@@ -33,8 +31,9 @@ void appendToLog(const std::string& line)
         ::close(fd);
         // Another program of the device may have rotated it already; then the rename moves its fresh log
         // aside, which loses nothing.
-        ::rename(path.c_str(), platform::hostPath(AnalyticsKit::olderLogPath).c_str());
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        ::rename(
+            platform::hostPath(AnalyticsKit::logPath).c_str(), platform::hostPath(AnalyticsKit::olderLogPath).c_str());
+        fd = platform::openLogForAppending(AnalyticsKit::logPath);
         if (fd < 0)
             return;
     }
@@ -83,7 +82,7 @@ void AnalyticsKit::logEvent(const std::string& name, const std::map<std::string,
     for (auto& [key, value] : parameters)
         values.emplace(key, value);
     entry.emplace("parameters", platform::Value(std::move(values)));
-    appendToLog(platform::toJson(platform::Value(std::move(entry))) + "\n");
+    appendLine(platform::toJson(platform::Value(std::move(entry))) + "\n");
 }
 
 std::vector<AnalyticsEvent> AnalyticsKit::recordedEvents()

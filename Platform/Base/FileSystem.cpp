@@ -287,6 +287,30 @@ int openFile(std::string_view devicePath, int flags, mode_t mode)
     return ::open(hostPath(devicePath).c_str(), flags, mode);
 }
 
+int openLogForAppending(std::string_view devicePath, mode_t mode)
+{
+    int descriptor
+        = openFile(devicePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+    if (descriptor < 0)
+        return -1;
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool appendToLog(std::string_view devicePath, std::string_view text, mode_t mode)
+{
+    int descriptor = openLogForAppending(devicePath, mode);
+    if (descriptor < 0)
+        return false;
+    ssize_t written = ::write(descriptor, text.data(), text.size());
+    ::close(descriptor);
+    return written == ssize_t(text.size());
+}
+
 bool createDirectories(std::string_view devicePath)
 {
     std::error_code ec;

@@ -59,6 +59,13 @@ std::optional<std::string> deviceWriteProblem();
 
 // open(2) of a device path: a descriptor, or -1 with errno set.
 int openFile(std::string_view devicePath, int flags, mode_t mode = 0);
+// Opens a log of the device for appending, creating it when missing: a descriptor, or -1 when the path
+// holds anything but a regular file. A link there (which could lead out of the device) is not
+// followed, and a FIFO never makes the caller wait for a reader.
+int openLogForAppending(std::string_view devicePath, mode_t mode = 0644);
+// Appends the text to such a log in one write, so lines of programs that log at once never
+// interleave; false when the log could not be opened or written.
+bool appendToLog(std::string_view devicePath, std::string_view text, mode_t mode = 0644);
 bool createDirectories(std::string_view devicePath);
 // Names of the entries of a folder, sorted; empty when it cannot be listed (every caller treats a
 // folder it cannot list as one without entries).

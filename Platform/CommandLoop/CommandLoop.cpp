@@ -673,9 +673,13 @@ namespace {
 
 double storedDeviceTime()
 {
+    // The last second of the year 9999. Past it the dates lose their four-digit year, and far past it a
+    // second is below the clock's resolution: a timer that repeats every second never got later than now,
+    // so the first wait never ended. Such a time, like one that is not a number, is not kept.
+    constexpr double kLatestDeviceTime = 253402300799.0;
     auto stored = readDictionary(kDeviceTimePath);
     double time = stored ? (*stored)["now"].doubleValue() : 0.0;
-    return std::isfinite(time) ? time : 0.0;
+    return std::isfinite(time) && time <= kLatestDeviceTime ? time : 0.0;
 }
 
 void saveDeviceTime()

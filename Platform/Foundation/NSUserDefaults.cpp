@@ -3,6 +3,7 @@
 #include "NSBundle.h"
 #include <Base/FileSystem.h>
 #include <Base/PropertyList.h>
+#include <SimulatedDevice/SystemLog.h>
 
 namespace {
 
@@ -33,8 +34,16 @@ NSUserDefaults::NSUserDefaults(std::string domain)
     : m_domain(std::move(domain))
     , m_values(platform::Dictionary {})
 {
-    if (auto stored = platform::readDictionary(filePath()))
+    auto stored = platform::readDictionary(filePath());
+    if (stored) {
         m_values = *stored;
+    } else if (stored.isUnreadable()) {
+        // The first synchronize would write over it: it is kept beside, and the system log says why.
+        auto kept = platform::moveAside(filePath(), "unreadable");
+        platform::systemLog(m_domain,
+            "user defaults " + filePath() + " unreadable (" + stored.error() + "); "
+                + (kept ? "kept as " + *kept : std::string("could not be kept aside")) + ", starting empty");
+    }
 }
 
 std::string NSUserDefaults::filePath() const { return "/var/mobile/Library/Preferences/" + m_domain + ".plist"; }

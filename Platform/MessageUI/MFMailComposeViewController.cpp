@@ -6,7 +6,6 @@
 #include <SimulatedDevice/DeviceSettings.h>
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -118,9 +117,8 @@ void MFMailComposeViewController::viewDidAppear(bool)
         { "attachments", attachments },
     };
     // Texts that are not valid UTF-8 are written with replacement characters rather than dropped.
-    std::ofstream log(platform::hostPath(platform::kMailComposeLogPath), std::ios::app);
-    if (log)
-        log << sheet.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    platform::appendToLog(
+        platform::kMailComposeLogPath, sheet.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 std::shared_ptr<MFMailComposeViewController> MFMailComposeViewController::shownSheet() { return s_shownSheet.lock(); }
@@ -128,6 +126,10 @@ std::shared_ptr<MFMailComposeViewController> MFMailComposeViewController::shownS
 std::optional<std::string> MFMailComposeViewController::writeToOutbox() const
 {
     if (!platform::createDirectories(platform::kMailOutboxPath))
+        return std::nullopt;
+    // A link there would have the message written wherever it leads, outside the device too.
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(platform::hostPath(platform::kMailOutboxPath), linkError))
         return std::nullopt;
     // Each message takes the next free number; creating the folder claims it.
     for (int number = 1; number < 100000; ++number) {

@@ -5,7 +5,6 @@
 #include <Foundation/Dispatch.h>
 #include <SimulatedDevice/DeviceSettings.h>
 
-#include <fstream>
 #include <mutex>
 
 namespace {
@@ -52,9 +51,7 @@ void SLRequest::performRequestWithHandler(Handler handler)
     {
         std::lock_guard guard(s_logLock);
         platform::createDirectories("/.device");
-        std::ofstream log(platform::hostPath(SocialRequestLogPath), std::ios::app);
-        if (log)
-            log << platform::toJson(record) << '\n';
+        platform::appendToLog(SocialRequestLogPath, platform::toJson(record) + "\n");
     }
     platform::Value network = platform::DeviceSettings::value("network");
     std::optional<std::string> error;

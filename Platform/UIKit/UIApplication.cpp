@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -123,9 +122,7 @@ void UIApplication::openURL(const std::string& url, const platform::Value&, std:
 {
     // One line per address, whatever it holds: a served address may carry line breaks or escape
     // sequences, and the log is read in a terminal.
-    std::ofstream log(platform::hostPath("/.device/opened-urls.log"), std::ios::app);
-    if (log)
-        log << platform::terminalSafeText(url) << '\n';
+    platform::appendToLog("/.device/opened-urls.log", platform::terminalSafeText(url) + "\n");
     std::function<bool(const std::string&)> handler;
     {
         std::lock_guard guard(s_registryLock);

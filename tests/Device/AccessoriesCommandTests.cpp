@@ -70,6 +70,13 @@ TEST_F(AccessoriesCommandTest, ANameHoldingAnEscapeSequenceIsListedAsText)
         "NAME        GROUP    CHARGE\n"
         "Pad\\x1b[2J  電池        40%\n"
         "AirPods     AirPods    100%\n");
+
+    // So is the name of an entry that is left out, in the warning that says why.
+    writePlist(std::string(Store::path),
+        Value(platform::Dictionary { { "devices",
+            platform::Array { Value(platform::Dictionary { { "name", "Pad\033[2J\u009b" }, { "group", 5 } }) } } }));
+    EXPECT_EQ(accessories({}).err,
+        "warning: left out, as the framework leaves it out: Pad\\x1b[2J\\u009b: group is not text\n");
 }
 
 struct BadCase {

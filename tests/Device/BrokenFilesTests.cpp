@@ -7,6 +7,7 @@
 #include <Base/Utf8.h>
 #include <Base/XmlPropertyList.h>
 #include <Support/DeviceProcess.h>
+#include <Support/TemporaryFolder.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,8 +27,12 @@ constexpr const char* kHistoryLock = "/var/mobile/Library/Preferences/com.kelvan
 constexpr const char* kRegistry = "/.device/registry/IOPMPowerSource.plist";
 constexpr const char* kStrings = "/Applications/Tamsio_Ruzuz.app/en.lproj/Localizable.strings";
 constexpr const char* kIoregScript = "/Library/PreferenceBundles/tamsioSettings.bundle/ioreg.sh";
+constexpr const char* kAnalyticsLog = "/.device/analytics.jsonl";
+constexpr const char* kOpenedUrlsLog = "/.device/opened-urls.log";
+constexpr const char* kMailComposeLog = "/.device/mail-compose.log";
 
-enum class Program { App, SpringBoard, Settings, BatteryShow };
+// SettingsOpensPages opens a web page and a mail sheet from the pane, which the device logs.
+enum class Program { App, SpringBoard, Settings, BatteryShow, SettingsOpensPages };
 // What must hold of the file once every program ran.
 enum class Outcome {
     Kept, // byte for byte
@@ -35,6 +40,7 @@ enum class Outcome {
     OthersKept, // rewritten: readable, and every entry but today's record exactly as before
     FifoKept, // still the FIFO nobody wrote into
     TemporaryRemoved, // the killed writer's stale temporary file is gone
+    LinkTargetKept, // a symbolic link to a file outside the device: the link and that file as they were
 };
 
 struct BrokenFile {
@@ -102,6 +108,8 @@ protected:
             return run({ "settings" }, "rows\nquit\n", {}, Errors::InOutput);
         case Program::BatteryShow:
             return run({ "battery", "show" }, {}, {}, Errors::InOutput);
+        case Program::SettingsOpensPages:
+            return run({ "settings" }, "press openFAQ\npress contact\nmail cancel\nquit\n", {}, Errors::InOutput);
         }
         return {};
     }
@@ -118,6 +126,8 @@ const char* programName(Program program)
         return "settings";
     case Program::BatteryShow:
         return "battery show";
+    case Program::SettingsOpensPages:
+        return "settings opening pages";
     }
     return "?";
 }
@@ -130,7 +140,13 @@ TEST_P(BrokenFiles, NoReaderCrashesHangsOrOverwritesGoodData)
     }
     auto host = platform::hostPath(file.path);
     std::string temporary;
-    if (file.outcome == Outcome::FifoKept) {
+    testing_support::TemporaryFolder outside("tamsio-outside");
+    auto target = outside.path() / "target";
+    if (file.outcome == Outcome::LinkTargetKept) {
+        std::ofstream(target, std::ios::binary) << file.bytes;
+        std::filesystem::remove(host);
+        std::filesystem::create_symlink(target, host);
+    } else if (file.outcome == Outcome::FifoKept) {
         std::filesystem::remove(host);
         ASSERT_EQ(::mkfifo(host.c_str(), 0644), 0);
     } else if (file.outcome == Outcome::TemporaryRemoved) {
@@ -193,6 +209,12 @@ TEST_P(BrokenFiles, NoReaderCrashesHangsOrOverwritesGoodData)
     case Outcome::TemporaryRemoved:
         EXPECT_FALSE(std::filesystem::exists(temporary));
         break;
+    case Outcome::LinkTargetKept: {
+        EXPECT_TRUE(std::filesystem::is_symlink(host));
+        std::ifstream kept(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), file.bytes);
+        break;
+    }
     }
 }
 
@@ -234,7 +256,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenFiles,
                   "<integer>412</integer><key>DesignCapacity</key><integer>2716</integer><key>InstantAmperage</key>"
                   "<integer>-345</integer><key>Temperature</key><real>-inf</real><key>Voltage</key>"
                   "<integer>3870</integer></dict>"),
-            { SpringBoard, App, BatteryShow }, Outcome::Kept, "-2147483648" }),
+            { SpringBoard, App, BatteryShow }, Outcome::Kept, "-2147483648" },
+        BrokenFile { "FifoAtTheAnalyticsLog", kAnalyticsLog, "", { App }, Outcome::FifoKept },
+        BrokenFile {
+            "AnalyticsLogLinkedOutOfTheDevice", kAnalyticsLog, "someone's file\n", { App }, Outcome::LinkTargetKept },
+        BrokenFile { "FifoAtTheOpenedAddressesLog", kOpenedUrlsLog, "", { SettingsOpensPages }, Outcome::FifoKept },
+        BrokenFile { "MailLogLinkedOutOfTheDevice", kMailComposeLog, "someone's file\n", { SettingsOpensPages },
+            Outcome::LinkTargetKept }),
     [](const auto& info) { return std::string(info.param.name); });
 
 }

@@ -106,6 +106,16 @@ TEST_F(DeviceCommandTest, InitAgainKeepsTheOwnersDataButInstallsThePackageAfresh
     EXPECT_EQ(platform::readDictionary(kRegistry)->operator[]("CycleCount").intValue(), 999);
     EXPECT_EQ(bytes("/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist"), "owner's settings");
     EXPECT_NE(bytes("/Applications/Tamsio_Ruzuz.app/Info.plist"), "stale copy");
+
+    // A hardware file that cannot be read is kept too, and init says so: the programs pass over it
+    // without a word.
+    writeFile(kRegistry, "<plist><dict><key>Cycle");
+    outcome = runDevice(root(), { "init" });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(bytes(kRegistry), "<plist><dict><key>Cycle");
+    EXPECT_NE(
+        outcome.err.find("warning: " + platform::hostPath(kRegistry).string() + " cannot be read"), std::string::npos)
+        << outcome.err;
 }
 
 TEST_F(DeviceCommandTest, IOKitOpenedByItsDevicePathIsTheLibraryAHostLinks)

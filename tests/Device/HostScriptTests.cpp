@@ -164,6 +164,18 @@ TEST_F(HostScriptTest, TheDevicesTimeGoesOnAcrossRunsAndNeverBack)
     EXPECT_GE(deviceTime({ { "TAMSIO_CLOCK_START", "1700000000" } }), afterWeek);
 }
 
+// The stored time is a file of the device: one no clock can go on from is not taken, so the app's
+// every-second timer moves time on and a wait ends.
+TEST_F(HostScriptTest, AStoredTimeBeyondAnyCalendarIsNotTaken)
+{
+    writePlist("/.device/clock.plist", platform::Dictionary { { "now", 1e300 } });
+    auto waited = run({ "app" }, "wait 2\nquit\n", { { "TAMSIO_CLOCK_START", "1700000000" } });
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    auto stored = platform::readDictionary("/.device/clock.plist");
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ((*stored)["now"].doubleValue(), 1700000002.0);
+}
+
 TEST_F(HostScriptTest, ALongWaitIsBoundedAndWithoutTimersCostsNothingPerSecond)
 {
     // SpringBoard has no timer firing every second: a week of device time is one step of the clock.

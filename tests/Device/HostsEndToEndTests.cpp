@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -96,6 +97,25 @@ TEST_F(HostsEndToEndTest, SettingsPaneRequestFromAnotherProcessOpensTheSettingsH
 }
 
 namespace {
+
+// The settings host's log is a file of the device: a FIFO there (with nobody reading) neither keeps
+// SpringBoard waiting for the settings host nor takes its place.
+TEST_F(HostsEndToEndTest, AFifoAtTheSettingsHostsLogDoesNotHoldSpringBoard)
+{
+    auto log = platform::hostPath("/.device/settings-host.log");
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    RunningProgram springBoard(commandLine({ "springboard" }));
+    ASSERT_TRUE(springBoard.started());
+    springBoard.type("serve 3\nquit\n");
+    EXPECT_TRUE(springBoard.waitForOutput("SpringBoard: launched"));
+    EXPECT_EQ(run({ "notify", "com.kelvanoria.Tamsio" }).status, 0);
+    EXPECT_EQ(springBoard.finish(), 0) << springBoard.output();
+    EXPECT_NE(springBoard.output().find("SpringBoard: opening Settings on Tamsio"), std::string::npos)
+        << springBoard.output();
+    struct stat status { };
+    ASSERT_EQ(::lstat(log.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
 
 TEST_F(HostsEndToEndTest, TheEnabledTweakShowsItsItemsAndSymbolAndRecordsTheDayOnLock)
 {

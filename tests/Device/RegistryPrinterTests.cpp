@@ -28,6 +28,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryValueTest,
         ValueCase { "Zero", 0, "0" }, ValueCase { "True", true, "Yes" }, ValueCase { "False", false, "No" },
         ValueCase { "String", "C0183450ABCDEFGH1", "\"C0183450ABCDEFGH1\"" },
         ValueCase { "StringWithLineBreak", "a\n\"CycleCount\" = 1", "\"a\\n\"CycleCount\" = 1\"" },
+        // Nothing of a value steers the terminal the tool prints to: C0 and C1 controls show as escapes.
+        ValueCase { "StringWithEscapeSequences", "C01\x1b[2J\u009b31m\x7f", "\"C01\\x1b[2J\\u009b31m\\x7f\"" },
         ValueCase { "Real", 1.5, "1.5" },
         ValueCase { "NestedDictionary",
             platform::Dictionary { { "A", 1 }, { "B", platform::Dictionary { { "C", "x" } } } },

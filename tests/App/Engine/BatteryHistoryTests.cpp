@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,34 @@ TEST_F(BatteryHistory, AStampRemovedByTheHistoryPageLetsTheNextReadingWriteAtOnc
     manager->refreshBatteryData();
     EXPECT_EQ(history()[kToday]["count"].stringValue(), "2");
 }
+
+// The stamp comes from the app's preferences file, which may hold anything: one that cannot be the time
+// of an earlier write (not a number, or later than now) must not hold the history back for ever.
+struct DamagedStamp {
+    const char* name;
+    double stamp;
+};
+
+void PrintTo(const DamagedStamp& stamp, std::ostream* out) { *out << stamp.name; }
+
+class BatteryHistoryStamp : public BatteryHistory, public ::testing::WithParamInterface<DamagedStamp> { };
+
+TEST_P(BatteryHistoryStamp, ThatCannotBeAnEarlierWriteCountsAsNone)
+{
+    defaults()->setDouble(GetParam().stamp, LastHistoryUpdateKey);
+    auto manager = this->manager();
+    EXPECT_EQ(history()[kToday]["count"].stringValue(), "1");
+    EXPECT_EQ(lastUpdate(), platform::nowSinceReferenceDate());
+    clock().advance(19.5);
+    manager->refreshBatteryData();
+    EXPECT_EQ(history()[kToday]["count"].stringValue(), "1") << "the throttle holds from the write on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, BatteryHistoryStamp,
+    ::testing::Values(DamagedStamp { "NotANumber", std::numeric_limits<double>::quiet_NaN() },
+        DamagedStamp { "Infinite", std::numeric_limits<double>::infinity() }, DamagedStamp { "FarInTheFuture", 1e300 },
+        DamagedStamp { "AMinuteAhead", 1700000060.0 - 978307200.0 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatteryHistory, WritesOnEitherSideOfLocalMidnightLandInTwoRecords)
 {

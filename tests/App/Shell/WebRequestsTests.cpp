@@ -191,7 +191,7 @@ TEST_F(WebRequestsTest, ValuesMayComeAsTextAndAMissingLimitStopsTheFullScreenAdv
 
 struct ThrottleCase {
     const char* name;
-    double ageOfLastAnswer; // < 0: no answer stored
+    double ageOfLastAnswer; // -1: no answer stored; below: one stored that lies ahead of now
     bool sent;
 };
 
@@ -199,7 +199,7 @@ class RemoteSettingsThrottle : public WebRequestsTest, public ::testing::WithPar
 
 TEST_P(RemoteSettingsThrottle, AtMostEveryFourHours)
 {
-    if (GetParam().ageOfLastAnswer >= 0)
+    if (GetParam().ageOfLastAnswer != -1)
         defaults()->setDouble(now() - GetParam().ageOfLastAnswer, webServiceSetting(LastRemoteSettingsRequestKey));
     m_delegate->fetchRemoteSettings();
     settle();
@@ -208,7 +208,9 @@ TEST_P(RemoteSettingsThrottle, AtMostEveryFourHours)
 
 INSTANTIATE_TEST_SUITE_P(Ages, RemoteSettingsThrottle,
     ::testing::Values(ThrottleCase { "FirstLaunch", -1, true }, ThrottleCase { "ExactlyFourHours", 14400, false },
-        ThrottleCase { "OneSecondMore", 14401, true }, ThrottleCase { "JustNow", 0, false }),
+        ThrottleCase { "OneSecondMore", 14401, true }, ThrottleCase { "JustNow", 0, false },
+        // A stamp from a damaged preferences file or a clock set back holds nothing back.
+        ThrottleCase { "StampAnHourAhead", -3600, true }, ThrottleCase { "StampFarAhead", -1e300, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class Fault { Answer, OtherAuthority, OtherHost, Expired, TimeOut };
@@ -436,8 +438,9 @@ TEST_P(StatisticsThrottle, AtMostOnceADay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ages, StatisticsThrottle,
-    ::testing::Values(
-        UploadThrottleCase { "ExactlyADay", 86400, false }, UploadThrottleCase { "OneSecondMore", 86401, true }),
+    ::testing::Values(UploadThrottleCase { "ExactlyADay", 86400, false },
+        UploadThrottleCase { "OneSecondMore", 86401, true }, UploadThrottleCase { "StampAnHourAhead", -3600, true },
+        UploadThrottleCase { "StampFarAhead", -1e300, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequestsTest, AnyAcceptedAnswerCountsForTheUploadButAFailureDoesNot)

@@ -3,6 +3,7 @@
 #include <Base/Utf8.h>
 #include <Base/XmlPropertyList.h>
 #include <Foundation/NSBundle.h>
+#include <SimulatedDevice/SystemLog.h>
 #include <Support/DeviceFixture.h>
 
 #include <algorithm>
@@ -112,6 +113,31 @@ TEST_P(AtomicWrite, TakesThePlaceOfWhatIsThereWithoutDisturbingItsReaders)
 
 INSTANTIATE_TEST_SUITE_P(Writes, AtomicWrite, ::testing::Bool(),
     [](const auto& info) { return std::string(info.param ? "Durable" : "NotFlushed"); });
+
+// A log is appended to only when it is a regular file: a link (which could lead out of the device) and
+// its target stay as they are, and a FIFO without a reader neither blocks nor takes the line.
+TEST_F(FileReading, ALogIsAppendedOnlyWhenItIsARegularFile)
+{
+    platform::createDirectories("/logs");
+    EXPECT_TRUE(platform::appendToLog("/logs/new.log", "one\n"));
+    EXPECT_TRUE(platform::appendToLog("/logs/new.log", "two\n"));
+    EXPECT_EQ(platform::readFile("/logs/new.log"), "one\ntwo\n");
+
+    put("/elsewhere.txt", "someone's file\n");
+    std::filesystem::create_symlink(platform::hostPath("/elsewhere.txt"), platform::hostPath("/logs/link.log"));
+    ASSERT_EQ(::mkfifo(platform::hostPath("/logs/fifo.log").c_str(), 0600), 0);
+    platform::createDirectories("/logs/folder.log");
+    for (const char* log : { "/logs/link.log", "/logs/fifo.log", "/logs/folder.log" })
+        EXPECT_FALSE(platform::appendToLog(log, "line\n")) << log;
+    EXPECT_TRUE(std::filesystem::is_symlink(platform::hostPath("/logs/link.log")));
+    EXPECT_EQ(platform::readFile("/elsewhere.txt"), "someone's file\n");
+
+    // The device's own log, where programs report what they could not read, is such a log.
+    platform::createDirectories("/.device");
+    std::filesystem::create_symlink(platform::hostPath("/elsewhere.txt"), platform::hostPath(platform::kSystemLogPath));
+    platform::systemLog("test", "a line for the system log");
+    EXPECT_EQ(platform::readFile("/elsewhere.txt"), "someone's file\n");
+}
 
 TEST_F(FileReading, MovingAsideNeverReplacesAnEarlierFile)
 {

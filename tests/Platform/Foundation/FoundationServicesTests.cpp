@@ -39,6 +39,14 @@ TEST_F(FoundationServices, BrokenDefaultsFileStartsEmpty)
     writeFile("/var/mobile/Library/Preferences/com.example.broken.plist", "<?xml garbage");
     NSUserDefaults defaults("com.example.broken");
     EXPECT_TRUE(defaults.objectForKey("anything").isNull());
+    // Its first write does not take the broken file's place unseen: the file is kept beside it, and the
+    // system log says which and why.
+    defaults.setInteger(3, "lastView");
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(
+        platform::readFile("/var/mobile/Library/Preferences/com.example.broken.plist.unreadable"), "<?xml garbage");
+    std::string log = platform::readFile("/.device/system.log").value_or("");
+    EXPECT_NE(log.find("com.example.broken.plist unreadable"), std::string::npos) << log;
 }
 
 TEST_F(FoundationServices, BundleLooksUpStringsWithTheKeyAsFallback)

@@ -5,6 +5,7 @@
 #include <MessageUI/MFMailComposeViewController.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using platform::Value;
 
@@ -86,6 +87,18 @@ TEST_F(MailCompose, AnOutboxThatCannotBeWrittenFailsTheSending)
     sheet->finishWithResult(MFMailComposeResult::Sent);
     EXPECT_EQ(m_presenter->results, std::vector { MFMailComposeResult::Failed });
     EXPECT_FALSE(sheet->outboxFolder());
+}
+
+// Nor is one that is a link: the message would be written wherever it leads, outside the device too.
+TEST_F(MailCompose, AnOutboxThatIsALinkFailsTheSendingAndWritesNothingThere)
+{
+    platform::createDirectories("/elsewhere");
+    std::filesystem::create_symlink(platform::hostPath("/elsewhere"), platform::hostPath("/.device/outbox"));
+    auto sheet = present("Tamsio.csv", "data");
+    sheet->finishWithResult(MFMailComposeResult::Sent);
+    EXPECT_EQ(m_presenter->results, std::vector { MFMailComposeResult::Failed });
+    EXPECT_FALSE(sheet->outboxFolder());
+    EXPECT_EQ(platform::contentsOfDirectory("/elsewhere"), std::vector<std::string> {});
 }
 
 TEST_F(MailCompose, TheHostsMailCommandFinishesTheSheetOnScreen)
