@@ -44,21 +44,8 @@ platform::ReadResult<platform::Value> readHistoryFile()
 
 namespace {
 
-// As the readers open files: O_NONBLOCK, because a FIFO at the path would otherwise wait for a writer
-// for ever, and only a regular file counts as the lock.
-int openLockFile()
-{
-    int descriptor = platform::openFile(
-        kHistoryLockFilePath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-    if (descriptor < 0)
-        return -1;
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
+// Only a regular file counts as the lock: a FIFO at the path would otherwise wait for a writer for ever.
+int openLockFile() { return platform::openRegularFile(kHistoryLockFilePath, O_RDONLY | O_CREAT, 0644); }
 
 const char* programOf(HistoryWriter writer) { return writer == HistoryWriter::App ? "Tamsio_Ruzuz" : "tamsio"; }
 

@@ -287,10 +287,9 @@ int openFile(std::string_view devicePath, int flags, mode_t mode)
     return ::open(hostPath(devicePath).c_str(), flags, mode);
 }
 
-int openLogForAppending(std::string_view devicePath, mode_t mode)
+int openRegularFile(std::string_view devicePath, int flags, mode_t mode)
 {
-    int descriptor
-        = openFile(devicePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+    int descriptor = openFile(devicePath, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
     if (descriptor < 0)
         return -1;
     struct stat status { };
@@ -299,6 +298,11 @@ int openLogForAppending(std::string_view devicePath, mode_t mode)
         return -1;
     }
     return descriptor;
+}
+
+int openLogForAppending(std::string_view devicePath, mode_t mode)
+{
+    return openRegularFile(devicePath, O_WRONLY | O_APPEND | O_CREAT, mode);
 }
 
 bool appendToLog(std::string_view devicePath, std::string_view text, mode_t mode)

@@ -59,6 +59,10 @@ std::optional<std::string> deviceWriteProblem();
 
 // open(2) of a device path: a descriptor, or -1 with errno set.
 int openFile(std::string_view devicePath, int flags, mode_t mode = 0);
+// open(2) of a device path that only a regular file passes: a link at the path is not followed and a
+// FIFO never makes the caller wait (O_NOFOLLOW, O_NONBLOCK, O_NOCTTY and O_CLOEXEC are added to
+// `flags`); -1 when the path holds anything else or cannot be opened.
+int openRegularFile(std::string_view devicePath, int flags, mode_t mode = 0);
 // Opens a log of the device for appending, creating it when missing: a descriptor, or -1 when the path
 // holds anything but a regular file. A link there (which could lead out of the device) is not
 // followed, and a FIFO never makes the caller wait for a reader.
