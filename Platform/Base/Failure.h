@@ -17,12 +17,11 @@
 // unreadable one; a reader's failure becomes one of these with failureOf().
 
 #include "Assert.h"
+#include "ValueOrFailure.h"
 
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace platform {
 
@@ -56,14 +55,14 @@ private:
     bool m_failed { false };
 };
 
-template <typename T> class [[nodiscard]] Expected {
+template <typename T> class [[nodiscard]] Expected : public ValueOrFailure<T, Failure> {
 public:
     Expected(T value)
-        : m_state(std::move(value))
+        : ValueOrFailure<T, Failure>(std::move(value))
     {
     }
     Expected(Failure failure)
-        : m_state(std::move(failure))
+        : ValueOrFailure<T, Failure>(std::move(failure))
     {
     }
     // Another result's failure, for a value of another kind (a ReadResult's, an Expected's).
@@ -73,42 +72,8 @@ public:
         return Failure { other.error() };
     }
 
-    bool has_value() const { return m_state.index() == 0; }
-    explicit operator bool() const { return has_value(); }
-    // Why there is no value; empty when there is one.
-    const std::string& error() const
-    {
-        static const std::string s_none;
-        return has_value() ? s_none : std::get<1>(m_state).reason;
-    }
     // The failure alone, for an action that goes on to fail with it.
-    Outcome outcome() const { return has_value() ? Outcome() : Outcome(std::get<1>(m_state)); }
-
-    const T& value() const&
-    {
-        PLATFORM_ASSERT(has_value());
-        return std::get<0>(m_state);
-    }
-    T& value() &
-    {
-        PLATFORM_ASSERT(has_value());
-        return std::get<0>(m_state);
-    }
-    T&& value() &&
-    {
-        PLATFORM_ASSERT(has_value());
-        return std::get<0>(std::move(m_state));
-    }
-    const T& operator*() const& { return value(); }
-    T& operator*() & { return value(); }
-    T&& operator*() && { return std::move(*this).value(); }
-    const T* operator->() const { return &value(); }
-    T* operator->() { return &value(); }
-
-    template <typename U> T value_or(U&& fallback) const&
-    {
-        return has_value() ? std::get<0>(m_state) : T(std::forward<U>(fallback));
-    }
+    Outcome outcome() const { return this->has_value() ? Outcome() : Outcome(this->failed()); }
 
     void ignoreFailure() const { }
 
@@ -121,9 +86,6 @@ public:
     {
         return result.has_value() && other && result.value() == *other;
     }
-
-private:
-    std::variant<T, Failure> m_state;
 };
 
 }

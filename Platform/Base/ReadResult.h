@@ -12,20 +12,29 @@
 //     else use(*history);
 
 #include "Assert.h"
+#include "ValueOrFailure.h"
 
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace platform {
 
 enum class ReadFailure { Missing, Unreadable };
 
-template <typename T> class [[nodiscard]] ReadResult {
+namespace detail {
+    struct ReadFailed {
+        ReadFailure kind;
+        std::string reason;
+    };
+}
+
+template <typename T> class [[nodiscard]] ReadResult : public ValueOrFailure<T, detail::ReadFailed> {
+    using Base = ValueOrFailure<T, detail::ReadFailed>;
+
 public:
     ReadResult(T value)
-        : m_state(std::move(value))
+        : Base(std::move(value))
     {
     }
 
@@ -41,52 +50,9 @@ public:
         return ReadResult(other.failure(), other.error());
     }
 
-    bool has_value() const { return m_state.index() == 0; }
-    explicit operator bool() const { return has_value(); }
-    bool isMissing() const { return !has_value() && failure() == ReadFailure::Missing; }
-    bool isUnreadable() const { return !has_value() && failure() == ReadFailure::Unreadable; }
-
-    ReadFailure failure() const
-    {
-        PLATFORM_ASSERT(!has_value());
-        return std::get<1>(m_state).kind;
-    }
-    // Why there is no value, for a log line; empty when there is one.
-    const std::string& error() const
-    {
-        static const std::string s_none;
-        return has_value() ? s_none : std::get<1>(m_state).why;
-    }
-
-    const T& value() const&
-    {
-        PLATFORM_ASSERT(has_value());
-        return std::get<0>(m_state);
-    }
-    T& value() &
-    {
-        PLATFORM_ASSERT(has_value());
-        return std::get<0>(m_state);
-    }
-    T&& value() &&
-    {
-        PLATFORM_ASSERT(has_value());
-        return std::get<0>(std::move(m_state));
-    }
-    const T& operator*() const& { return value(); }
-    T& operator*() & { return value(); }
-    T&& operator*() && { return std::move(*this).value(); }
-    const T* operator->() const { return &value(); }
-    T* operator->() { return &value(); }
-
-    template <typename U> T value_or(U&& fallback) const&
-    {
-        return has_value() ? std::get<0>(m_state) : T(std::forward<U>(fallback));
-    }
-    template <typename U> T value_or(U&& fallback) &&
-    {
-        return has_value() ? std::get<0>(std::move(m_state)) : T(std::forward<U>(fallback));
-    }
+    bool isMissing() const { return !this->has_value() && failure() == ReadFailure::Missing; }
+    bool isUnreadable() const { return !this->has_value() && failure() == ReadFailure::Unreadable; }
+    ReadFailure failure() const { return this->failed().kind; }
 
     // A value equal to `other`; a failure equals nothing.
     template <typename U>
@@ -97,15 +63,10 @@ public:
     }
 
 private:
-    struct Failure {
-        ReadFailure kind;
-        std::string why;
-    };
     ReadResult(ReadFailure kind, std::string why)
-        : m_state(Failure { kind, std::move(why) })
+        : Base(detail::ReadFailed { kind, std::move(why) })
     {
     }
-    std::variant<T, Failure> m_state;
 };
 
 }
