@@ -1,5 +1,7 @@
 #include "FlatColors.h"
 
+#include <Base/HexDigits.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -40,17 +42,6 @@ namespace {
         });
     }
 
-    int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
 }
 
 std::span<const FlatColorEntry> flatColorTable() { return s_table; }
@@ -86,7 +77,7 @@ std::optional<UIColor> colorWithHexString(std::string_view text)
         return std::nullopt;
     uint32_t value = 0;
     for (char c : text) {
-        int digit = hexDigit(c);
+        int digit = hexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         value = (value << 4) | uint32_t(digit);

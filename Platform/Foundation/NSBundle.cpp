@@ -2,6 +2,7 @@
 
 #include "NSLocale.h"
 #include <Base/FileSystem.h>
+#include <Base/HexDigits.h>
 #include <Base/PropertyList.h>
 #include <Base/Utf8.h>
 
@@ -124,11 +125,10 @@ namespace {
                 return std::nullopt;
             uint32_t unit = 0;
             for (size_t k = 0; k < 4; ++k) {
-                char c = m_text[m_i + k];
-                if (!std::isxdigit(static_cast<unsigned char>(c)))
+                int digit = platform::hexDigitValue(m_text[m_i + k]);
+                if (digit < 0)
                     return std::nullopt;
-                unit = unit * 16
-                    + uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+                unit = unit * 16 + uint32_t(digit);
             }
             m_i += 4;
             return unit;

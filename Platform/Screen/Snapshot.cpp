@@ -920,36 +920,31 @@ namespace {
             rule += "\u2588";
         canvas.write(0, 0, rule, bezel, width + 4);
         canvas.write(0, height + 1, rule, bezel, width + 4);
-        std::optional<UIColor> last;
-        for (size_t y = 0; y < height; ++y) {
-            canvas.write(0, y + 1, "\u2588", bezel, 1);
-            canvas.write(width + 3, y + 1, "\u2588", bezel, 1);
-            const Line* line = y < page.size() ? &page[y] : nullptr;
-            // Rows below the page's lines keep the colour of its last one (a table's, a gradient's end).
-            auto background = line ? line->background : last;
-            if (line && line->background)
-                last = line->background;
-            CellStyle lineStyle = styleOf(background, line && line->reverse);
-            canvas.fill(1, y + 1, width + 2, lineStyle);
-            if (line)
-                canvas.write(2, y + 1, clipped(line->text, width), lineStyle, width);
+        for (size_t row = 1; row <= height; ++row) {
+            canvas.write(0, row, "\u2588", bezel, 1);
+            canvas.write(width + 3, row, "\u2588", bezel, 1);
         }
+        // Lines down the frame from canvas row `top`, each on its background, `columns` wide. Rows
+        // below the lines keep the colour of the last one that had its own (a table's, a gradient's end).
+        auto drawLines = [&](const Lines& lines, size_t top, size_t columns) {
+            std::optional<UIColor> last;
+            for (size_t row = top; row <= height; ++row) {
+                const Line* line = row - top < lines.size() ? &lines[row - top] : nullptr;
+                auto background = line ? line->background : last;
+                if (line && line->background)
+                    last = line->background;
+                CellStyle lineStyle = styleOf(background, line && line->reverse);
+                canvas.fill(1, row, columns + 2, lineStyle);
+                if (line)
+                    canvas.write(2, row, clipped(line->text, columns), lineStyle, columns);
+            }
+        };
+        drawLines(page, 1, width);
         if (!drawer.empty() || !boxes.empty())
             canvas.dim(1, 2, width + 2, height - 1);
-        if (!drawer.empty()) {
-            size_t drawerWidth = std::min(width, s_drawerWidth);
-            std::optional<UIColor> drawerLast;
-            for (size_t y = 1; y < height; ++y) {
-                const Line* line = y - 1 < drawer.size() ? &drawer[y - 1] : nullptr;
-                auto background = line ? line->background : drawerLast;
-                if (line && line->background)
-                    drawerLast = line->background;
-                CellStyle lineStyle = styleOf(background, line && line->reverse);
-                canvas.fill(1, y + 1, drawerWidth + 2, lineStyle);
-                if (line)
-                    canvas.write(2, y + 1, clipped(line->text, drawerWidth), lineStyle, drawerWidth);
-            }
-        }
+        // The drawer opens below the status bar.
+        if (!drawer.empty())
+            drawLines(drawer, 2, std::min(width, s_drawerWidth));
         for (size_t i = 0; i < boxes.size(); ++i) {
             size_t inner = width > 12 ? width - 8 : std::max<size_t>(width, 4) - 4;
             size_t boxHeight = boxes[i].size() + 2;
