@@ -67,7 +67,23 @@ void UITableView::reloadData()
         m_selectedRow.reset();
     m_loaded = true;
     computeLayout();
+    // Content that shrank under a scrolled offset comes back into view, as on the platform: the offset
+    // is kept within the new content, once by the estimated heights and again by the measured ones.
+    clampContentOffset();
     showRowsInView();
+    if (clampContentOffset())
+        showRowsInView();
+}
+
+bool UITableView::clampContentOffset()
+{
+    // The same visible height as the rows in view are measured against.
+    double visible = std::max(0.0, bounds().height() - contentInset().top);
+    double bottom = std::max(0.0, contentSize().height - visible);
+    if (contentOffset().y <= bottom)
+        return false;
+    setContentOffset({ contentOffset().x, bottom });
+    return true;
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier)

@@ -78,7 +78,8 @@ public:
     const std::shared_ptr<UIView>& tableFooterView() const { return m_tableFooterView; }
     void setTableFooterView(std::shared_ptr<UIView>);
 
-    // Recycles every shown cell and header, asks the data source again and shows the rows in view.
+    // Recycles every shown cell and header, asks the data source again and shows the rows in view;
+    // an offset below the end of content that shrank moves back up to it.
     void reloadData();
     // A cell of the pool with that identifier, or null when there is none.
     std::shared_ptr<UITableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
@@ -120,6 +121,8 @@ private:
     };
 
     void computeLayout();
+    // Moves an offset that lies past the end of the content up to it; true when it moved.
+    bool clampContentOffset();
     // Shows the rows in view; with automatic heights, measures the cells it shows and lays the rows
     // out again when a measured height differs from the one used.
     void showRowsInView();

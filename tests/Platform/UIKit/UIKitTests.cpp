@@ -120,6 +120,37 @@ TEST_F(UIKitTests, ScrollingToARowBringsItIntoViewWithinTheContent)
     EXPECT_TRUE(table->cellForRowAtIndexPath({ 0, 0 })) << "a layout pass follows a new offset";
 }
 
+// Rows that go away under a scrolled list (a deleted history, a shorter model's table, rows that
+// hide) must not leave the list showing nothing with nowhere to scroll back to.
+TEST_F(UIKitTests, AReloadOfShrunkContentBringsTheOffsetBackWithinIt)
+{
+    auto rows = std::make_shared<Rows>();
+    rows->rows = 20;
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 100));
+    table->setDataSource(rows);
+    table->layoutIfNeeded();
+    table->scrollToRowAtIndexPath({ 0, 19 }, UITableViewScrollPosition::Bottom, false);
+    ASSERT_DOUBLE_EQ(table->contentOffset().y, 20 * 44 - 100);
+
+    rows->rows = 5;
+    table->reloadData();
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 5 * 44 - 100) << "the end of the content";
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 4 })->textLabel()->text(), "row 4");
+
+    rows->rows = 1;
+    table->reloadData();
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 0) << "content shorter than the view shows from its top";
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 0 })->textLabel()->text(), "row 0");
+
+    // Content that grows keeps the offset where it was.
+    rows->rows = 20;
+    table->reloadData();
+    table->scrollToRowAtIndexPath({ 0, 10 }, UITableViewScrollPosition::Top, false);
+    rows->rows = 30;
+    table->reloadData();
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 10 * 44);
+}
+
 TEST_F(UIKitTests, TappingARowSelectsItAndTellsTheDelegateUnlessSelectionIsOff)
 {
     auto rows = std::make_shared<Rows>();
