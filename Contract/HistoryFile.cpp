@@ -1,12 +1,10 @@
 #include "HistoryFile.h"
 
-#include <Base/BackgroundWork.h>
 #include <Base/Clock.h>
 #include <Base/FileSystem.h>
 #include <Base/PropertyList.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSDateFormatter.h>
-#include <Foundation/NSThread.h>
 #include <SimulatedDevice/SystemLog.h>
 
 #include <algorithm>
@@ -15,12 +13,10 @@
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 bool historyThrottlePasses(double last, double now)
 {
@@ -52,17 +48,8 @@ const char* programOf(HistoryWriter writer) { return writer == HistoryWriter::Ap
 }
 
 HistoryFileLock::HistoryFileLock()
+    : HistoryFileLock(std::numeric_limits<double>::infinity())
 {
-    m_descriptor = openLockFile();
-    if (m_descriptor < 0)
-        return;
-    while (::flock(m_descriptor, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(m_descriptor);
-            m_descriptor = -1;
-            return;
-        }
-    }
 }
 
 HistoryFileLock::HistoryFileLock(double seconds)
@@ -70,10 +57,19 @@ HistoryFileLock::HistoryFileLock(double seconds)
     m_descriptor = openLockFile();
     if (m_descriptor < 0)
         return;
+    if (!std::isfinite(seconds)) {
+        while (::flock(m_descriptor, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(m_descriptor);
+                m_descriptor = -1;
+                return;
+            }
+        }
+        return;
+    }
     using Clock = std::chrono::steady_clock;
-    const bool bounded = std::isfinite(seconds);
-    const auto deadline = Clock::now()
-        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded ? seconds : 0));
+    const auto deadline
+        = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // Short pauses first: the other writer's merge is usually over within a few milliseconds.
     auto pause = std::chrono::microseconds(500);
     for (;;) {
@@ -85,13 +81,13 @@ HistoryFileLock::HistoryFileLock(double seconds)
             return;
         }
         auto now = Clock::now();
-        if (platform::BackgroundWork::isStopping() || (bounded && now >= deadline)) {
+        if (now >= deadline) {
             ::close(m_descriptor);
             m_descriptor = -1;
             m_busy = true;
             return;
         }
-        std::this_thread::sleep_for(bounded ? std::min<Clock::duration>(pause, deadline - now) : pause);
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
     }
 }
@@ -143,111 +139,20 @@ HistoryMergeOutcome mergeWithLockTaken(
 }
 
 HistoryMergeOutcome mergeIntoHistoryFile(
-    HistoryWriter writer, const HistoryFigures& figures, double now, HistoryFileCache* cache)
+    HistoryWriter writer, const HistoryFigures& figures, double now, HistoryFileCache* cache, double lockWait)
 {
     if (!historyFiguresRecorded(writer, figures))
         return HistoryMergeOutcome::NothingToRecord;
-    HistoryFileLock lock;
+    HistoryFileLock lock(lockWait);
+    if (lock.busy()) {
+        // The other writer's merge changes the file anyway.
+        if (cache)
+            *cache = {};
+        platform::systemLog(programOf(writer),
+            platform::stringWithFormat("history: the other writer held the lock for more than %.1f s; this reading "
+                                       "is not recorded, the next one is",
+                lockWait));
+        return HistoryMergeOutcome::LockBusy;
+    }
     return mergeWithLockTaken(writer, figures, now, cache);
-}
-
-struct HistoryMergeQueue::Deferred {
-    HistoryWriter writer;
-    HistoryFigures figures;
-    double now;
-};
-
-struct HistoryMergeQueue::State {
-    std::mutex lock;
-    std::vector<Deferred> merges;
-    bool writing { false };
-    // When the oldest merge still waiting first asked for the lock.
-    std::chrono::steady_clock::time_point since;
-
-    // Writes the merges handed over so far, oldest first, so that a later reading's cycle count is
-    // never overwritten by an earlier one's. For a caller holding the file lock, or going on without
-    // it.
-    void writeHandedOver(bool lockHeld)
-    {
-        std::vector<Deferred> batch;
-        std::chrono::steady_clock::time_point waitingSince;
-        {
-            std::lock_guard guard(lock);
-            batch.swap(merges);
-            waitingSince = since;
-        }
-        if (batch.empty())
-            return;
-        int written = 0;
-        for (const auto& merge : batch) {
-            if (mergeWithLockTaken(merge.writer, merge.figures, merge.now, nullptr) == HistoryMergeOutcome::Merged)
-                ++written;
-        }
-        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - waitingSince).count();
-        platform::systemLog(programOf(batch.front().writer),
-            platform::stringWithFormat("history: %d of %d merge%s written %.1f s after %s asked for the lock%s",
-                written, int(batch.size()), batch.size() == 1 ? "" : "s", waited,
-                batch.size() == 1 ? "it" : "the first", lockHeld ? "" : " (written without it)"));
-    }
-
-    // The background task: waits for the lock and writes what was handed over, until nothing is left.
-    void writeInBackground()
-    {
-        for (;;) {
-            {
-                std::lock_guard guard(lock);
-                if (merges.empty()) {
-                    writing = false;
-                    return;
-                }
-            }
-            HistoryFileLock fileLock(std::numeric_limits<double>::infinity());
-            writeHandedOver(fileLock.held());
-        }
-    }
-};
-
-HistoryMergeQueue::HistoryMergeQueue()
-    : m_state(std::make_shared<State>())
-{
-}
-
-HistoryMergeOutcome HistoryMergeQueue::merge(
-    HistoryWriter writer, const HistoryFigures& figures, double now, HistoryFileCache* cache)
-{
-    if (!historyFiguresRecorded(writer, figures))
-        return HistoryMergeOutcome::NothingToRecord;
-    auto asked = std::chrono::steady_clock::now();
-    HistoryFileLock lock(kHistoryLockWaitOnMainThread);
-    if (!lock.busy()) {
-        m_state->writeHandedOver(lock.held());
-        return mergeWithLockTaken(writer, figures, now, cache);
-    }
-
-    // The other writer's merge changes the file anyway.
-    if (cache)
-        *cache = {};
-    bool startWriting = false;
-    {
-        std::lock_guard guard(m_state->lock);
-        if (m_state->merges.empty())
-            m_state->since = asked;
-        m_state->merges.push_back({ writer, figures, now });
-        startWriting = !m_state->writing;
-        m_state->writing = true;
-    }
-    platform::systemLog(programOf(writer),
-        platform::stringWithFormat(
-            "history: the other writer held the lock for more than %.1f s; the merge goes on in the background",
-            kHistoryLockWaitOnMainThread));
-    // A thread of its own: waiting on the lock must not take one of the global queue's few workers.
-    if (startWriting)
-        NSThread::detachNewThreadWithBlock([state = m_state] { state->writeInBackground(); });
-    return HistoryMergeOutcome::Deferred;
-}
-
-size_t HistoryMergeQueue::deferredCount() const
-{
-    std::lock_guard guard(m_state->lock);
-    return m_state->merges.size();
 }

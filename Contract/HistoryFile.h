@@ -6,8 +6,10 @@
 // neither writer overwrites a merge of the other; readers need no lock, as every rename hands them a
 // whole file.
 //
-//     if (historyThrottlePasses(last, now))
-//         mergeIntoHistoryFile(HistoryWriter::Tweak, { full, design, cycles }, now);
+//     if (historyThrottlePasses(last, now)
+//         && mergeIntoHistoryFile(HistoryWriter::Tweak, { full, design, cycles }, now, nullptr, kHistoryLockWait)
+//             != HistoryMergeOutcome::LockBusy)
+//         last = now;
 
 #include "HistoryDayRecord.h"
 
@@ -15,7 +17,7 @@
 #include <Base/ReadResult.h>
 #include <Base/Value.h>
 
-#include <memory>
+#include <limits>
 #include <string>
 
 inline constexpr char kHistoryFilePath[] = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist";
@@ -38,11 +40,12 @@ std::string historyDayKey(double sinceReferenceDate);
 // or "unreadable" (someone's data, left exactly as it is; a root that is not a dictionary included).
 platform::ReadResult<platform::Value> readHistoryFile();
 
-// How long the app's main thread waits for the other writer's lock before it hands its merge to the
-// background, in seconds of real time. A merge holds the lock for a few milliseconds, about 25 ms
-// for ten years of days on a busy phone (bench/README.md), so four such merges fit; and 0.1 s is
-// about as long as a touch can wait before the owner sees the screen stick.
-inline constexpr double kHistoryLockWaitOnMainThread = 0.1;
+// How long a writer that must not stall (the app's readings on its main thread, the tweak's merge,
+// which a scripted SpringBoard waits for before its next command) and the history page's deletion
+// wait for the other writer's lock, in seconds of real time. A merge holds the lock for a few
+// milliseconds, about 25 ms for ten years of days on a busy phone (bench/README.md), so four such
+// merges fit; and 0.1 s is about as long as a touch can wait before the owner sees the screen stick.
+inline constexpr double kHistoryLockWait = 0.1;
 
 // Holds the writers' lock for its lifetime. The lock file is opened as the readers open files:
 // without ever blocking on what is at the path, and used only when it is a regular file. Where it
@@ -52,8 +55,7 @@ class HistoryFileLock {
 public:
     // Waits for the lock for as long as the other writer holds it.
     HistoryFileLock();
-    // Waits at most `seconds` of real time (infinity: until it is held), and no longer once the
-    // program stops its background work.
+    // Waits at most `seconds` of real time (infinity: until it is held).
     explicit HistoryFileLock(double seconds);
     ~HistoryFileLock();
     HistoryFileLock(const HistoryFileLock&) = delete;
@@ -75,32 +77,14 @@ struct HistoryFileCache {
     platform::Value root;
 };
 
-enum class HistoryMergeOutcome { Merged, NothingToRecord, FileUnreadable, WriteFailed, Deferred };
+enum class HistoryMergeOutcome { Merged, NothingToRecord, FileUnreadable, WriteFailed, LockBusy };
 
 // Merges `figures` into the record of `now`'s day the way `writer` does: under the lock, reads the
-// file (or takes the cache), merges, and writes the whole file atomically. Waits for the lock as long
-// as it takes, so it is for writers off the main thread.
-HistoryMergeOutcome mergeIntoHistoryFile(
-    HistoryWriter, const HistoryFigures&, double now, HistoryFileCache* cache = nullptr);
-
-// The merges of a writer on a thread that must not freeze behind the other writer (the app's main
-// thread). A merge waits at most kHistoryLockWaitOnMainThread for the lock; past it the merge is
-// handed to one background thread that waits for the lock and writes every merge handed to it, each
-// into the day of its own reading and in their order, so none is lost. The delay goes to the system
-// log. The thread counts as background work: a program that quits meanwhile has it write the merges
-// without the lock.
-//
-//     HistoryMergeQueue merges;
-//     merges.merge(HistoryWriter::App, figures, now, &cache); // Deferred when the lock stayed busy
-class HistoryMergeQueue {
-public:
-    HistoryMergeQueue();
-    HistoryMergeOutcome merge(HistoryWriter, const HistoryFigures&, double now, HistoryFileCache* cache = nullptr);
-    // Merges handed to the background and not written yet.
-    size_t deferredCount() const;
-
-private:
-    struct Deferred;
-    struct State;
-    std::shared_ptr<State> m_state;
-};
+// file (or takes the cache), merges, and writes the whole file atomically. Waits for the lock at most
+// `lockWait` seconds of real time (by default as long as it takes). When another writer still holds
+// it then, nothing is written and the answer is LockBusy: the writer records its next reading instead,
+// with that reading's figures. A day keeps means, so a reading left out loses no day, and a merge
+// never waits to be written later, where it could land after a deletion or put an older cycle count
+// back over the other writer's newer one.
+HistoryMergeOutcome mergeIntoHistoryFile(HistoryWriter, const HistoryFigures&, double now,
+    HistoryFileCache* cache = nullptr, double lockWait = std::numeric_limits<double>::infinity());

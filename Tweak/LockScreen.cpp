@@ -74,10 +74,14 @@ void mergeHistoryRecord()
     if (!historyFiguresRecorded(HistoryWriter::Tweak, figures))
         return;
 
-    const double now = platform::nowSinceReferenceDate();
-    lastHistory = now;
-    // An unreadable file is left as it is; a failed write loses this merge only.
-    mergeIntoHistoryFile(HistoryWriter::Tweak, figures, now);
+    double now = platform::nowSinceReferenceDate();
+    const double previous = lastHistory.exchange(now);
+    // An unreadable file is left as it is; a failed write loses this merge only. SpringBoard's main
+    // thread may wait for this queue, so the wait for the app's lock is short; past it this merge is
+    // left out and the throttle set back, so that the next lock or unlock merges its own figures.
+    if (mergeIntoHistoryFile(HistoryWriter::Tweak, figures, now, nullptr, kHistoryLockWait)
+        == HistoryMergeOutcome::LockBusy)
+        lastHistory.compare_exchange_strong(now, previous);
 }
 
 }

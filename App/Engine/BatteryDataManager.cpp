@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 namespace {
 
@@ -320,12 +321,17 @@ void BatteryDataManager::updateBatteryHistoryManually(bool manually)
     if (!historyThrottlePasses(last, now) && !manually)
         return;
 
-    // A file that is there but unreadable is left exactly as it is; a failed write goes unnoticed.
-    // Either way the stamp is stored, so the next attempt waits out the throttle again; so it is for a
-    // merge handed to the background, which lands in this reading's day whenever it is written.
-    m_historyMerges.merge(
-        HistoryWriter::App, { m_maxCapacity, double(m_designCapacity), m_cycleCount }, now, &m_historyCache);
+    // The readings run on the main thread, which must not freeze while the tweak (or anyone) holds the
+    // history's lock: past a short wait this reading is left out and no stamp is stored, so the next
+    // reading, 20 s on, merges at once with its own figures. A merge asked for outside the throttle has
+    // no next reading to stand in for it, so it waits for the lock.
+    auto outcome = mergeIntoHistoryFile(HistoryWriter::App, { m_maxCapacity, double(m_designCapacity), m_cycleCount },
+        now, &m_historyCache, manually ? std::numeric_limits<double>::infinity() : kHistoryLockWait);
+    if (outcome == HistoryMergeOutcome::LockBusy)
+        return;
 
+    // A file that is there but unreadable is left exactly as it is; a failed write goes unnoticed.
+    // Either way the stamp is stored, so the next attempt waits out the throttle again.
     m_defaults->setDouble(now, LastHistoryUpdateKey);
     m_defaults->synchronize();
 }

@@ -73,6 +73,8 @@ public:
     // The timer's action, once a second.
     void countdownTick();
     // Merges the current figures into today's history record; `manually` skips the 19.5 s throttle.
+    // A reading's merge waits only briefly for the other writer's lock (the next reading stands in for
+    // one left out); a manual one waits as long as it takes.
     void updateBatteryHistoryManually(bool manually);
     // Lists the connected accessories again from the accessory framework, loaded at run time; where
     // the framework, its controller or its listing is missing the list stays as it was.
@@ -179,7 +181,4 @@ private:
     // else has written it, and the next merge starts from here instead of reading and parsing years
     // of records again.
     HistoryFileCache m_historyCache;
-    // The readings run on the main thread, which must not freeze while the tweak holds the history's
-    // lock: a merge that cannot have it at once is finished in the background.
-    HistoryMergeQueue m_historyMerges;
 };

@@ -314,10 +314,12 @@ void HistoryViewController::deleteData()
 {
     bool removed = false;
     {
-        // A writer holds the lock from its read to its rename, so no merge in progress can write the
-        // deleted history back.
-        HistoryFileLock lock;
-        removed = platform::removeItem(kHistoryFilePath);
+        // A writer holds the lock from its read to its rename, and neither writer keeps a merge to
+        // write later, so no reading taken before the deletion can write the deleted history back.
+        // The page waits only briefly: a history it cannot have the lock of is not deleted, and the
+        // owner is told so.
+        HistoryFileLock lock(kHistoryLockWait);
+        removed = !lock.busy() && platform::removeItem(kHistoryFilePath);
     }
     if (!removed) {
         presentBackAlert("Error", "ErrorDeleteDescription", UIAlertActionStyle::Default);

@@ -89,60 +89,40 @@ TEST_P(HistoryFileWriters, WithoutAUsableLockFileTheMergeGoesOnUnlocked)
             ASSERT_EQ(::mkfifo(platform::hostPath(kHistoryLockFilePath).c_str(), 0644), 0);
         ::alarm(30);
         EXPECT_FALSE(HistoryFileLock().held());
-        EXPECT_FALSE(HistoryFileLock(kHistoryLockWaitOnMainThread).held());
-        EXPECT_FALSE(HistoryFileLock(kHistoryLockWaitOnMainThread).busy());
+        EXPECT_FALSE(HistoryFileLock(kHistoryLockWait).held());
+        EXPECT_FALSE(HistoryFileLock(kHistoryLockWait).busy());
         EXPECT_EQ(merge(), HistoryMergeOutcome::Merged);
-        EXPECT_EQ(HistoryMergeQueue().merge(GetParam(), { 2700, 2716, 412 }, now()), HistoryMergeOutcome::Merged);
+        EXPECT_EQ(mergeIntoHistoryFile(GetParam(), { 2700, 2716, 412 }, now(), nullptr, kHistoryLockWait),
+            HistoryMergeOutcome::Merged);
         ::alarm(0);
         EXPECT_EQ(history()[kToday], dayRecord("2700.00", "2716", "412", "2"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, HistoryFileWriters, ::testing::Values(HistoryWriter::App, HistoryWriter::Tweak),
-    [](const auto& info) { return std::string(nameOf(info.param)); });
-
-TEST_F(HistoryFile, AMergeThatCannotHaveTheLockSoonIsWrittenLaterInTheOrderOfItsReadings)
+TEST_P(HistoryFileWriters, AMergeThatCannotHaveTheLockSoonWritesNothingAndWaitsForNobody)
 {
     writePlist(kHistoryFilePath, platform::Dictionary { { kToday, dayRecord("2700.00", "2716", "400", "2") } });
-    HistoryMergeQueue merges;
     HistoryFileCache cache;
-    testing_support::HistoryLockHolder tweak;
-    ASSERT_TRUE(tweak.locked());
-    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 412 }, now(), &cache), HistoryMergeOutcome::Deferred);
-    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 412 }, now(), &cache), HistoryMergeOutcome::Deferred);
-    EXPECT_TRUE(tweak.holding()) << "the merge waited for the other writer to let go";
-    EXPECT_EQ(merges.deferredCount(), 2u);
-    EXPECT_EQ(history()[kToday]["count"], Value("2"));
+    EXPECT_EQ(mergeIntoHistoryFile(GetParam(), { 2700, 2716, 412 }, now(), &cache), HistoryMergeOutcome::Merged);
+    {
+        testing_support::HistoryLockHolder other;
+        ASSERT_TRUE(other.locked());
+        EXPECT_EQ(mergeIntoHistoryFile(GetParam(), { 2700, 2716, 413 }, now(), &cache, kHistoryLockWait),
+            HistoryMergeOutcome::LockBusy);
+        EXPECT_TRUE(other.holding()) << "the merge waited for the other writer to let go";
+        EXPECT_FALSE(cache.root.isDictionary()) << "the other writer changes the file meanwhile";
+    }
+    EXPECT_EQ(platform::BackgroundWork::count(), 0u);
+    EXPECT_EQ(history()[kToday], dayRecord("2700.00", "2716", "412", "3"));
     EXPECT_NE(platform::readFile(platform::kSystemLogPath)
                   .value_or("")
-                  .find("Tamsio_Ruzuz: history: the other writer held the lock for more than 0.1 s"),
+                  .find(std::string(GetParam() == HistoryWriter::App ? "Tamsio_Ruzuz" : "tamsio")
+                      + ": history: the other writer held the lock for more than 0.1 s"),
         std::string::npos);
-
-    // Whoever has the lock first once it is free, the merge of the later reading is written last, so
-    // the day keeps its latest cycle count.
-    tweak.letGo();
-    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 413 }, now(), &cache), HistoryMergeOutcome::Merged);
-    runUntilIdle();
-    EXPECT_EQ(merges.deferredCount(), 0u);
-    EXPECT_EQ(history()[kToday], dayRecord("2700.00", "2716", "413", "5"));
-    EXPECT_NE(
-        platform::readFile(platform::kSystemLogPath).value_or("").find("2 of 2 merges written"), std::string::npos);
 }
 
-TEST_F(HistoryFile, AProgramThatEndsWhileItsMergeWaitsWritesItWithoutTheLock)
-{
-    HistoryMergeQueue merges;
-    testing_support::HistoryLockHolder tweak;
-    ASSERT_TRUE(tweak.locked());
-    EXPECT_EQ(merges.merge(HistoryWriter::App, { 2700, 2716, 412 }, now()), HistoryMergeOutcome::Deferred);
-    platform::BackgroundWork::stop();
-    EXPECT_TRUE(platform::BackgroundWork::waitUntilIdle(10));
-    platform::BackgroundWork::resume();
-    EXPECT_TRUE(tweak.holding());
-    EXPECT_EQ(history()[kToday], dayRecord("2700.00", "2716", "412", "1"));
-    EXPECT_NE(
-        platform::readFile(platform::kSystemLogPath).value_or("").find("(written without it)"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(Writers, HistoryFileWriters, ::testing::Values(HistoryWriter::App, HistoryWriter::Tweak),
+    [](const auto& info) { return std::string(nameOf(info.param)); });
 
 // The app and the tweak merge into one file from two processes as fast as they can, while a third
 // reads it: every merge of both must be in the day's count, and the reader must never see the count

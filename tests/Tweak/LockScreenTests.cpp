@@ -5,6 +5,7 @@
 #include <LockScreen.h>
 #include <SimulatedDevice/DeviceSettings.h>
 #include <StatusText.h>
+#include <Support/HistoryLockHolder.h>
 #include <Support/TestNames.h>
 
 namespace {
@@ -174,6 +175,26 @@ TEST_F(LockScreenTest, WithoutFiguresNothingIsWrittenAndTheNextLockMergesAtOnce)
     setFigures(2650, 2716, 312);
     setLocked(false);
     EXPECT_EQ(history()[kToday]["count"].stringValue(), "1");
+}
+
+// Another process keeps the history's lock far longer than a merge takes: SpringBoard waits for its
+// merge before its next command, so the merge waits only briefly, writes nothing, and the next lock or
+// unlock merges at once instead of 19.5 s later.
+TEST_F(LockScreenTest, UnderALockHeldElsewhereTheMergeGivesUpSoonAndTheNextOneMerges)
+{
+    startSpringBoard();
+    setFigures(2650, 2716, 312);
+    {
+        testing_support::HistoryLockHolder app;
+        ASSERT_TRUE(app.locked());
+        setLocked(true);
+        EXPECT_TRUE(app.holding()) << "SpringBoard waited for the other process";
+    }
+    EXPECT_FALSE(platform::fileExists(kHistoryFilePath));
+    clock().advance(1);
+    setFigures(2650, 2716, 313);
+    setLocked(false);
+    EXPECT_EQ(history(), platform::Value(platform::Dictionary { { kToday, record("2650.00", "2716", "313", "1") } }));
 }
 
 class LockReadingTest : public LockScreenTest, public ::testing::WithParamInterface<bool> { };

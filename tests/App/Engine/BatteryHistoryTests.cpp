@@ -326,25 +326,51 @@ TEST_F(BatteryHistory, AWriterKilledAtAnyMomentLeavesAWholeFile)
 }
 
 // The tweak holding the lock for long must not hold up the app's start or its screen: the reading
-// waits only briefly, and its merge is written once the lock is free.
-TEST_F(BatteryHistory, AReadingDoesNotWaitForALockHeldLongAndItsMergeIsWrittenLater)
+// waits only briefly, is left out, and stores no stamp, so the next reading merges at once.
+TEST_F(BatteryHistory, AReadingDoesNotWaitForALockHeldLongAndTheNextReadingMerges)
 {
     writeHistory({ { kToday, record("2700.00", "2716", "400", "2") } });
     testing_support::HistoryLockHolder tweak;
     ASSERT_TRUE(tweak.locked());
     auto manager = this->manager();
-    clock().advance(20);
-    manager->refreshBatteryData();
     EXPECT_TRUE(tweak.holding()) << "the app waited for the tweak's merge";
-    EXPECT_EQ(lastUpdate(), platform::nowSinceReferenceDate());
+    EXPECT_EQ(lastUpdate(), 0);
     EXPECT_EQ(history()[kToday]["count"], Value("2"));
+    std::string log = platform::readFile(platform::kSystemLogPath).value_or("");
+    EXPECT_NE(log.find("Tamsio_Ruzuz: history: the other writer held the lock for more than 0.1 s"), std::string::npos)
+        << log;
 
     tweak.letGo();
+    EXPECT_TRUE(platform::BackgroundWork::waitUntilIdle(10));
+    EXPECT_EQ(history()[kToday]["count"], Value("2")) << "nothing is left to be written later";
+    clock().advance(20);
+    changeRegistry("AppleRawMaxCapacity", 2690);
+    manager->refreshBatteryData();
+    EXPECT_EQ(history()[kToday], record("2696.67", "2716", "412", "3"));
+    EXPECT_EQ(lastUpdate(), platform::nowSinceReferenceDate());
+}
+
+// The app's reading meets the lock held; the tweak, holding it, merges a later reading. However the
+// lock is handed on, the day keeps the later reading's cycle count.
+TEST_F(BatteryHistory, AReadingLeftOutUnderAHeldLockNeverPutsItsCycleCountBackOverALaterOne)
+{
+    writeHistory({ { kToday, record("2700.00", "2716", "400", "2") } });
+    {
+        testing_support::HistoryLockHolder tweak;
+        ASSERT_TRUE(tweak.locked());
+        manager();
+        // The tweak's merge of its reading at 600 cycles, written while it holds the lock.
+        writeHistory({ { kToday, record("2700.00", "2716", "600", "3") } });
+    }
+    EXPECT_TRUE(platform::BackgroundWork::waitUntilIdle(10));
     runUntilIdle();
-    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "412", "4"));
-    std::string log = platform::readFile(platform::kSystemLogPath).value_or("");
-    EXPECT_NE(log.find("the other writer held the lock for more than 0.1 s"), std::string::npos) << log;
-    EXPECT_NE(log.find("2 of 2 merges written"), std::string::npos) << log;
+    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "600", "3"));
+
+    // The app's next reading is as new as the battery: it records what it reads.
+    changeRegistry("CycleCount", 600);
+    clock().advance(20);
+    manager()->refreshBatteryData();
+    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "600", "4"));
 }
 
 TEST_F(BatteryHistory, TwoProcessesMergingAtOnceBothLandInTheFile)

@@ -5,10 +5,12 @@
 
 #include "Screens/HistoryCell.h"
 #include "Screens/HistoryViewController.h"
+#include "Support/HistoryLockHolder.h"
 
 #include <SettingsFile.h>
 
 #include <BannerNotification/BannerNotificationView.h>
+#include <Base/BackgroundWork.h>
 #include <Base/FileSystem.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
@@ -338,6 +340,26 @@ TEST_F(HistoryPage, YesDeletesTheHistoryAndTheNextReadingStartsTodayAfresh)
     EXPECT_EQ(eventsNamed("Delete Raw Data"), 1u);
 }
 
+TEST_F(HistoryPage, AfterScrollingDownYesShowsTodaysNewRecord)
+{
+    Dictionary history;
+    for (int day = 25; day <= 31; ++day)
+        history[platform::stringWithFormat("%02d.10.2023", day)] = record("2650.6", "2716", "410", "5");
+    for (int day = 1; day <= 13; ++day)
+        history[platform::stringWithFormat("%02d.11.2023", day)] = record("2650.6", "2716", "410", "5");
+    writeHistory(std::move(history));
+    auto page = show();
+    page->myTableView()->scrollToRowAtIndexPath({ 19, 0 }, UITableViewScrollPosition::Bottom, false);
+    ASSERT_GT(page->myTableView()->contentOffset().y, 0);
+
+    tapActions(*page);
+    choose(1);
+    choose(0);
+    EXPECT_EQ(days(*page),
+        std::vector<std::string> { "TUE, NOV 14, 2023 | CAPACITY / CYCLE COUNT | 2700/2716 mAh (99%) / 412" });
+    EXPECT_NE(snapshot().find("TUE, NOV 14, 2023"), std::string::npos) << snapshot();
+}
+
 TEST_F(HistoryPage, AFailedDeletionSaysSoAndChangesNothing)
 {
     writeHistory({ { "13.11.2023", record("2700", "2716", "0", "2") } });
@@ -368,7 +390,7 @@ TEST_F(HistoryPage, TheDeletionWaitsForAMergeInProgress)
     std::thread writer([&] {
         HistoryFileLock lock;
         locked.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         writeHistory(
             { { "13.11.2023", record("2700", "2716", "0", "2") }, { kToday, record("2690", "2716", "0", "1") } });
     });
@@ -376,6 +398,41 @@ TEST_F(HistoryPage, TheDeletionWaitsForAMergeInProgress)
     page->deleteData();
     writer.join();
     EXPECT_FALSE(platform::fileExists(kHistoryFilePath));
+}
+
+// Another process keeps the lock far longer than a merge takes (a stalled writer): the app's reading
+// in the meantime is left out, and "Yes" answers at once that the history could not be deleted. Once
+// the lock is free the deletion goes through, and nothing read before it comes back into the new file.
+TEST_F(HistoryPage, UnderALockHeldElsewhereYesIsRefusedAndNoEarlierReadingComesBack)
+{
+    writeHistory({ { "13.11.2023", record("2700", "2716", "400", "2") }, { kToday, record("2700", "2716", "400", "2") } });
+    auto page = show();
+    const auto before = readHistoryFile();
+    ASSERT_TRUE(before);
+
+    testing_support::HistoryLockHolder other;
+    ASSERT_TRUE(other.locked());
+    runFor(20);
+    tapActions(*page);
+    choose(1);
+    choose(0);
+    EXPECT_TRUE(other.holding()) << "the deletion waited for the other process";
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->alertTitle(), "Error");
+    EXPECT_EQ(shownAlert()->message(), "The history could not be deleted.");
+    choose(0);
+    EXPECT_EQ(readHistoryFile().value_or(Value()), *before);
+
+    other.letGo();
+    changeRegistry("CycleCount", 413);
+    tapActions(*page);
+    choose(1);
+    choose(0);
+    EXPECT_TRUE(platform::BackgroundWork::waitUntilIdle(10));
+    runUntilIdle();
+    EXPECT_EQ(readHistoryFile().value_or(Value()), Value(Dictionary { { kToday, record("2700.00", "2716", "413", "1") } }));
+    EXPECT_EQ(days(*page),
+        std::vector<std::string> { "TUE, NOV 14, 2023 | CAPACITY / CYCLE COUNT | 2700/2716 mAh (99%) / 413" });
 }
 
 TEST_F(HistoryPage, ExportAttachesTheDaysOldestFirstToAnEnglishMail)

@@ -1,7 +1,12 @@
 // The real app on a device with a year of history: the history page lists it, the export sends it by
-// mail, and the attachment in the device's outbox reads as a semicolon-separated table.
+// mail, and the attachment in the device's outbox reads as a semicolon-separated table. And the
+// scripted app and SpringBoard under a history lock that another process keeps.
 
 #include "Support/DeviceProcess.h"
+#include "Support/HistoryLockHolder.h"
+
+#include <Base/FileSystem.h>
+#include <HistoryFile.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,4 +84,38 @@ TEST_F(HistoryScriptedRun, AFillLateInTheEveningLaysOutEveryDayOnce)
     EXPECT_EQ(days, 364u) << shown.substr(0, 400);
 }
 
+// A script goes on past its readings and locks while another process keeps the history's lock: what
+// could not be merged then is merged at the next reading or lock once the lock is free.
+struct HeldLockScript {
+    const char* name;
+    const char* program;
+    const char* script;
+};
+
+class HistoryUnderAHeldLock : public HistoryScriptedRun, public ::testing::WithParamInterface<HeldLockScript> { };
+
+TEST_P(HistoryUnderAHeldLock, AScriptedRunDoesNotWaitForIt)
+{
+    const auto& test = GetParam();
+    {
+        testing_support::HistoryLockHolder other;
+        ASSERT_TRUE(other.locked());
+        auto held = run({ test.program }, test.script, {}, Errors::InOutput);
+        EXPECT_EQ(held.status, 0) << held.out;
+        EXPECT_TRUE(other.holding()) << "the run waited for the other process";
+        EXPECT_FALSE(platform::fileExists(kHistoryFilePath)) << held.out;
+    }
+    auto freed = run({ test.program }, test.script, {}, Errors::InOutput);
+    EXPECT_EQ(freed.status, 0) << freed.out;
+    auto history = readHistoryFile();
+    ASSERT_TRUE(history) << freed.out;
+    EXPECT_EQ(history->count(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, HistoryUnderAHeldLock,
+    ::testing::Values(HeldLockScript { "App", "app", "wait 20\nwait 20\nquit\n" },
+        HeldLockScript { "SpringBoard", "springboard", "battery-event\nlock\nwait 20\nunlock\nquit\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}
+
