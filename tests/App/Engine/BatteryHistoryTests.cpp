@@ -364,7 +364,7 @@ TEST_F(BatteryHistory, AReadingLeftOutUnderAHeldLockNeverPutsItsCycleCountBackOv
     }
     EXPECT_TRUE(platform::BackgroundWork::waitUntilIdle(10));
     runUntilIdle();
-    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "600", "3"));
+    EXPECT_EQ(history()[kToday], record("2700.00", "2716", "600", "3")) << history().description();
 
     // The app's next reading is as new as the battery: it records what it reads.
     changeRegistry("CycleCount", 600);
