@@ -9,6 +9,8 @@
 //
 //     platform::readDictionary(kTweakConfigurationPath);
 
+#include <Runtime/TweakLoader.h>
+
 #include <string_view>
 
 // The app's bundle, its executable, its Info.plist and the certificate it pins.
@@ -17,9 +19,9 @@ inline constexpr char kAppExecutablePath[] = "/Applications/Tamsio_Ruzuz.app/Tam
 inline constexpr char kAppInfoPath[] = "/Applications/Tamsio_Ruzuz.app/Info.plist";
 inline constexpr char kPinnedCertificatePath[] = "/Applications/Tamsio_Ruzuz.app/ca.cer";
 
-// The tweak loader's folder, with the tweak's library, the loader's filter beside it and the tweak's
-// configuration (its web service's host).
-inline constexpr char kTweakFolder[] = "/Library/MobileSubstrate/DynamicLibraries";
+// The tweak loader's folder (the loader's own, which every host and app reads at start), with the
+// tweak's library, the loader's filter beside it and the tweak's configuration (its web service's host).
+inline constexpr const char* kTweakFolder = platform::kDynamicLibrariesFolder;
 inline constexpr char kTweakLibraryPath[] = "/Library/MobileSubstrate/DynamicLibraries/tamsio.dylib";
 inline constexpr char kTweakFilterPath[] = "/Library/MobileSubstrate/DynamicLibraries/tamsio.plist";
 inline constexpr char kTweakConfigurationPath[] = "/Library/MobileSubstrate/DynamicLibraries/tamsio.config.plist";

@@ -388,7 +388,7 @@ namespace {
         static int s_respringObserver;
         CFNotificationCenterAddObserver(CFNotificationCenterGetDarwinNotifyCenter(), &s_respringObserver,
             respringPosted, RespringNotification, nullptr, CFNotificationSuspensionBehaviorDeliverImmediately);
-        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().runPending();
         int status = platform::runHostLoop(scripted, "settings");
         std::fflush(stdout);
         s_sheetShown = nullptr;

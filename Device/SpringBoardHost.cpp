@@ -256,7 +256,7 @@ namespace {
             });
             scheduleClockTick();
         }
-        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().runPending();
         int status = platform::runHostLoop(scripted, "springboard");
         std::fflush(stdout);
         s_springBoardWindow = nullptr;

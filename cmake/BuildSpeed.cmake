@@ -13,7 +13,11 @@ else()
     endif()
 endif()
 
-# Files compiled as one translation unit per batch (below): 8 to a batch, or a whole target at once.
+# Files compiled as one translation unit per batch (below): 8 to a batch, or a whole target at once;
+# or, with TAMSIO_BATCHES off, each file alone, as a reader sees it: a file that misses an include
+# then fails to compile instead of borrowing it from the file before it in its batch (the clang leg
+# of scripts/test builds so), and an edit recompiles the one file, not its batch.
+option(TAMSIO_BATCHES "Compile files in batches of 8 (OFF: each file alone)" ON)
 option(TAMSIO_WHOLE_TARGET_BATCHES "Compile each target's files as one translation unit (finds name clashes)" OFF)
 if(TAMSIO_WHOLE_TARGET_BATCHES)
     set(TAMSIO_BATCH_SIZE 0)
@@ -31,7 +35,7 @@ set(TAMSIO_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O0>)
 # and most template instantiations (gtest's printers and comparisons above all), which otherwise cost
 # every file again.
 function(tamsio_batch_test_sources target)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAMSIO_BATCH_SIZE})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TAMSIO_BATCHES} UNITY_BUILD_BATCH_SIZE ${TAMSIO_BATCH_SIZE})
 endfunction()
 
 # Debug information of line tables only in RelWithDebInfo: a backtrace, a sanitizer's report and a
@@ -51,5 +55,5 @@ endif()
 # two files need lives in a shared header, and a clash shows as a redefinition or an ambiguity error
 # at compile time. `-DTAMSIO_WHOLE_TARGET_BATCHES=ON` puts each target's files into one batch, which
 # finds every clash at once.
-set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD ${TAMSIO_BATCHES})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TAMSIO_BATCH_SIZE})

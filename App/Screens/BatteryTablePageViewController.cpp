@@ -5,6 +5,7 @@
 
 #include <Base/Clock.h>
 #include <Base/NumericCompare.h>
+#include <Base/ProcessState.h>
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
 #include <Engine/SystemVersion.h>
@@ -38,12 +39,14 @@ UIEdgeInsets bannerInsets(double banner)
     return UIEdgeInsetsMake(0, 0, banner - (iOS11 ? 37 : 19), 0);
 }
 
-// The page classes whose first layout pass of the run has reloaded their table.
+// The page classes whose first layout pass of the run has reloaded their table. A test starts a run
+// of its own.
 std::set<std::type_index>& classesLaidOut()
 {
     static std::set<std::type_index> s_classes;
     return s_classes;
 }
+platform::ProcessStateReset s_forgetClassesLaidOut([] { classesLaidOut().clear(); });
 
 }
 

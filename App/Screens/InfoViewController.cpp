@@ -125,7 +125,7 @@ void InfoViewController::didChangePreferredContentSize(const NSNotification&)
 void InfoViewController::viewDidLayoutSubviews()
 {
     UIViewController::viewDidLayoutSubviews();
-    if (!!systemVersionBelow("11.0"))
+    if (systemVersionBelow("11.0"))
         return;
     m_textView->setContentOffset(CGPoint {});
     m_appTextLabel->setAttributedText(headerText());

@@ -6,56 +6,23 @@
 
 #include <Engine/BatteryDataManager.h>
 #include <Engine/StringUtilities.h>
-#include <FlatColors/FlatColors.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSUserDefaults.h>
 #include <Foundation/StringCase.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
-// Title keys, kept encoded.
-constexpr char kBatteryChargeKey[] = "YmF0dGVyeUNoYXJnZQ==";
-constexpr char kVoltageTitleKey[] = "dm9sdGFnZQ==";
-constexpr char kBatteryTempKey[] = "YmF0dGVyeVRlbXA=";
-constexpr char kDischargeCurrentKey[] = "ZGlzY2hhcmdlQ3VycmVudA==";
-constexpr char kChargingCurrentKey[] = "Y2hhcmdpbmdDdXJyZW50";
-constexpr char kChargingStateKey[] = "Y2hhcmdpbmdTdGF0ZQ==";
-constexpr char kChargerCurrentKey[] = "Y2hhcmdlckN1cnJlbnQ=";
-
 constexpr char kBarCellIdentifier[] = "RawDataCell1";
 constexpr char kValueCellIdentifier[] = "RawDataCell2";
-
-// The bars' colour scales: red from 80 % of the way down for the charge, already from 30 % for the
-// capacity, whose useful range is narrow. Passed as the single-precision values they are.
-constexpr float kCapacityBarMin = 0.7f;
 
 // In place of a charge the system does not know.
 constexpr char kUnknownCharge[] = "\u2013";
 
 // From this temperature (degrees Celsius) the value shows in orange.
 constexpr double kWarmTemperature = 35;
-
-struct Candidate {
-    const char* dataType;
-    const char* cellType;
-    bool (*shown)(const BatteryDataManager&);
-};
-
-// Every row the page can show, in display order, with the figure that must be present for it.
-const Candidate s_candidates[] = {
-    { RawDataChargeRowID, "1", [](const BatteryDataManager&) { return true; } },
-    { RawDataCapacityRowID, "1", [](const BatteryDataManager& m) { return m.maxCapacity() != 0; } },
-    { RawDataVoltageRowID, "2", [](const BatteryDataManager& m) { return m.voltage() >= 1; } },
-    { RawDataCycleCountRowID, "2", [](const BatteryDataManager& m) { return m.cycleCount() >= 1; } },
-    { RawDataTemperatureRowID, "2", [](const BatteryDataManager& m) { return m.temperature() != 0; } },
-    { RawDataCurrentRowID, "2", [](const BatteryDataManager& m) { return m.instantAmperage() != 0; } },
-    { RawDataChargingStateRowID, "2", [](const BatteryDataManager& m) { return m.chargingStatus() != "Inactive"; } },
-    { RawDataChargerCurrentRowID, "2", [](const BatteryDataManager& m) { return m.amperage() != 0; } },
-};
 
 bool stripesStandStill() { return NSUserDefaults::standardUserDefaults()->boolForKey(AnimateSettingsKey); }
 
@@ -74,6 +41,74 @@ std::string chargeText(const BatteryDataManager& manager)
         return platform::stringWithFormat("%s/%.0f mAh", kUnknownCharge, manager.maxCapacity());
     return platform::stringWithFormat(
         "%.0f/%.0f mAh (%.0f%%)", manager.levelCapacity(), manager.maxCapacity(), manager.batteryLevel());
+}
+
+using platform::FlatColorName;
+
+// The bars' colour scales: red from 80 % of the way down for the charge, already from 30 % for the
+// capacity, whose useful range is narrow. Passed as the single-precision values they are.
+constexpr float kCapacityBarMin = 0.7f;
+
+// When a row shows: its figure is present.
+bool shownAlways(const BatteryDataManager&) { return true; }
+bool hasFullChargeCapacity(const BatteryDataManager& m) { return m.maxCapacity() != 0; }
+bool hasVoltage(const BatteryDataManager& m) { return m.voltage() >= 1; }
+bool hasCycleCount(const BatteryDataManager& m) { return m.cycleCount() >= 1; }
+bool hasTemperature(const BatteryDataManager& m) { return m.temperature() != 0; }
+bool hasCurrent(const BatteryDataManager& m) { return m.instantAmperage() != 0; }
+bool hasChargerState(const BatteryDataManager& m) { return m.chargingStatus() != "Inactive"; }
+bool hasChargerCurrent(const BatteryDataManager& m) { return m.amperage() != 0; }
+
+// The values the page formats itself, their colours and the bars.
+std::string capacityText(const BatteryDataManager& m)
+{
+    return platform::stringWithFormat(
+        "%.0f/%i mAh (%.0f%%)", m.maxCapacity(), m.designCapacity(), capacityPercentage(m));
+}
+std::string currentText(const BatteryDataManager& m)
+{
+    return platform::stringWithFormat("%i mA", m.instantAmperage());
+}
+FlatColorName temperatureColor(const BatteryDataManager& m)
+{
+    return m.temperature() >= kWarmTemperature ? FlatColorName::Orange : FlatColorName::Green;
+}
+FlatColorName currentColor(const BatteryDataManager& m)
+{
+    return m.instantAmperage() < 0 ? FlatColorName::Red : FlatColorName::Green;
+}
+double chargePercentage(const BatteryDataManager& m) { return std::max(m.batteryLevel(), 0.0); }
+
+// The page's rows, in display order: identifier, cell type, title and message keys, the current's
+// title while discharging (a tap explains the charging current whatever the sign), when it shows,
+// value (none: the manager's displayTexts), colour (none: grey), bar and the bar's colour scale.
+const RawDataRowKind s_rows[] = {
+    { RawDataChargeRowID, "1", "batteryCharge", "msgBatteryCharge", {}, shownAlways, chargeText, {}, chargePercentage,
+        kChargeBarMin },
+    { RawDataCapacityRowID, "1", "capacity", "msgCapacity", {}, hasFullChargeCapacity, capacityText, {},
+        capacityPercentage, kCapacityBarMin },
+    { RawDataVoltageRowID, "2", "voltage", "msgVoltage", {}, hasVoltage, {}, {}, {}, 0 },
+    { RawDataCycleCountRowID, "2", "cycleCount", "msgCycleCount", {}, hasCycleCount, {}, {}, {}, 0 },
+    { RawDataTemperatureRowID, "2", "batteryTemp", "msgBatteryTemp", {}, hasTemperature, {}, temperatureColor, {}, 0 },
+    { RawDataCurrentRowID, "2", "chargingCurrent", "msgChargingCurrent", "dischargeCurrent", hasCurrent, currentText,
+        currentColor, {}, 0 },
+    { RawDataChargingStateRowID, "2", "chargingState", "msgChargingState", {}, hasChargerState, {}, {}, {}, 0 },
+    { RawDataChargerCurrentRowID, "2", "chargerCurrent", "msgChargerCurrent", {}, hasChargerCurrent, {}, {}, {}, 0 },
+};
+
+const RawDataRowKind* rawDataRowKind(const std::string& id)
+{
+    for (auto& kind : s_rows) {
+        if (id == kind.id)
+            return &kind;
+    }
+    return nullptr;
+}
+
+std::string shownTitle(const RawDataRowKind& kind, const BatteryDataManager& manager)
+{
+    bool discharging = kind.dischargingTitleKey && manager.instantAmperage() < 0;
+    return platform::uppercaseString(localized(discharging ? kind.dischargingTitleKey : kind.titleKey));
 }
 
 }
@@ -102,44 +137,16 @@ void RawDataViewController::viewWillAppear(bool animated)
     logSelectContent();
 }
 
+std::span<const RawDataRowKind> RawDataViewController::rows() { return s_rows; }
+
 void RawDataViewController::createArray()
 {
     m_batteryStatsArray.clear();
     auto manager = BatteryDataManager::sharedInstance();
-    for (const auto& candidate : s_candidates) {
-        if (candidate.shown(*manager))
-            m_batteryStatsArray.push_back({ candidate.cellType, candidate.dataType });
+    for (const auto& kind : s_rows) {
+        if (kind.shown(*manager))
+            m_batteryStatsArray.push_back({ kind.cellType, kind.id });
     }
-}
-
-std::string RawDataViewController::titleKey(const std::string& dataType)
-{
-    if (dataType == RawDataChargeRowID)
-        return base64Decoded(kBatteryChargeKey);
-    if (dataType == RawDataCapacityRowID)
-        return base64Decoded(kCapacityTitleKey);
-    if (dataType == RawDataVoltageRowID)
-        return base64Decoded(kVoltageTitleKey);
-    if (dataType == RawDataCycleCountRowID)
-        return base64Decoded(kCycleCountTitleKey);
-    if (dataType == RawDataTemperatureRowID)
-        return base64Decoded(kBatteryTempKey);
-    if (dataType == RawDataCurrentRowID)
-        return base64Decoded(
-            BatteryDataManager::sharedInstance()->instantAmperage() < 0 ? kDischargeCurrentKey : kChargingCurrentKey);
-    if (dataType == RawDataChargingStateRowID)
-        return base64Decoded(kChargingStateKey);
-    if (dataType == RawDataChargerCurrentRowID)
-        return base64Decoded(kChargerCurrentKey);
-    return {};
-}
-
-std::string RawDataViewController::messageKey(const std::string& dataType)
-{
-    std::string key = dataType == RawDataCurrentRowID ? base64Decoded(kChargingCurrentKey) : titleKey(dataType);
-    if (!key.empty())
-        key[0] = char(std::toupper(static_cast<unsigned char>(key[0])));
-    return "msg" + key;
 }
 
 // MARK: - Cells
@@ -149,18 +156,20 @@ std::shared_ptr<UITableViewCell> RawDataViewController::cellForRowAtIndexPath(
 {
     if (indexPath.row < 0 || indexPath.row >= long(m_batteryStatsArray.size()))
         return nullptr;
-    const RawDataRow& row = m_batteryStatsArray[size_t(indexPath.row)];
+    auto* kind = rawDataRowKind(m_batteryStatsArray[size_t(indexPath.row)].dataType);
+    if (!kind)
+        return nullptr;
     std::shared_ptr<UITableViewCell> cell;
-    if (row.cellType == "1")
-        cell = barCell(table, row);
+    if (kind->barPercentage)
+        cell = barCell(table, *kind);
     else
-        cell = valueCell(table, row);
+        cell = valueCell(table, *kind);
     cell->setNeedsUpdateConstraints();
     cell->updateConstraintsIfNeeded();
     return cell;
 }
 
-std::shared_ptr<Statistics1Cell> RawDataViewController::barCell(UITableView& table, const RawDataRow& row)
+std::shared_ptr<Statistics1Cell> RawDataViewController::barCell(UITableView& table, const RawDataRowKind& kind)
 {
     auto cell = std::dynamic_pointer_cast<Statistics1Cell>(table.dequeueReusableCellWithIdentifier(kBarCellIdentifier));
     if (!cell)
@@ -169,21 +178,18 @@ std::shared_ptr<Statistics1Cell> RawDataViewController::barCell(UITableView& tab
     bool fresh = cell->topLeftLabel()->text().empty();
 
     auto manager = BatteryDataManager::sharedInstance();
-    bool charge = row.dataType == RawDataChargeRowID;
-    double percentage = charge ? std::max(manager->batteryLevel(), 0.0) : capacityPercentage(*manager);
-    std::string value = charge ? chargeText(*manager)
-                               : platform::stringWithFormat("%.0f/%i mAh (%.0f%%)", manager->maxCapacity(),
-                                   manager->designCapacity(), percentage);
-    std::string title = platform::uppercaseString(localized(titleKey(row.dataType)));
+    double percentage = kind.barPercentage(*manager);
+    std::string value = kind.value(*manager);
+    std::string rowTitle = shownTitle(kind, *manager);
 
     // A cell that shows this row with the same bar is left alone and does not flash.
-    bool unchanged = cellShows(*cell->topLeftLabel(), *cell->topRightLabel(), title, value)
+    bool unchanged = cellShows(*cell->topLeftLabel(), *cell->topRightLabel(), rowTitle, value)
         && platform::stringWithFormat("%.2f", double(cell->progressView()->progress() * 100))
             == platform::stringWithFormat("%.2f", percentage);
     if (!unchanged) {
-        cell->topLeftLabel()->setText(title);
+        cell->topLeftLabel()->setText(rowTitle);
         cell->topRightLabel()->setText(value);
-        setColoredProgress(*cell->progressView(), float(percentage / 100), charge ? kChargeBarMin : kCapacityBarMin);
+        setColoredProgress(*cell->progressView(), float(percentage / 100), kind.barMinimum);
     }
     markChange(*cell, !unchanged, fresh);
 
@@ -192,7 +198,7 @@ std::shared_ptr<Statistics1Cell> RawDataViewController::barCell(UITableView& tab
     return cell;
 }
 
-std::shared_ptr<Statistics2Cell> RawDataViewController::valueCell(UITableView& table, const RawDataRow& row)
+std::shared_ptr<Statistics2Cell> RawDataViewController::valueCell(UITableView& table, const RawDataRowKind& kind)
 {
     auto cell
         = std::dynamic_pointer_cast<Statistics2Cell>(table.dequeueReusableCellWithIdentifier(kValueCellIdentifier));
@@ -202,26 +208,17 @@ std::shared_ptr<Statistics2Cell> RawDataViewController::valueCell(UITableView& t
     bool fresh = cell->topLeftLabel()->text().empty();
 
     auto manager = BatteryDataManager::sharedInstance();
-    bool current = row.dataType == RawDataCurrentRowID;
-    std::string value = current ? platform::stringWithFormat("%i mA", manager->instantAmperage())
-                                : manager->displayTexts()[row.dataType].stringValue();
-    std::string title = platform::uppercaseString(localized(titleKey(row.dataType)));
+    std::string value = kind.value ? kind.value(*manager) : manager->displayTexts()[kind.id].stringValue();
+    std::string rowTitle = shownTitle(kind, *manager);
 
-    bool unchanged = cellShows(*cell->topLeftLabel(), *cell->topRightLabel(), title, value);
+    bool unchanged = cellShows(*cell->topLeftLabel(), *cell->topRightLabel(), rowTitle, value);
     if (!unchanged) {
-        using platform::FlatColorName;
-        cell->topLeftLabel()->setText(title);
+        cell->topLeftLabel()->setText(rowTitle);
         cell->topRightLabel()->setText(value);
-        if (row.dataType == RawDataTemperatureRowID)
-            cell->topRightLabel()->setTextColor(platform::flatColor(
-                manager->temperature() >= kWarmTemperature ? FlatColorName::Orange : FlatColorName::Green));
-        else if (current)
-            cell->topRightLabel()->setTextColor(
-                platform::flatColor(manager->instantAmperage() < 0 ? FlatColorName::Red : FlatColorName::Green));
-        else
-            // The rows without a colour of their own show the cell's grey, also in a cell that showed
-            // the temperature or the current before.
-            cell->topRightLabel()->setTextColor(platform::flatColor(FlatColorName::Grey));
+        // The rows without a colour of their own show the cell's grey, also in a cell that showed
+        // the temperature or the current before.
+        cell->topRightLabel()->setTextColor(
+            platform::flatColor(kind.valueColor ? kind.valueColor(*manager) : FlatColorName::Grey));
     }
     markChange(*cell, !unchanged, fresh);
     return cell;
@@ -234,8 +231,9 @@ void RawDataViewController::didSelectRowAtIndexPath(UITableView& table, const NS
     table.deselectRowAtIndexPath(indexPath, true);
     if (indexPath.row < 0 || indexPath.row >= long(m_batteryStatsArray.size()))
         return;
-    const std::string& dataType = m_batteryStatsArray[size_t(indexPath.row)].dataType;
-    std::string key = dataType == RawDataCurrentRowID ? base64Decoded(kChargingCurrentKey) : titleKey(dataType);
+    auto* kind = rawDataRowKind(m_batteryStatsArray[size_t(indexPath.row)].dataType);
+    if (!kind)
+        return;
     presentExplanation(
-        localized(key), localized(messageKey(dataType)), UIAlertActionStyle::Default, "Raw Data Cell Tap");
+        localized(kind->titleKey), localized(kind->messageKey), UIAlertActionStyle::Default, "Raw Data Cell Tap");
 }

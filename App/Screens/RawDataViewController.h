@@ -8,9 +8,13 @@
 
 #include "BatteryTablePageViewController.h"
 
+#include <FlatColors/FlatColors.h>
+
+#include <span>
 #include <string>
 #include <vector>
 
+class BatteryDataManager;
 class Statistics1Cell;
 class Statistics2Cell;
 
@@ -28,6 +32,30 @@ struct RawDataRow {
     bool operator==(const RawDataRow&) const = default;
 };
 
+// One line of the page's table of rows (RawDataViewController::rows(), in display order): a row that
+// the page can show, and how. A new row is a line there, its two keys in both strings tables, and,
+// for a text the manager formats, its identifier and text in the manager's displayTexts.
+struct RawDataRowKind {
+    // The row identifier (RawDataRow::dataType); for a value the manager formats, its displayTexts key.
+    const char* id;
+    // "1": title, value and bar (Statistics1Cell); "2": title and value (Statistics2Cell).
+    const char* cellType;
+    // The localisation keys of the title and of the tap's explanation (whose title is the title key).
+    const char* titleKey;
+    const char* messageKey;
+    // The title while the battery discharges (instantAmperage below 0); null: always titleKey.
+    const char* dischargingTitleKey;
+    // Whether the row is shown: its figure is present.
+    bool (*shown)(const BatteryDataManager&);
+    // The value's text; null: the manager's displayTexts under the identifier.
+    std::string (*value)(const BatteryDataManager&);
+    // The value's colour; null: the cell's grey.
+    platform::FlatColorName (*valueColor)(const BatteryDataManager&);
+    // A bar row's fill in percent (null: no bar), and the minimum of its colour scale (setColoredProgress).
+    double (*barPercentage)(const BatteryDataManager&);
+    float barMinimum;
+};
+
 class RawDataViewController : public BatteryTablePageViewController {
 public:
     explicit RawDataViewController(std::shared_ptr<PageHost> = PageHost::detached());
@@ -42,19 +70,16 @@ public:
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const NSIndexPath&) override;
     void didSelectRowAtIndexPath(UITableView&, const NSIndexPath&) override;
 
-    // The localisation key of a row's title ("dischargeCurrent" or "chargingCurrent" by the current's
-    // sign) and of its explanation ("msg" and the capitalised key; the current always explains
-    // "chargingCurrent").
-    static std::string titleKey(const std::string& dataType);
-    static std::string messageKey(const std::string& dataType);
+    // Every row the page can show, in display order.
+    static std::span<const RawDataRowKind> rows();
 
 protected:
     void createArray() override;
     void batteryDataRefreshed() override { refreshData(); }
 
 private:
-    std::shared_ptr<Statistics1Cell> barCell(UITableView&, const RawDataRow&);
-    std::shared_ptr<Statistics2Cell> valueCell(UITableView&, const RawDataRow&);
+    std::shared_ptr<Statistics1Cell> barCell(UITableView&, const RawDataRowKind&);
+    std::shared_ptr<Statistics2Cell> valueCell(UITableView&, const RawDataRowKind&);
 
     bool m_animateSettings { true };
     std::vector<RawDataRow> m_batteryStatsArray;

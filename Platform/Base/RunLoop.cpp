@@ -295,7 +295,7 @@ void RunLoop::removeSource(int fd)
     m_impl->sources.erase(fd);
 }
 
-bool RunLoop::runUntilIdle() { return m_impl->settle(); }
+bool RunLoop::runPending() { return m_impl->settle(); }
 
 void RunLoop::waitForWork(double realSeconds) { m_impl->poll(realSeconds); }
 

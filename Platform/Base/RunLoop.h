@@ -73,7 +73,7 @@ public:
 
     // Runs queued work and due timers, and polls the sources once, without advancing time; true when
     // anything ran.
-    bool runUntilIdle();
+    bool runPending();
     // Waits up to `realSeconds` for posted work or a readable source (serving the sources), without
     // running the posted work; for callers that wait on other threads between runs.
     void waitForWork(double realSeconds);

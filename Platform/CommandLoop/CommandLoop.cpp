@@ -99,7 +99,7 @@ namespace {
         s_waitStopped = false;
         auto shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         while (true) {
-            loop.runUntilIdle();
+            loop.runPending();
             double now = clock->now();
             if (s_waitStopped || now >= target)
                 break;
@@ -169,10 +169,10 @@ namespace {
         } else if (!commands.run(line)) {
             commands.fail("unknown command \"" + words[0] + "\" (help lists the commands)");
         }
-        RunLoop::main().runUntilIdle();
+        RunLoop::main().runPending();
         if (scripted && BackgroundWork::count() > 0) {
             BackgroundWork::waitUntilIdle(kBackgroundWorkWait);
-            RunLoop::main().runUntilIdle();
+            RunLoop::main().runPending();
         }
         commands.afterCommand();
         std::fflush(stdout);

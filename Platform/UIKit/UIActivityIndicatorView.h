@@ -8,10 +8,8 @@ enum class UIActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2 };
 
 class UIActivityIndicatorView : public UIView {
 public:
-    explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::White)
-        : m_style(style)
-    {
-    }
+    // The style picks the spinner's size and colour on a phone; the terminal draws every spinner alike.
+    explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle = UIActivityIndicatorViewStyle::White) { }
 
     std::optional<UIColor> color() const { return m_color; }
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
@@ -33,7 +31,6 @@ public:
     std::string snapshotText() const override { return m_animating ? "(spinner)" : std::string(); }
 
 private:
-    UIActivityIndicatorViewStyle m_style;
     std::optional<UIColor> m_color;
     bool m_hidesWhenStopped { true };
     bool m_animating { false };

@@ -264,7 +264,7 @@ int UIApplicationMain(int argc, char** argv, const char*, const char* delegateCl
     platform::loadTweaks(NSBundle::mainBundle()->bundleIdentifier());
 
     platform::launchApplication(delegateClassName ? delegateClassName : "");
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     platform::HostCommands::shared().afterCommand();
     int status = platform::runHostLoop(scripted, executable);
     platform::terminateApplication();

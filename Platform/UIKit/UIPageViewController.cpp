@@ -2,10 +2,10 @@
 
 #include "UIScreen.h"
 
+// A swipe turns the pages forward or back (swipe()), whichever orientation a phone would swipe them in.
 UIPageViewController::UIPageViewController(UIPageViewControllerTransitionStyle transitionStyle,
-    UIPageViewControllerNavigationOrientation orientation, platform::Value options)
+    UIPageViewControllerNavigationOrientation, platform::Value options)
     : m_transitionStyle(transitionStyle)
-    , m_orientation(orientation)
     , m_options(std::move(options))
 {
 }

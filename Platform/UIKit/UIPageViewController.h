@@ -75,7 +75,6 @@ private:
     std::shared_ptr<UIScrollView> scrollView();
 
     UIPageViewControllerTransitionStyle m_transitionStyle;
-    UIPageViewControllerNavigationOrientation m_orientation;
     platform::Value m_options;
     std::weak_ptr<UIPageViewControllerDataSource> m_dataSource;
     std::weak_ptr<UIPageViewControllerDelegate> m_delegate;

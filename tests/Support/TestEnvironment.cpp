@@ -93,7 +93,7 @@ bool TestEnvironment::runUntilIdle()
         // The global queue first: when it is idle nothing but the main loop can hand out more work, so
         // a main loop that then finds nothing to do leaves both idle.
         bool workersIdle = platform::globalQueueIsIdle() && platform::BackgroundWork::count() == 0;
-        bool ran = loop.runUntilIdle();
+        bool ran = loop.runPending();
         if (workersIdle && !ran)
             return true;
         if (std::chrono::steady_clock::now() > deadline) {

@@ -1,6 +1,7 @@
 // include-rules SOURCE_TREE [RULES_FILE]: checks the tree's includes against its rules file
-// (include-rules.txt at the tree's top by default). Prints each refused include and exits with 1
-// when there is one, 2 when the rules cannot be read.
+// (include-rules.txt at the tree's top by default). Prints each refused include, each loop between
+// folders and each folder without the rule it should have, and exits with 1 when there is one, 2 when
+// the rules cannot be read.
 
 #include "IncludeRules.h"
 
@@ -29,11 +30,11 @@ int main(int argc, char** argv)
         std::cerr << rulesFile.string() << ": " << error << "\n";
         return 2;
     }
-    auto violations = include_rules::check(tree, *rules);
-    for (auto& violation : violations)
-        std::cout << include_rules::describe(violation) << "\n";
-    if (!violations.empty()) {
-        std::cout << violations.size() << " include(s) against " << rulesFile.filename().string()
+    auto findings = include_rules::describe(include_rules::check(tree, *rules));
+    for (auto& finding : findings)
+        std::cout << finding << "\n";
+    if (!findings.empty()) {
+        std::cout << findings.size() << " finding(s) against " << rulesFile.filename().string()
                   << "; change the include or, where the edge is meant, the rules file\n";
         return 1;
     }

@@ -4,10 +4,13 @@
 
 #include <Base/Clock.h>
 #include <FlatColors/FlatColors.h>
+#include <Foundation/NSBundle.h>
 #include <NavigationBarProgress/NavigationBarProgress.h>
 #include <UIKit/UIRefreshControl.h>
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -309,6 +312,30 @@ INSTANTIATE_TEST_SUITE_P(Rows, RawDataExplanationTest,
         ExplanationCase { "chargingState", RawDataChargingStateRowID, "Charger", "msgChargingState" },
         ExplanationCase { "chargerCurrent", RawDataChargerCurrentRowID, "Charger current", "msgChargerCurrent" }),
     [](const testing::TestParamInfo<ExplanationCase>& info) { return std::string(info.param.name); });
+
+// Every key the page asks for, its rows' and its own, is in the app's English and German tables: a
+// key missing from one shows as the key itself in that language.
+TEST(RawDataPageKeys, AreInBothStringsTables)
+{
+    std::vector<std::string> keys { "RawData", "RawDataDescription", "PullToRefresh", "Back" };
+    for (auto& row : RawDataViewController::rows()) {
+        for (const char* key : { row.titleKey, row.messageKey, row.dischargingTitleKey }) {
+            if (key)
+                keys.push_back(key);
+        }
+    }
+    EXPECT_EQ(keys.size(), 4u + 2 * 8 + 1) << "two keys for each of the eight rows, one more for the current";
+    for (const char* language : { "en", "de" }) {
+        std::ifstream file(
+            std::string(TAMSIO_RESOURCES_DIR "/App/Tamsio_Ruzuz.app/") + language + ".lproj/Localizable.strings");
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        auto table = platform::parseStringsTable(bytes.str());
+        ASSERT_FALSE(table.empty()) << language;
+        for (auto& key : keys)
+            EXPECT_TRUE(table.count(key)) << key << " is missing from the " << language << " table";
+    }
+}
 
 // ----- Refreshes -------------------------------------------------------------------------------------
 

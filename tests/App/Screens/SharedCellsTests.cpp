@@ -161,7 +161,7 @@ TEST_F(CountdownTests, TheManagersCountdownReachesTheViewThroughTheMainQueue)
     page->loadViewIfNeeded();
     manager()->countdownTick();
     EXPECT_TRUE(page->countdownView()->countdownLabel()->text().empty()) << "the change waits for the main queue";
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(page->countdownView()->countdownLabel()->text(), std::to_string(manager()->countdown()));
 }
 

@@ -31,8 +31,8 @@ protected:
 
     void settle()
     {
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().runPending();
+        platform::RunLoop::main().runPending();
     }
 
     void disableAdvertising(bool disabled)

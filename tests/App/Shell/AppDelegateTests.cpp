@@ -148,7 +148,7 @@ TEST_F(AppDelegateTests, TheReadingTimerStandsStillWhileTheAppIsInTheBackground)
 
     // Back in the foreground the countdown goes on where it stood.
     platform::enterForeground();
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(manager->countdown(), countdown - 1);
     platform::RunLoop::main().runFor(countdown - 1);
     EXPECT_EQ(announcements, 1);

@@ -123,12 +123,12 @@ TEST_P(PageDutiesTests, TheShownPageDoesItsDutiesOnEveryAppearance)
     long other = GetParam().page == 1 ? 2 : 1;
     for (int appearance = 0; appearance < 2; ++appearance) {
         container()->goToPage(other, false);
-        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().runPending();
         AnalyticsKit::clearRecordedEvents();
         container()->goToPage(GetParam().page, false);
         // Some pages colour their bar in their refresh, which they hand to the main queue; the chart
         // page does its duties once it is fully on screen. The result is the same.
-        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().runPending();
         EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("lastView"), GetParam().page);
         EXPECT_EQ(menu()->selectedIndexPath(), (NSIndexPath { 0, GetParam().menuRow }));
         auto bar = std::static_pointer_cast<UINavigationController>(container()->viewControllerAtIndex(GetParam().page))

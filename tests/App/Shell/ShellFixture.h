@@ -59,17 +59,6 @@ protected:
 
     void launchWindow() { m_delegate->setUpWindow(); }
 
-    // The advertising kits and the shared helpers live for a process; a test that starts the app a
-    // second time forgets them first (the test environment forgets them between tests).
-    static void resetAdvertisingAndPrompt()
-    {
-        AdManager::resetSharedInstanceForTesting();
-        AdMediationKit::reset();
-        AdInterstitialController::reset();
-        AdNetworkKit::reset();
-        SocialMediaHelper::resetSharedInstanceForTesting();
-    }
-
     std::shared_ptr<SideDrawerController> drawer() const { return m_delegate->drawerController(); }
     std::shared_ptr<BatteryPageViewController> container() const { return BatteryPageViewController::sharedInstance(); }
     std::shared_ptr<SideMenuViewController> menu() const { return SideMenuViewController::sharedInstance(); }

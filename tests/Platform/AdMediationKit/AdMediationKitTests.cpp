@@ -37,7 +37,7 @@ protected:
         bool done = false;
         AdMediationKit::startWithConfiguration({ "unit", {} }, [&] { done = true; });
         EXPECT_FALSE(done) << "the completion comes after the call returns";
-        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().runPending();
         EXPECT_TRUE(done);
     }
 };
@@ -52,7 +52,7 @@ TEST_P(AdMediationKitTests, ABannerIsFilledOnlyWithAStartedKitANetworkAndAnAdver
     banner->setDelegate(delegate);
     banner->loadAd();
     EXPECT_EQ(delegate->loads + delegate->failures, 0);
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(delegate->loads, GetParam().filled ? 1 : 0);
     EXPECT_EQ(delegate->failures, GetParam().filled ? 0 : 1);
     EXPECT_EQ(banner->snapshotText(), GetParam().filled ? "[advertisement 320 x 50]" : "");
@@ -90,7 +90,7 @@ TEST_F(AdMediationKitTests, AShownAdvertisementIsClosedByItsCommandAndKeepsComma
     window->makeKeyAndVisible();
     auto advert = AdInterstitialController::interstitialControllerForAdUnitId("unit");
     advert->loadAd();
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     ASSERT_TRUE(advert->ready());
     advert->showFromViewController(page);
     ASSERT_TRUE(std::dynamic_pointer_cast<AdInterstitialViewController>(page->presentedViewController()));

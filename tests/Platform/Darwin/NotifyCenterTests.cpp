@@ -193,14 +193,14 @@ TEST_F(NotifyCenterTest, EachRegistrationIsCalledAndRemovalStopsDelivery)
     observe(first);
     observe(second);
     CFNotificationCenterPostNotification(CFNotificationCenterGetDarwinNotifyCenter(), kName, nullptr, nullptr, true);
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(first.names.size(), 2u);
     EXPECT_EQ(second.names.size(), 1u);
 
     CFNotificationCenterRemoveObserver(CFNotificationCenterGetDarwinNotifyCenter(), &first, kName, nullptr);
     CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDarwinNotifyCenter(), &second);
     notify_post(kName);
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(first.names.size(), 2u);
     EXPECT_EQ(second.names.size(), 1u);
 }
@@ -218,7 +218,7 @@ TEST_F(NotifyCenterTest, NamesThatAreEmptyOrTooLongAreRefused)
     EXPECT_EQ(notify_post(""), NOTIFY_STATUS_INVALID_NAME);
     EXPECT_EQ(notify_post(nullptr), NOTIFY_STATUS_INVALID_NAME);
     EXPECT_EQ(notify_post(longest.c_str()), NOTIFY_STATUS_OK);
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(received.names, std::vector<std::string> { longest });
     EXPECT_TRUE(refused.names.empty());
 }
@@ -276,7 +276,7 @@ TEST_P(NotifyCenterLinkedFolder, IsNotUsed)
     EXPECT_EQ(entriesOf(elsewhere), before) << "nothing was made in the link's target";
     // The process still hears its own posts.
     notify_post(kName);
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(received.names.size(), 1u);
 }
 
@@ -415,7 +415,7 @@ TEST_F(NotifyCenterTest, APosterThatNeverRunsItsLoopStaysBounded)
         EXPECT_LT(residentKilobytes() - before, 4 * 1024) << "kilobytes grown over 100000 posts";
     }
 
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     EXPECT_EQ(received.names, (std::vector<std::string> { "com.example.first", "com.example.second" }));
 }
 

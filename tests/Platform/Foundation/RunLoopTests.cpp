@@ -53,7 +53,7 @@ TEST_F(RunLoopTests, ASuspendedLoopHoldsItsTimersAndResumesTheirRhythmOnce)
 
     // Back: the overdue timer fires once, not once per missed second, then every second again.
     loop.setSuspended(false);
-    loop.runUntilIdle();
+    loop.runPending();
     ASSERT_EQ(firings.size(), 3u);
     EXPECT_DOUBLE_EQ(firings.back(), start + 65);
     loop.runFor(2);

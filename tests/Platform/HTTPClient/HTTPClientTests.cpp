@@ -183,7 +183,7 @@ TEST_F(HTTPClientTest, RawSerializationTakesAnyContentTypeButNotAnErrorStatus)
         kPath, { { "message", std::string(4000, 'x') } }, [&](double fraction) { progress.push_back(fraction); },
         [&](const platform::Value& response) { outcome.response = response; }, nullptr);
     ASSERT_TRUE(platform::BackgroundWork::waitUntilIdle(20));
-    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().runPending();
     ASSERT_TRUE(outcome.response);
     ASSERT_TRUE(outcome.response->data());
     EXPECT_EQ(std::string(outcome.response->data()->begin(), outcome.response->data()->end()), "success");

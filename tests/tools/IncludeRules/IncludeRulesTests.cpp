@@ -28,12 +28,12 @@ include_rules::Rules treeRules()
     return rules.value_or(include_rules::Rules {});
 }
 
-// A copy of the tree's sources, with the tree's own rules, that a test adds one file to.
+// A copy of the tree's sources, with the tree's own rules, that a test adds lines to.
 class TreeCopy {
 public:
     TreeCopy()
     {
-        for (const char* folder : { "App", "Platform", "Contract", "Tweak", "SettingsPane", "Device" }) {
+        for (auto& folder : treeRules().roots) {
             for (auto& entry : fs::recursive_directory_iterator(kSourceTree / folder)) {
                 auto extension = entry.path().extension();
                 if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
@@ -44,12 +44,17 @@ public:
             }
         }
     }
+    // Puts `text` at the top of `file`, a new file or one of the tree's.
     void add(const std::string& file, const std::string& text)
     {
         fs::create_directories((m_root / file).parent_path());
-        std::ofstream(m_root / file) << text;
+        std::string old = readText(m_root / file);
+        std::ofstream(m_root / file) << text << old;
     }
-    std::vector<include_rules::Violation> check() const { return include_rules::check(m_root.path(), treeRules()); }
+    include_rules::Report check(const include_rules::Rules& rules = treeRules()) const
+    {
+        return include_rules::check(m_root.path(), rules);
+    }
 
 private:
     testing_support::TemporaryFolder m_root { "tamsio-includes" };
@@ -57,9 +62,8 @@ private:
 
 TEST(IncludeRules, TheTreeKeepsItsRules)
 {
-    auto violations = include_rules::check(kSourceTree, treeRules());
-    for (auto& violation : violations)
-        ADD_FAILURE() << include_rules::describe(violation);
+    for (auto& finding : include_rules::describe(include_rules::check(kSourceTree, treeRules())))
+        ADD_FAILURE() << finding;
 }
 
 struct AddedInclude {
@@ -76,11 +80,13 @@ TEST_P(AddedIncludeTest, IsRefusedByTheRuleItBreaksOrPasses)
 {
     TreeCopy tree;
     tree.add(GetParam().file, GetParam().text);
-    auto violations = tree.check();
+    auto report = tree.check();
     if (!GetParam().refusedFile) {
-        EXPECT_TRUE(violations.empty()) << include_rules::describe(violations.front());
+        for (auto& finding : include_rules::describe(report))
+            ADD_FAILURE() << finding;
         return;
     }
+    auto& violations = report.refused;
     ASSERT_EQ(violations.size(), 1u);
     EXPECT_EQ(violations[0].file, GetParam().file);
     EXPECT_EQ(violations[0].line, 3);
@@ -120,10 +126,28 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
             "allow Platform/QuartzCore" },
         AddedInclude { "UIKitIncludesTheScreen", "Platform/UIKit/Probe.cpp",
             "#include \"UIView.h\"\n\n#include <Screen/ScreenCommands.h>\n", "Platform/Screen/ScreenCommands.h",
-            "forbid Platform/UIKit" },
+            "allow Platform/UIKit" },
         AddedInclude { "CommandLoopIncludesUIKit", "Platform/CommandLoop/Probe.cpp",
             "#include \"HostCommands.h\"\n\n#include <UIKit/UIApplication.h>\n", "Platform/UIKit/UIApplication.h",
-            "forbid Platform/CommandLoop" },
+            "allow Platform/CommandLoop" },
+        AddedInclude { "DarwinIncludesUIKit", "Platform/Darwin/NotifyCenter.cpp",
+            "#include \"NotifyCenter.h\"\n\n#include <UIKit/UIView.h>\n", "Platform/UIKit/UIView.h",
+            "allow Platform/Darwin" },
+        AddedInclude { "TweakLoaderIncludesTheScreen", "Platform/Runtime/TweakLoader.cpp",
+            "#include \"TweakLoader.h\"\n\n#include <Screen/Snapshot.h>\n", "Platform/Screen/Snapshot.h",
+            "allow Platform/Runtime" },
+        AddedInclude { "DeviceIncludesTheEngine", "Device/SpringBoardHost.cpp",
+            "#include \"SpringBoardHost.h\"\n\n#include <Engine/BatteryDataManager.h>\n",
+            "App/Engine/BatteryDataManager.h", "allow Device" },
+        AddedInclude { "ATestIncludesAnotherFoldersFixture", "tests/Tweak/Probe.cpp",
+            "#include \"TweakFixture.h\"\n\n#include \"App/Shell/ShellFixture.h\"\n", "tests/App/Shell/ShellFixture.h",
+            "allow tests/Tweak" },
+        AddedInclude { "APlatformTestIncludesTheEngineFixture", "tests/Platform/Foundation/Probe.cpp",
+            "// probe\n\n#include \"App/Engine/EngineFixture.h\"\n", "tests/App/Engine/EngineFixture.h",
+            "allow tests/Platform" },
+        AddedInclude { "AViewKitIncludesTheScreen", "Platform/StackView/Probe.cpp",
+            "#include \"StackView.h\"\n\n#include <Screen/Snapshot.h>\n", "Platform/Screen/Snapshot.h",
+            "allow Platform/StackView" },
         AddedInclude { "StandInIncludesTheRuntimeAndTheDevice", "Platform/Foundation/Probe.cpp",
             "#include <Base/RunLoop.h>\n\n#include <SimulatedDevice/DeviceSettings.h>\n", nullptr, nullptr },
         AddedInclude { "ScreenIncludesUIKit", "Platform/Screen/Probe.cpp",
@@ -140,6 +164,67 @@ INSTANTIATE_TEST_SUITE_P(Probes, AddedIncludeTest,
             "allow App/Engine" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The rules with the targets `added` on the line of the rule for `from`.
+include_rules::Rules rulesWithTargets(const std::string& from, const std::string& added)
+{
+    std::string text = readText(kSourceTree / "include-rules.txt");
+    std::string line = "\nallow " + from + " ->";
+    auto at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    text.insert(at + line.size(), " " + added);
+    std::string error;
+    auto rules = include_rules::parseRules(text, error);
+    EXPECT_TRUE(rules) << error;
+    return rules.value_or(include_rules::Rules {});
+}
+
+TEST(IncludeRules, ALoopBetweenFoldersIsReportedWhereTheRulesAllowEachEdge)
+{
+    TreeCopy tree;
+    tree.add("Platform/Darwin/NotifyCenter.cpp", "#include \"NotifyCenter.h\"\n\n#include <UIKit/UIView.h>\n");
+    auto report = tree.check(rulesWithTargets("Platform/Darwin", "Platform/UIKit"));
+    EXPECT_TRUE(report.refused.empty());
+    ASSERT_EQ(report.loops.size(), 1u);
+    auto& loop = report.loops[0];
+    EXPECT_EQ(loop.folders, (std::vector<std::string> { "Platform/Darwin", "Platform/UIKit" }));
+    ASSERT_EQ(loop.steps.size(), 2u);
+    EXPECT_EQ(loop.steps[0].file, "Platform/Darwin/NotifyCenter.cpp");
+    EXPECT_EQ(loop.steps[0].line, 3);
+    EXPECT_EQ(loop.steps[0].included, "Platform/UIKit/UIView.h");
+    EXPECT_EQ(loop.steps[1].file.rfind("Platform/UIKit/", 0), 0u) << loop.steps[1].file;
+    EXPECT_EQ(loop.steps[1].included.rfind("Platform/Darwin/", 0), 0u) << loop.steps[1].included;
+    EXPECT_NE(
+        include_rules::describe(loop).find("Platform/Darwin -> Platform/UIKit -> Platform/Darwin"), std::string::npos)
+        << include_rules::describe(loop);
+}
+
+TEST(IncludeRules, FoldersThatReachEachOtherAreReportedAsOneLoop)
+{
+    // Darwin and Foundation include each other, and so do Foundation and the device: one group of
+    // three folders, reported once, from its first folder.
+    TreeCopy tree;
+    tree.add("Platform/Foundation/Probe.cpp", "// probe\n\n#include <Darwin/NotifyCenter.h>\n");
+    tree.add("Platform/SimulatedDevice/Probe.cpp", "// probe\n\n#include <Foundation/NSLocale.h>\n");
+    auto rules = rulesWithTargets("Platform/Foundation", "Platform/Darwin");
+    for (auto& rule : rules.rules) {
+        if (rule.from == "Platform/SimulatedDevice")
+            rule.targets.push_back("Platform/Foundation");
+    }
+    auto report = tree.check(rules);
+    EXPECT_TRUE(report.refused.empty());
+    ASSERT_EQ(report.loops.size(), 1u) << include_rules::describe(report.loops.back());
+    EXPECT_EQ(report.loops[0].folders, (std::vector<std::string> { "Platform/Darwin", "Platform/Foundation" }));
+}
+
+TEST(IncludeRules, AFolderWithoutARuleOfItsOwnIsReported)
+{
+    TreeCopy tree;
+    tree.add("Platform/NewKit/NewKit.cpp", "#include <Base/Value.h>\n");
+    auto report = tree.check();
+    EXPECT_TRUE(report.refused.empty());
+    EXPECT_EQ(report.unruled, (std::vector<std::string> { "Platform/NewKit (each Platform)" }));
+}
+
 TEST(IncludeRules, AMalformedRulesLineIsRefusedWithItsNumber)
 {
     std::string error;
@@ -148,6 +233,11 @@ TEST(IncludeRules, AMalformedRulesLineIsRefusedWithItsNumber)
     EXPECT_FALSE(include_rules::parseRules("root App\nforbid App ->\n", error)) << "a forbid that refuses nothing";
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_TRUE(include_rules::parseRules("root App\nallow App/Engine ->\n", error)) << "its own folder only";
+    auto continued = include_rules::parseRules("root App\nallow App/Engine -> Platform\n  # note\n  Contract\n", error);
+    ASSERT_TRUE(continued) << error;
+    EXPECT_EQ(continued->rules[0].targets, (std::vector<std::string> { "Platform", "Contract" }));
+    EXPECT_FALSE(include_rules::parseRules("root App\n  Contract\nallow App ->\n", error)) << "nothing to go on with";
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_FALSE(include_rules::parseRules("# only a comment\nroot App\n", error));
     EXPECT_EQ(error, "no rules");
 }
