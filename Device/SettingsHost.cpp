@@ -42,19 +42,30 @@ namespace {
     std::shared_ptr<PSListController> s_pane;
     // The Settings application's window, which the pane's controller finds its scene through.
     std::shared_ptr<UIWindow> s_paneWindow;
-    // Alerts already shown, and the one on screen (its index among the pane's alerts), if any.
+    // Alerts already shown, and the one on screen (its number among all the pane presented), if any.
     size_t s_alertsShown = 0;
     std::optional<size_t> s_openAlert;
     std::shared_ptr<UIViewController> s_sheetShown;
 
     platform::HostCommands& commands() { return platform::HostCommands::shared(); }
 
+    // The pane keeps only its latest alerts: the number among all of its oldest kept.
+    size_t firstAlertKept() { return s_pane->presentedAlertCount() - s_pane->presentedAlerts().size(); }
+
+    // The alert of that number, while the pane keeps it.
+    const PSAlert* presentedAlert(size_t number)
+    {
+        size_t first = firstAlertKept();
+        return number >= first && number < s_pane->presentedAlertCount() ? &s_pane->presentedAlerts()[number - first]
+                                                                         : nullptr;
+    }
+
     // Prints what the last command put on screen: a new alert with its numbered actions, a new sheet.
     void showPresentations()
     {
-        auto& alerts = s_pane->presentedAlerts();
-        for (; s_alertsShown < alerts.size(); ++s_alertsShown) {
-            auto& alert = alerts[s_alertsShown];
+        for (s_alertsShown = std::max(s_alertsShown, firstAlertKept()); s_alertsShown < s_pane->presentedAlertCount();
+             ++s_alertsShown) {
+            auto& alert = *presentedAlert(s_alertsShown);
             std::string text = "Alert: " + alert.title;
             if (!alert.message.empty())
                 text += "\n  " + alert.message;
@@ -256,7 +267,7 @@ namespace {
         return platform::makeListController(principal);
     }
 
-    const PSAlert* openAlert() { return s_openAlert ? &s_pane->presentedAlerts()[*s_openAlert] : nullptr; }
+    const PSAlert* openAlert() { return s_openAlert ? presentedAlert(*s_openAlert) : nullptr; }
 
     // In a terminal the pane is drawn on every change, its table as high as the terminal has room for.
     void showScreen()
@@ -293,10 +304,10 @@ namespace {
         commands.add("alert", "alert N: choose action N of the alert on screen",
             [](const std::vector<std::string>& arguments) {
                 auto& commands = platform::HostCommands::shared();
-                if (!s_openAlert)
+                if (!openAlert())
                     return commands.fail("alert: no alert on screen");
-                // Copied: the action may present the next alert, which grows the pane's list.
-                PSAlert alert = s_pane->presentedAlerts()[*s_openAlert];
+                // Copied: the action may present the next alert, which changes the pane's list.
+                PSAlert alert = *openAlert();
                 auto number = platform::parseInteger(arguments[0], 1, long(alert.actions.size()));
                 if (!number)
                     return commands.fail("alert: no such action: " + number.error());

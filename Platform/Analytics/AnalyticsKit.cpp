@@ -72,7 +72,8 @@ void AnalyticsKit::logEvent(const std::string& name, const std::map<std::string,
     bool configured;
     {
         std::lock_guard guard(s_lock);
-        s_events.push_back({ name, parameters });
+        if (platform::keepingRecordsForTests())
+            s_events.push_back({ name, parameters });
         configured = s_configured;
     }
     if (!configured)

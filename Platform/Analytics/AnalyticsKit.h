@@ -2,8 +2,8 @@
 
 // The analytics kit: configured once from a property list in the app bundle, then logs named events
 // with string parameters. Events go to ".device/analytics.jsonl" of the device root (one JSON object a
-// line; past 1 MiB it becomes ".device/analytics.1.jsonl", the one older file kept) and to an
-// in-process recorder that tests read.
+// line; past 1 MiB it becomes ".device/analytics.1.jsonl", the one older file kept) and, while a test
+// asks (platform::keepingRecordsForTests), to an in-process recorder that it reads.
 
 #include <Base/Value.h>
 
@@ -24,7 +24,8 @@ public:
     static constexpr uint64_t logSizeLimit = 1024 * 1024;
 
     // Reads the options file (a dictionary) of the given device path; false when it is missing or
-    // unreadable, in which case the kit stays unconfigured and events are only recorded in-process.
+    // unreadable, in which case the kit stays unconfigured and logs nothing (a test's recorder still
+    // keeps the events).
     static bool configureWithContentsOfFile(const std::string& devicePath);
     static bool isConfigured();
     static platform::Value options();

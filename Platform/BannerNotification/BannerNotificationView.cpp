@@ -21,13 +21,21 @@ std::vector<std::weak_ptr<BannerNotificationView>>& shownBanners()
 
 platform::ProcessStateReset s_forgetBanners([] { shownBanners().clear(); });
 
-std::shared_ptr<BannerNotificationView> latestShownBanner()
+// Forgets the banners no longer shown. A weak reference keeps a banner's memory allocated, so those
+// gone are dropped whenever a new one comes too: a program left running shows banners for ever.
+std::vector<std::weak_ptr<BannerNotificationView>>& bannersStillShown()
 {
     auto& banners = shownBanners();
     std::erase_if(banners, [](auto& banner) {
         auto shown = banner.lock();
         return !shown || !shown->isShown();
     });
+    return banners;
+}
+
+std::shared_ptr<BannerNotificationView> latestShownBanner()
+{
+    auto& banners = bannersStillShown();
     return banners.empty() ? nullptr : banners.back().lock();
 }
 
@@ -81,7 +89,7 @@ std::shared_ptr<BannerNotificationView> BannerNotificationView::showNotification
     auto banner = std::make_shared<BannerNotificationView>();
     banner->m_content = std::move(content);
     controller->view()->addSubview(banner);
-    shownBanners().push_back(banner);
+    bannersStillShown().push_back(banner);
     if (auto shown = banner->shownDuration()) {
         std::weak_ptr<UIView> weakBanner = banner;
         dispatch_after(*shown, dispatch_get_main_queue(), [weakBanner] {

@@ -1,5 +1,6 @@
 #include "ProcessState.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
         static auto* s_resets = new Resets;
         return *s_resets;
     }
+
+    std::atomic<bool> s_keepingRecords { false };
 
 }
 
@@ -50,5 +53,9 @@ void resetProcessState()
     for (auto& reset : latestFirst)
         reset();
 }
+
+bool keepingRecordsForTests() { return s_keepingRecords.load(std::memory_order_relaxed); }
+
+void keepRecordsForTests(bool keep) { s_keepingRecords.store(keep, std::memory_order_relaxed); }
 
 }

@@ -29,4 +29,14 @@ private:
 // Runs every listed reset, the latest listed first.
 void resetProcessState();
 
+// Recorders of what a program did that only tests read back (the view animations it started, the
+// analytics events it logged, the pages a page controller turned) keep it only while a test asks for
+// it: nothing in a program reads them, and a program left running would keep every record for as long
+// as it runs. Off unless switched on; the test environment switches it on for every test.
+//
+//     if (platform::keepingRecordsForTests())
+//         m_records.push_back(record);
+bool keepingRecordsForTests();
+void keepRecordsForTests(bool);
+
 }

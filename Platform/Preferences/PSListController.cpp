@@ -116,7 +116,13 @@ bool PSListController::pressSpecifier(PSSpecifier& specifier)
     return true;
 }
 
-void PSListController::presentAlert(PSAlert alert, bool) { m_alerts.push_back(std::move(alert)); }
+void PSListController::presentAlert(PSAlert alert, bool)
+{
+    m_alerts.push_back(std::move(alert));
+    ++m_alertCount;
+    if (m_alerts.size() > kAlertsKept)
+        m_alerts.pop_front();
+}
 
 void PSListController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated)
 {

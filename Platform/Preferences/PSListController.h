@@ -70,9 +70,13 @@ public:
     bool pressSpecifier(PSSpecifier&);
 
     void presentAlert(PSAlert alert, bool animated);
-    // Every alert presented so far, oldest first. Presenting one keeps the earlier ones in place, so an
-    // action's handler may present the next alert while it runs.
+    // The latest alerts presented, oldest first: at most kAlertsKept, so a pane left open keeps no more
+    // however many it presents. Presenting one keeps the earlier ones in place, so an action's handler
+    // may present the next alert while it runs.
+    static constexpr size_t kAlertsKept = 16;
     const std::deque<PSAlert>& presentedAlerts() const { return m_alerts; }
+    // How many alerts were presented in all; the first of presentedAlerts() is number count - size.
+    size_t presentedAlertCount() const { return m_alertCount; }
 
     // A sheet over the pane (a mail composer): it gets its appearance calls, and dismissing takes it
     // away with its disappearance calls.
@@ -108,6 +112,7 @@ private:
     std::map<std::string, Getter> m_getters;
     std::map<std::string, Action> m_actions;
     std::deque<PSAlert> m_alerts;
+    size_t m_alertCount { 0 };
     std::shared_ptr<UIViewController> m_presented;
     std::map<const PSSpecifier*, std::shared_ptr<UITableViewCell>> m_headerCells;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-// Every view animation of the process, in the order they were started: the screen applies each end
-// state at once, so tests read here how long and with which curve it would have run. An observer
-// hears of each animation as it starts, before its changes apply, so a test can see the state the
-// animation starts from (a colour that then fades away).
+// The view animations of the process, in the order they were started: the screen applies each end
+// state at once, so tests read here how long and with which curve it would have run. They are kept
+// only while a test asks (platform::keepingRecordsForTests): a program starts one every second for as
+// long as it runs. An observer hears of each animation as it starts, before its changes apply, so a
+// test can see the state the animation starts from (a colour that then fades away).
 
 #include <functional>
 #include <mutex>

@@ -2,6 +2,8 @@
 
 #include "UIScreen.h"
 
+#include <Base/ProcessState.h>
+
 // A swipe turns the pages forward or back (swipe()), whichever orientation a phone would swipe them in.
 UIPageViewController::UIPageViewController(UIPageViewControllerTransitionStyle transitionStyle,
     UIPageViewControllerNavigationOrientation, platform::Value options)
@@ -57,7 +59,8 @@ void UIPageViewController::setViewControllers(const std::vector<std::shared_ptr<
         transitionChildAppearance(from, to, animated);
         if (from)
             from->removeFromParentViewController();
-        m_transitions.push_back({ direction, animated });
+        if (platform::keepingRecordsForTests())
+            m_transitions.push_back({ direction, animated });
     }
     if (completion)
         completion(true);

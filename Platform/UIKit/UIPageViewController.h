@@ -1,8 +1,8 @@
 #pragma once
 
 // Shows one page at a time inside its own scroll view and turns pages on a swipe, asking its data
-// source for the page before or after the shown one. Each change of pages is recorded (direction
-// and whether it was animated) so tests can see how it happened.
+// source for the page before or after the shown one. While a test asks (platform::keepingRecordsForTests),
+// each change of pages is recorded (direction and whether it was animated) so it can see how it happened.
 
 #include "UIScrollView.h"
 #include "UIViewController.h"

@@ -28,7 +28,8 @@ void AnimationRecorder::record(AnimationRecord record)
     std::function<void(const AnimationRecord&)> observer;
     {
         std::lock_guard guard(m_lock);
-        m_records.push_back(record);
+        if (keepingRecordsForTests())
+            m_records.push_back(record);
         observer = m_observer;
     }
     if (observer)

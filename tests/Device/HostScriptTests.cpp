@@ -128,6 +128,23 @@ TEST_F(HostScriptTest, RowsShowEachRowsKeyBesideItsLabel)
     EXPECT_NE(text.find("= 1 (Celsius)"), std::string::npos) << text;
 }
 
+// The pane keeps only its latest alerts; the host still shows and answers every one, the hundredth as
+// the first.
+TEST_F(HostScriptTest, EveryAlertOfALongRunIsShownAndAnswered)
+{
+    std::string script;
+    for (int i = 0; i < 100; ++i)
+        script += "press donate\nalert 1\n";
+    auto outcome = run({ "settings" }, script + "press donate\nalert 9\nalert 1\nquit\n");
+    EXPECT_EQ(outcome.status, 1) << "alert 9 is no action of the alert";
+    size_t shown = 0;
+    for (size_t at = outcome.out.find("Alert: "); at != std::string::npos; at = outcome.out.find("Alert: ", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 101u) << outcome.out;
+    EXPECT_NE(outcome.err.find("alert: no such action"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("no alert on screen"), std::string::npos) << outcome.err;
+}
+
 // The pane does not look at its writes: the host checks that the setting stuck.
 TEST_F(HostScriptTest, ASettingThatCannotBeStoredIsAnError)
 {

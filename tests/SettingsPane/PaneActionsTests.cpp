@@ -199,6 +199,17 @@ TEST_F(PaneActionsTest, DonateButtonShowsTheSameCurrencyChoice)
     EXPECT_TRUE(openedAddresses().empty());
 }
 
+// A pane left open keeps its latest alerts only, however many it presents.
+TEST_F(PaneActionsTest, ThePaneKeepsItsLatestAlertsOnly)
+{
+    tamsioSettingsController controller;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(controller.pressSpecifier(*row(controller, "donate")));
+    EXPECT_EQ(controller.presentedAlertCount(), 100u);
+    ASSERT_EQ(controller.presentedAlerts().size(), PSListController::kAlertsKept);
+    EXPECT_EQ(titles(controller.presentedAlerts().back()), (std::vector<std::string> { "Back", "€ (EUR)", "$ (USD)" }));
+}
+
 TEST_F(PaneActionsTest, ContactWithAMailAccountComposesTheSupportMail)
 {
     setDeviceSettings(platform::Dictionary { { "mailAccount", true }, { "systemVersion", "12.4" } });

@@ -80,6 +80,7 @@ TestEnvironment::~TestEnvironment()
 void TestEnvironment::forgetProcessState()
 {
     platform::resetProcessState();
+    platform::keepRecordsForTests(true);
     platform::RunLoop::main().reset();
     NSBundle::setMainBundle(nullptr);
     NSUserDefaults::resetStandardUserDefaults();

@@ -3,7 +3,8 @@
 // Everything a test shares with the rest of its process, owned by one object: a fresh device root with
 // a fixed locale and time zone, a manual clock, the main run loop claimed by the test's thread and
 // emptied, no main bundle, fresh user defaults, and every library's process state (singletons,
-// registries, recorders, hooks) forgotten. The test moves work and time on through it:
+// registries, recorders, hooks) forgotten, the recorders that only tests read switched on
+// (platform::keepRecordsForTests). The test moves work and time on through it:
 //
 //     testing_support::TestEnvironment environment;
 //     notify_post("com.example.changed");

@@ -1,5 +1,6 @@
 #include <Analytics/AnalyticsKit.h>
 #include <Base/FileSystem.h>
+#include <Base/ProcessState.h>
 #include <Base/PropertyList.h>
 #include <Support/DeviceFixture.h>
 
@@ -40,6 +41,24 @@ TEST_F(AnalyticsLog, PastItsCapTheLogBecomesTheOlderFileAndStartsAfresh)
     AnalyticsKit::logEvent("app_open");
     EXPECT_EQ(log(), first + first);
     EXPECT_EQ(olderLog(), full);
+}
+
+// A program logs an event every 20 s for as long as it runs: the log has them all, and unless a test
+// asks, memory keeps none.
+TEST_F(AnalyticsLog, AProgramKeepsItsEventsInTheLogAlone)
+{
+    platform::keepRecordsForTests(false);
+    for (int i = 0; i < 500; ++i)
+        AnalyticsKit::logEvent("view_item", { { "item_id", "id-ViewItem-" + std::to_string(i) } });
+    std::string text = log();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 500);
+    EXPECT_NE(text.find("id-ViewItem-499"), std::string::npos);
+    EXPECT_TRUE(AnalyticsKit::recordedEvents().empty());
+
+    platform::keepRecordsForTests(true);
+    AnalyticsKit::logEvent("app_open");
+    ASSERT_EQ(AnalyticsKit::recordedEvents().size(), 1u);
+    EXPECT_EQ(AnalyticsKit::recordedEvents()[0].name, "app_open");
 }
 
 TEST_F(AnalyticsLog, AnEventThatFitsUnderTheCapIsAppended)

@@ -1,5 +1,6 @@
 #include "Support/DeviceFixture.h"
 
+#include <Base/ProcessState.h>
 #include <Base/RunLoop.h>
 #include <Darwin/NotifyCenter.h>
 #include <SimulatedDevice/DeviceSettings.h>
@@ -255,6 +256,35 @@ TEST_F(UIKitTests, AnimationsApplyAtOnceAndAreRecorded)
     auto records = platform::AnimationRecorder::shared().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_DOUBLE_EQ(records[0].duration, 0.75);
+}
+
+// A program left running animates every second and turns pages for as long as it runs; unless a test
+// asks, nothing of it is kept. The animations still apply, and an observer still hears of each.
+TEST_F(UIKitTests, AProgramKeepsNoRecordOfItsAnimationsAndPageTurns)
+{
+    platform::keepRecordsForTests(false);
+    int heard = 0;
+    platform::AnimationRecorder::shared().setObserver([&](const platform::AnimationRecord&) { ++heard; });
+    auto view = std::make_shared<UIView>();
+    for (int i = 1; i <= 1000; ++i)
+        UIView::animateWithDuration(0.3, [&] { view->setAlpha(i % 2); });
+    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(heard, 1000);
+    EXPECT_TRUE(platform::AnimationRecorder::shared().records().empty());
+
+    auto pages = std::make_shared<Pages>();
+    for (int i = 0; i < 2; ++i)
+        pages->pages.push_back(std::make_shared<Recorder>());
+    auto pager = std::make_shared<UIPageViewController>(
+        UIPageViewControllerTransitionStyle::Scroll, UIPageViewControllerNavigationOrientation::Horizontal);
+    pager->setDataSource(pages);
+    pager->setViewControllers({ pages->pages[0] }, UIPageViewControllerNavigationDirection::Forward, false);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(pager->swipe(UIPageViewControllerNavigationDirection::Forward));
+        EXPECT_TRUE(pager->swipe(UIPageViewControllerNavigationDirection::Reverse));
+    }
+    EXPECT_EQ(pager->viewControllers().front(), pages->pages[0]);
+    EXPECT_TRUE(pager->transitions().empty());
 }
 
 }
