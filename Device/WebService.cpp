@@ -938,7 +938,8 @@ platform::Outcome WebService::start(const std::string& address, int port)
         WebServiceConnections::answered();
         if (std::exchange(t_answeredRequest, nullptr) == &request)
             return;
-        // A connection dropped as too slow is logged as such, whatever the library made of it.
+        // A connection dropped as too slow is logged as such, whatever the library made of it; one closed
+        // after its answer sent nothing more.
         if (!WebServiceConnections::droppedReason().empty())
             return;
         WebServiceRequest refused = describe(request);

@@ -218,9 +218,12 @@ void WebServiceConnections::answered()
     if (!connection)
         return;
     std::lock_guard guard(connection->owner->m_lock);
-    // What is left of an unread body would read as the next request.
-    if (connection->closeAfterAnswer)
+    // What is left of an unread body would read as the next request: the connection ends here, and
+    // anything more that the library makes of what it had read already is no request of the client.
+    if (connection->closeAfterAnswer && connection->dropped.empty()) {
+        connection->dropped = "closed after its answer";
         ::shutdown(connection->socket, SHUT_RDWR);
+    }
     connection->inBody = false;
     connection->since = Clock::now();
     connection->owner->m_wake.notify_all();

@@ -60,7 +60,7 @@ public:
     static void closeAfterAnswer();
     // the request was answered, the headers of the next one are awaited;
     static void answered();
-    // why it was dropped (empty while it is not).
+    // why it was dropped or closed (empty while it is not).
     static std::string droppedReason();
 
 private:

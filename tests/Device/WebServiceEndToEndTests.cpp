@@ -625,6 +625,21 @@ TEST_F(WebServiceInProcessTest, BodiesInFlightOverTheirLimitAreRefusedWith503)
     EXPECT_EQ(again->status, 200) << "the room is given back";
 }
 
+// The library reads a GET's body itself, outside the bodies in flight: more than a small form's is
+// refused before it is read, and the connection ends with the answer.
+TEST_F(WebServiceInProcessTest, AGetWithALargeBodyIsRefusedUnread)
+{
+    start();
+    RawClient client(service->port());
+    ASSERT_TRUE(client.startTLS());
+    ASSERT_TRUE(client.send("GET /tamsio/faq.html HTTP/1.1\r\nHost: www.tamsio.example\r\nContent-Length: 50000000\r\n\r\n"
+        + std::string(1000, 'a')));
+    EXPECT_EQ(client.answer().rfind("HTTP/1.1 413 ", 0), 0u);
+    auto logged = lastLogged();
+    EXPECT_EQ(logged.path, "/tamsio/faq.html");
+    EXPECT_EQ(logged.reason, "the body of 50000000 bytes is over the service's limit of 8192 bytes");
+}
+
 TEST_F(WebServiceInProcessTest, TheLogStartsAnewBeyondItsSizeKeepingThePreviousOne)
 {
     start();
