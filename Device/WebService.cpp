@@ -4,23 +4,24 @@
 #include <Base/FileSystem.h>
 #include <Base/Json.h>
 #include <Base/PropertyList.h>
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSDataBase64.h>
 #include <PackageLayout.h>
 #include <UIKit/UIImagePickerController.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <httplib.h>
 #include <iostream>
 #include <mutex>
-#include <set>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -269,8 +270,8 @@ left or current.</p>
         if (!configured.isDictionary())
             return;
         if (std::string refused = refusedStatus(path, configured); !refused.empty()) {
-            answer = WebServiceAnswer {
-                500, "text/plain", "the service's answers file gives " + refused + ": " + kNoHTTPStatus };
+            answer = WebServiceAnswer { 500, "text/plain",
+                "the service's answers file gives " + refused + ": " + kNoHTTPStatus };
             return;
         }
         if (const auto* status = configured.find("status"))
@@ -373,7 +374,9 @@ left or current.</p>
             return;
         *s_reported = state;
         std::string path = platform::hostPath(kWebServiceAnswersPath).string();
-        std::cerr << "web service: the answers file " << path << " " << problem << "\n";
+        // The file's own texts (a status given as text) may hold anything.
+        std::cerr << "web service: the answers file " << platform::terminalSafeText(path) << " "
+                  << platform::terminalSafeText(problem) << "\n";
         nlohmann::ordered_json line;
         line["time"] = timestamp();
         line["answersFile"] = path;

@@ -295,7 +295,8 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunSendsAFeedbackWithAScreenshotThatT
     // The log holds the picture's digest, not its bytes: the picture came whole, in lines of 64.
     const std::string lines = base64InLines(picture);
     EXPECT_EQ(feedbacks[0].longValues["ca7eabda727c7d18883173e9578c5b8b"],
-        (device::WebServiceLongValue { lines.size(), sha256Hex(lines), "image/png", picture.size(), sha256Hex(picture) }));
+        (device::WebServiceLongValue {
+            lines.size(), sha256Hex(lines), "image/png", picture.size(), sha256Hex(picture) }));
     EXPECT_LT(platform::readFile(device::kWebServiceLogPath)->size(), size_t(16 * 1024));
     EXPECT_NE(service.output().find("POST /tamsio/V1/sendSupportMail.php -> 200"), std::string::npos)
         << service.output();
@@ -554,7 +555,8 @@ TEST_F(WebServiceInProcessTest, AnAnswersFileStatusThatIsNoHTTPStatusIsRefusedAt
         EXPECT_EQ(answered->status, 500) << path;
         EXPECT_NE(answered->body.find("the status " + shown), std::string::npos) << answered->body;
     }
-    EXPECT_NE(said.find(": no HTTP status (a number from 200 to 599), so those endpoints answer 500\n"), std::string::npos)
+    EXPECT_NE(
+        said.find(": no HTTP status (a number from 200 to 599), so those endpoints answer 500\n"), std::string::npos)
         << said;
     auto served = post("/tamsio/V1/getNotifications.php", "key=1");
     ASSERT_TRUE(served);
@@ -562,7 +564,8 @@ TEST_F(WebServiceInProcessTest, AnAnswersFileStatusThatIsNoHTTPStatusIsRefusedAt
 
     auto reports = loggedReports();
     ASSERT_EQ(reports.size(), 1u) << "once for the file as it is";
-    EXPECT_NE(reports[0].value("problem", "").find("\"/tamsio/V1/getSettings.php\" the status 99999"), std::string::npos);
+    EXPECT_NE(
+        reports[0].value("problem", "").find("\"/tamsio/V1/getSettings.php\" the status 99999"), std::string::npos);
 }
 
 // A long value (a picture, control bytes) is logged as its length and digest, never as its bytes: a
@@ -585,11 +588,13 @@ TEST_F(WebServiceInProcessTest, ALongValueIsLoggedAsItsLengthAndDigestAndAPictur
     auto fields = logged.fields;
     std::sort(fields.begin(), fields.end());
     EXPECT_EQ(fields,
-        (platform::FormFields {
-            { "control", "" }, { "key", "1" }, { std::string(64, 'n') + "... (2000 bytes)", "long name" }, { "picture", "" } }));
+        (platform::FormFields { { "control", "" }, { "key", "1" },
+            { std::string(64, 'n') + "... (2000 bytes)", "long name" }, { "picture", "" } }));
     EXPECT_EQ(logged.longValues["picture"],
-        (device::WebServiceLongValue { lines.size(), sha256Hex(lines), "image/png", picture.size(), sha256Hex(picture) }));
-    EXPECT_EQ(logged.longValues["control"], (device::WebServiceLongValue { control.size(), sha256Hex(control), "", 0, "" }));
+        (device::WebServiceLongValue {
+            lines.size(), sha256Hex(lines), "image/png", picture.size(), sha256Hex(picture) }));
+    EXPECT_EQ(
+        logged.longValues["control"], (device::WebServiceLongValue { control.size(), sha256Hex(control), "", 0, "" }));
 }
 
 // While one body is being received, another that would take the bodies in flight over their limit
@@ -632,8 +637,9 @@ TEST_F(WebServiceInProcessTest, AGetWithALargeBodyIsRefusedUnread)
     start();
     RawClient client(service->port());
     ASSERT_TRUE(client.startTLS());
-    ASSERT_TRUE(client.send("GET /tamsio/faq.html HTTP/1.1\r\nHost: www.tamsio.example\r\nContent-Length: 50000000\r\n\r\n"
-        + std::string(1000, 'a')));
+    ASSERT_TRUE(
+        client.send("GET /tamsio/faq.html HTTP/1.1\r\nHost: www.tamsio.example\r\nContent-Length: 50000000\r\n\r\n"
+            + std::string(1000, 'a')));
     EXPECT_EQ(client.answer().rfind("HTTP/1.1 413 ", 0), 0u);
     auto logged = lastLogged();
     EXPECT_EQ(logged.path, "/tamsio/faq.html");
