@@ -4,20 +4,24 @@
 #include <Base/FileSystem.h>
 #include <Base/Json.h>
 #include <Base/PropertyList.h>
+#include <CommandLoop/TextWidth.h>
 #include <Foundation/Format.h>
 #include <Foundation/NSDataBase64.h>
 #include <PackageLayout.h>
 #include <UIKit/UIImagePickerController.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <httplib.h>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -130,29 +134,55 @@ left or current.</p>
         return value && value->isString() && !value->stringValue().empty() ? value->stringValue() : defaultValue;
     }
 
-    std::string md5Hex(const std::string& text)
+    // A digest taken a piece at a time.
+    class Digest {
+    public:
+        explicit Digest(const EVP_MD* kind)
+            : m_context(EVP_MD_CTX_new())
+        {
+            EVP_DigestInit_ex(m_context, kind, nullptr);
+        }
+        ~Digest() { EVP_MD_CTX_free(m_context); }
+        Digest(const Digest&) = delete;
+        Digest& operator=(const Digest&) = delete;
+        void add(std::string_view bytes) { EVP_DigestUpdate(m_context, bytes.data(), bytes.size()); }
+        // In lowercase hexadecimal digits.
+        std::string hex()
+        {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned length = 0;
+            EVP_DigestFinal_ex(m_context, digest, &length);
+            std::string text;
+            for (unsigned i = 0; i < length; ++i)
+                text += platform::stringWithFormat("%02x", digest[i]);
+            return text;
+        }
+
+    private:
+        EVP_MD_CTX* m_context;
+    };
+
+    std::string digestHex(const EVP_MD* kind, std::string_view text)
     {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned length = 0;
-        EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-        std::string hex;
-        for (unsigned i = 0; i < length; ++i)
-            hex += platform::stringWithFormat("%02x", digest[i]);
-        return hex;
+        Digest digest(kind);
+        digest.add(text);
+        return digest.hex();
     }
 
-    const std::string* field(const platform::FormFields& fields, const std::string& name)
+    std::string md5Hex(std::string_view text) { return digestHex(EVP_md5(), text); }
+
+    std::optional<std::string_view> field(const WebServiceFields& fields, const std::string& name)
     {
         for (const auto& [key, value] : fields) {
             if (key == name)
-                return &value;
+                return value;
         }
-        return nullptr;
+        return std::nullopt;
     }
 
     // A feedback is taken when all thirteen fields came and the signature matches the one made from
     // the system version, the e-mail address, the time stamp and the constant the app is built with.
-    WebServiceAnswer feedbackAnswer(const platform::FormFields& fields)
+    WebServiceAnswer feedbackAnswer(const WebServiceFields& fields)
     {
         static constexpr std::pair<const char*, const char*> kFields[] = {
             { "FeedbackAppNameParameter", "f2db820a9bbcaf203a039892bd08db94" },
@@ -169,17 +199,17 @@ left or current.</p>
             { "FeedbackTimestampParameter", "e48f3a19b268dc29188693e237d9d132" },
             { "FeedbackSignatureParameter", "ce572697acfc3fee6e83e31b4b40e849" },
         };
-        std::vector<std::string> values;
+        std::vector<std::string_view> values;
         for (const auto& [name, defaultName] : kFields) {
-            const std::string* value = field(fields, appWebServiceSetting(name, defaultName));
+            auto value = field(fields, appWebServiceSetting(name, defaultName));
             if (!value)
                 return WebServiceAnswer { 200, "text/html", std::string("missing field ") + name };
             values.push_back(*value);
         }
-        const std::string& systemVersion = values[2];
-        const std::string& email = values[6];
-        const std::string& timestamp = values[11];
-        const std::string& signature = values[12];
+        std::string_view systemVersion = values[2];
+        std::string email(values[6]);
+        std::string timestamp(values[11]);
+        std::string_view signature = values[12];
         std::string constant = appWebServiceSetting("FeedbackSignatureKey", "5f3c8a1e9b2d4f60a7c1e3b5d9f28a4c");
         std::string expected = md5Hex(platform::base64EncodedString(systemVersion) + constant
             + platform::base64EncodedString(md5Hex(email)) + platform::base64EncodedString(md5Hex(timestamp)));
@@ -207,13 +237,45 @@ left or current.</p>
         return nullptr;
     }
 
-    // The answers file's changes to `answer`: status, content type, and a body as text or as JSON.
-    void applyConfiguredAnswer(const platform::Value& configured, WebServiceAnswer& answer)
+    // The answers file's status for an endpoint, when it is one a client can take for an answer: a
+    // whole number from 200 to 599. Anything else would go out as an invalid status line (or, as 1xx, as
+    // no answer at all).
+    std::optional<long> answerStatus(const platform::Value& status)
+    {
+        double number = status.isInteger() || status.isReal() ? status.doubleValue() : 0;
+        if (number < 200 || number > 599 || number != double(long(number)))
+            return std::nullopt;
+        return long(number);
+    }
+
+    constexpr const char* kNoHTTPStatus = "no HTTP status (a number from 200 to 599)";
+
+    // The status the answers file gives `path` when the service cannot send it ("\"/path\" the status
+    // 0"); empty when it can.
+    std::string refusedStatus(const std::string& path, const platform::Value& configured)
+    {
+        const auto* status = configured.isDictionary() ? configured.find("status") : nullptr;
+        if (!status || answerStatus(*status))
+            return {};
+        std::string shown = status->isString() ? "\"" + status->stringValue() + "\"" : status->description();
+        if (shown.size() > 64)
+            shown = shown.substr(0, 64) + "...";
+        return "\"" + path + "\" the status " + shown;
+    }
+
+    // The answers file's changes to `answer`: status, content type, and a body as text or as JSON. An
+    // entry whose status cannot be served answers 500, saying why.
+    void applyConfiguredAnswer(const std::string& path, const platform::Value& configured, WebServiceAnswer& answer)
     {
         if (!configured.isDictionary())
             return;
-        if (const auto* status = configured.find("status"); status && status->isNumber())
-            answer.status = long(status->integerValue());
+        if (std::string refused = refusedStatus(path, configured); !refused.empty()) {
+            answer = WebServiceAnswer { 500, "text/plain",
+                "the service's answers file gives " + refused + ": " + kNoHTTPStatus };
+            return;
+        }
+        if (const auto* status = configured.find("status"))
+            answer.status = *answerStatus(*status);
         if (const auto* type = configured.find("contentType"); type && type->isString())
             answer.contentType = type->stringValue();
         if (const auto* json = configured.find("json"))
@@ -234,7 +296,33 @@ left or current.</p>
         std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         std::lock_guard guard(logLock());
         platform::createDirectories("/.device");
+        // A log that this line would take over its size starts anew; the previous one is kept.
+        std::error_code error;
+        auto log = platform::hostPath(kWebServiceLogPath);
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(log, error))
+            && std::filesystem::file_size(log, error) + text.size() > kWebServiceLogLength && !error)
+            std::filesystem::rename(log, platform::hostPath(kWebServicePreviousLogPath), error);
         platform::appendToLog(kWebServiceLogPath, text, 0600);
+    }
+
+    // A name or a value as the log keeps it: as it is while short, else its start and its length.
+    std::string loggedText(std::string_view text)
+    {
+        if (text.size() <= kWebServiceLoggedValueLength)
+            return std::string(text);
+        return std::string(text.substr(0, 64)) + "... (" + std::to_string(text.size()) + " bytes)";
+    }
+
+    nlohmann::ordered_json jsonOfLongValue(const WebServiceLongValue& value)
+    {
+        nlohmann::ordered_json json;
+        json["length"] = value.length;
+        json["sha256"] = value.sha256;
+        if (!value.pictureType.empty()) {
+            json["picture"] = { { "type", value.pictureType }, { "length", value.pictureLength },
+                { "sha256", value.pictureSHA256 } };
+        }
+        return json;
     }
 
     void appendToLog(const WebServiceRequest& request)
@@ -245,9 +333,15 @@ left or current.</p>
         line["host"] = request.host;
         line["path"] = request.path;
         line["contentType"] = request.contentType;
+        line["bodyLength"] = request.bodyLength;
         auto fields = nlohmann::ordered_json::object();
-        for (const auto& [name, value] : request.fields)
-            fields[name] = value;
+        for (const auto& [name, value] : request.fields) {
+            auto longValue = request.longValues.find(name);
+            if (longValue != request.longValues.end())
+                fields[name] = jsonOfLongValue(longValue->second);
+            else
+                fields[name] = value;
+        }
         line["fields"] = fields;
         line["status"] = request.status;
         if (!request.reason.empty())
@@ -255,29 +349,61 @@ left or current.</p>
         appendLineToLog(line);
     }
 
-    // An answers file that cannot be read changes no answer; whoever wrote it hears why on the
+    void logDroppedConnection(const std::string& client, const std::string& reason)
+    {
+        nlohmann::ordered_json line;
+        line["time"] = timestamp();
+        line["client"] = client;
+        line["problem"] = reason;
+        appendLineToLog(line);
+    }
+
+    // A problem with the answers file changes no other answer; whoever wrote the file hears of it on the
     // service's standard error and in its log, once for each state of the file.
-    void reportUnreadableAnswersFile(const platform::ReadResult<platform::Value>& answers)
+    void reportAnswersFileProblem(const std::string& problem)
     {
         static auto* s_lock = new std::mutex;
         static auto* s_reported = new std::optional<std::pair<std::optional<platform::FileStamp>, std::string>>;
         std::lock_guard guard(*s_lock);
-        if (answers || answers.isMissing()) {
+        if (problem.empty()) {
             s_reported->reset();
             return;
         }
-        std::pair state { platform::fileStamp(kWebServiceAnswersPath), answers.error() };
+        std::pair state { platform::fileStamp(kWebServiceAnswersPath), problem };
         if (*s_reported == state)
             return;
         *s_reported = state;
         std::string path = platform::hostPath(kWebServiceAnswersPath).string();
-        std::cerr << "web service: the answers file " << path << " cannot be read (" << answers.error()
-                  << "); every endpoint gives its default answer\n";
+        // The file's own texts (a status given as text) may hold anything.
+        std::cerr << "web service: the answers file " << platform::terminalSafeText(path) << " "
+                  << platform::terminalSafeText(problem) << "\n";
         nlohmann::ordered_json line;
         line["time"] = timestamp();
         line["answersFile"] = path;
-        line["problem"] = "cannot be read (" + answers.error() + "); every endpoint gives its default answer";
+        line["problem"] = problem;
         appendLineToLog(line);
+    }
+
+    // The answers file as read now, its problems reported.
+    platform::ReadResult<platform::Value> loadAnswersFile()
+    {
+        auto answers = platform::readDictionary(kWebServiceAnswersPath);
+        std::string problems;
+        if (!answers && !answers.isMissing())
+            problems = "cannot be read (" + answers.error() + "); every endpoint gives its default answer";
+        if (answers && answers->dictionary()) {
+            size_t refusedCount = 0;
+            for (const auto& [path, configured] : *answers->dictionary()) {
+                if (std::string refused = refusedStatus(path, configured); !refused.empty())
+                    problems += (refusedCount++ ? ", " : "gives ") + refused;
+            }
+            if (refusedCount) {
+                problems += std::string(": ") + kNoHTTPStatus + ", so "
+                    + (refusedCount == 1 ? "that endpoint answers" : "those endpoints answer") + " 500";
+            }
+        }
+        reportAnswersFileProblem(problems);
+        return answers;
     }
 
     std::string bodyTooLong(uint64_t length, size_t limit)
@@ -342,7 +468,7 @@ const std::vector<WebServiceEndpoint>& webServiceEndpoints()
 }
 
 WebServiceAnswer answerWebServiceRequest(
-    const std::string& method, const std::string& path, const platform::FormFields& fields)
+    const std::string& method, const std::string& path, const WebServiceFields& fields)
 {
     const WebServiceEndpoint* endpoint = endpointAt(path);
     if (!endpoint)
@@ -350,10 +476,8 @@ WebServiceAnswer answerWebServiceRequest(
     if (method != endpoint->method)
         return WebServiceAnswer { 405, "text/html", endpoint->method + " only" };
     WebServiceAnswer answer = endpoint->defaultAnswer(fields);
-    auto configured = platform::readDictionary(kWebServiceAnswersPath);
-    reportUnreadableAnswersFile(configured);
-    if (configured)
-        applyConfiguredAnswer((*configured)[path], answer);
+    if (auto configured = loadAnswersFile())
+        applyConfiguredAnswer(path, (*configured)[path], answer);
     return answer;
 }
 
@@ -370,24 +494,38 @@ std::string webServiceRefusal(const std::string& method, const std::string& path
 std::vector<WebServiceRequest> loggedWebServiceRequests()
 {
     std::vector<WebServiceRequest> requests;
-    std::ifstream log(platform::hostPath(kWebServiceLogPath));
-    std::string line;
-    while (std::getline(log, line)) {
-        auto json = nlohmann::json::parse(line, nullptr, false);
-        if (!json.is_object() || !json["path"].is_string())
-            continue;
-        WebServiceRequest request;
-        request.method = json.value("method", "");
-        request.host = json.value("host", "");
-        request.path = json.value("path", "");
-        request.contentType = json.value("contentType", "");
-        request.status = json.value("status", 0L);
-        request.reason = json.value("reason", "");
-        if (json["fields"].is_object()) {
-            for (auto& [name, value] : json["fields"].items())
-                request.fields.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump());
+    for (auto path : { kWebServicePreviousLogPath, kWebServiceLogPath }) {
+        std::ifstream log(platform::hostPath(path));
+        std::string line;
+        while (std::getline(log, line)) {
+            auto json = nlohmann::json::parse(line, nullptr, false);
+            if (!json.is_object() || !json["path"].is_string())
+                continue;
+            WebServiceRequest request;
+            request.method = json.value("method", "");
+            request.host = json.value("host", "");
+            request.path = json.value("path", "");
+            request.contentType = json.value("contentType", "");
+            request.bodyLength = json.value("bodyLength", uint64_t(0));
+            request.status = json.value("status", 0L);
+            request.reason = json.value("reason", "");
+            if (json["fields"].is_object()) {
+                for (auto& [name, value] : json["fields"].items()) {
+                    request.fields.emplace_back(name, value.is_string() ? value.get<std::string>() : "");
+                    if (!value.is_object())
+                        continue;
+                    WebServiceLongValue& described = request.longValues[name];
+                    described.length = value.value("length", uint64_t(0));
+                    described.sha256 = value.value("sha256", "");
+                    if (value["picture"].is_object()) {
+                        described.pictureType = value["picture"].value("type", "");
+                        described.pictureLength = value["picture"].value("length", uint64_t(0));
+                        described.pictureSHA256 = value["picture"].value("sha256", "");
+                    }
+                }
+            }
+            requests.push_back(std::move(request));
         }
-        requests.push_back(std::move(request));
     }
     return requests;
 }
@@ -408,15 +546,202 @@ namespace {
         return described;
     }
 
+    bool isForm(const httplib::Request& request)
+    {
+        return request.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded");
+    }
+
+    int base64Value(char c)
+    {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        return c == '+' ? 62 : c == '/' ? 63 : -1;
+    }
+
+    // The type of a picture by its first bytes; empty when they start no picture the app sends.
+    std::string pictureTypeOf(std::string_view start)
+    {
+        if (start.starts_with("\x89PNG\r\n\x1a\n"))
+            return "image/png";
+        if (start.starts_with("\xff\xd8\xff"))
+            return "image/jpeg";
+        if (start.starts_with("GIF87a") || start.starts_with("GIF89a"))
+            return "image/gif";
+        return {};
+    }
+
+    // The picture that `text` holds in base64 (in lines or not), decoded a piece at a time so that a
+    // large one is never held twice: its type, length and digest. False when the text is no base64 or
+    // holds no picture.
+    bool describePicture(std::string_view text, WebServiceLongValue& described)
+    {
+        Digest digest(EVP_sha256());
+        std::string piece;
+        std::string start;
+        uint64_t length = 0;
+        auto flush = [&] {
+            if (start.empty())
+                start = piece.substr(0, 16);
+            digest.add(piece);
+            length += piece.size();
+            piece.clear();
+        };
+        uint32_t bits = 0;
+        int count = 0;
+        bool padded = false;
+        for (char c : text) {
+            if (c == '\r' || c == '\n')
+                continue;
+            if (c == '=') {
+                padded = true;
+                continue;
+            }
+            int value = base64Value(c);
+            if (value < 0 || padded)
+                return false;
+            bits = (bits << 6) | uint32_t(value);
+            if (++count < 4)
+                continue;
+            piece += char(bits >> 16);
+            piece += char(bits >> 8);
+            piece += char(bits);
+            bits = 0;
+            count = 0;
+            if (piece.size() >= 3072) {
+                flush();
+                if (pictureTypeOf(start).empty())
+                    return false;
+            }
+        }
+        if (count == 1)
+            return false;
+        if (count == 2)
+            piece += char(bits >> 4);
+        if (count == 3) {
+            piece += char(bits >> 10);
+            piece += char(bits >> 2);
+        }
+        flush();
+        described.pictureType = pictureTypeOf(start);
+        if (described.pictureType.empty())
+            return false;
+        described.pictureLength = length;
+        described.pictureSHA256 = digest.hex();
+        return true;
+    }
+
+    // The fields as the log keeps them: short names and values as they are, a long value described.
+    void describeFields(const WebServiceFields& fields, WebServiceRequest& described)
+    {
+        for (const auto& [name, value] : fields) {
+            std::string loggedName = loggedText(name);
+            if (value.size() <= kWebServiceLoggedValueLength) {
+                described.fields.emplace_back(loggedName, value);
+                continue;
+            }
+            described.fields.emplace_back(loggedName, std::string());
+            WebServiceLongValue& long_ = described.longValues[loggedName];
+            long_.length = value.size();
+            long_.sha256 = digestHex(EVP_sha256(), value);
+            describePicture(value, long_);
+        }
+    }
+
+    // The room a body of unknown length starts with.
+    constexpr size_t kFirstBodyRoom = 64 * 1024;
+    // No endpoint takes more fields than this; a form of more is refused before it is decoded.
+    constexpr size_t kMaximumFieldCount = 256;
+
 }
 
 struct WebService::Server {
+    // The bytes that the bodies being read hold together, within a limit.
+    class BodiesInFlight {
+    public:
+        explicit BodiesInFlight(size_t limit)
+            : m_limit(limit)
+        {
+        }
+        size_t limit() const { return m_limit; }
+        bool take(size_t length)
+        {
+            std::lock_guard guard(m_lock);
+            if (length > m_limit - m_held)
+                return false;
+            m_held += length;
+            return true;
+        }
+        void give(size_t length)
+        {
+            std::lock_guard guard(m_lock);
+            m_held -= length;
+        }
+
+    private:
+        std::mutex m_lock;
+        const size_t m_limit;
+        size_t m_held { 0 };
+    };
+
+    // A form's body, read once into memory that the bodies in flight count for as long as it is held.
+    class HeldBody {
+    public:
+        explicit HeldBody(BodiesInFlight& bodies)
+            : m_bodies(bodies)
+        {
+        }
+        ~HeldBody() { m_bodies.give(m_counted); }
+        HeldBody(const HeldBody&) = delete;
+        HeldBody& operator=(const HeldBody&) = delete;
+
+        std::string& text() { return m_text; }
+        // Room for `capacity` bytes, if the bodies in flight have it; while the text moves, both its old
+        // and its new room count.
+        bool reserve(size_t capacity)
+        {
+            if (capacity <= m_counted)
+                return true;
+            if (!m_bodies.take(capacity))
+                return false;
+            m_text.reserve(capacity);
+            m_bodies.give(std::exchange(m_counted, capacity));
+            return true;
+        }
+        bool append(const char* data, size_t length, size_t limit)
+        {
+            size_t needed = m_text.size() + length;
+            if (needed > m_counted && !reserve(std::min(limit, std::max(needed, 2 * m_counted))))
+                return false;
+            m_text.append(data, length);
+            return true;
+        }
+        void release()
+        {
+            std::string().swap(m_text);
+            m_bodies.give(std::exchange(m_counted, 0));
+        }
+
+    private:
+        BodiesInFlight& m_bodies;
+        std::string m_text;
+        size_t m_counted { 0 };
+    };
+
     CertificateAndKey certificate;
     std::unique_ptr<httplib::SSLServer> https;
+    std::unique_ptr<WebServiceConnections> connections;
+    std::unique_ptr<BodiesInFlight> bodies;
     std::thread thread;
     std::mutex lock;
     std::function<void(const WebServiceRequest&)> observer;
     size_t maximumBodyLength { kWebServiceMaximumBodyLength };
+    size_t bodiesInFlightLimit { kWebServiceBodiesInFlightLimit };
+    WebServiceClientLimits clientLimits;
+    size_t workerCount { kWebServiceWorkerCount };
 
     // Logs the request and tells the observer.
     void record(const WebServiceRequest& request)
@@ -431,13 +756,25 @@ struct WebService::Server {
             observer(request);
     }
 
-    void answer(const httplib::Request& request, const std::string& body, httplib::Response& response)
+    // Answers from the body, a form's decoded where it lies.
+    void answer(const httplib::Request& request, std::string& body, uint64_t bodyLength, httplib::Response& response)
     {
         t_answeredRequest = &request;
         WebServiceRequest received = describe(request);
-        if (received.contentType.starts_with("application/x-www-form-urlencoded"))
-            received.fields = platform::formFieldsOfBody(body);
-        WebServiceAnswer answer = answerWebServiceRequest(received.method, received.path, received.fields);
+        received.bodyLength = bodyLength;
+        WebServiceFields fields;
+        if (isForm(request)) {
+            if (size_t parts = size_t(std::count(body.begin(), body.end(), '&')) + 1; parts > kMaximumFieldCount) {
+                refuse(request, response, 413,
+                    "the form of " + std::to_string(parts) + " parts is over the service's limit of "
+                        + std::to_string(kMaximumFieldCount) + " fields",
+                    bodyLength);
+                return;
+            }
+            fields = platform::formFieldsDecodedInPlace(body);
+        }
+        WebServiceAnswer answer = answerWebServiceRequest(received.method, received.path, fields);
+        describeFields(fields, received);
         received.status = answer.status;
         received.reason = webServiceRefusal(received.method, received.path);
         response.status = int(answer.status);
@@ -445,10 +782,12 @@ struct WebService::Server {
         record(received);
     }
 
-    void refuse(const httplib::Request& request, httplib::Response& response, int status, const std::string& reason)
+    void refuse(const httplib::Request& request, httplib::Response& response, int status, const std::string& reason,
+        uint64_t bodyLength = 0)
     {
         t_answeredRequest = &request;
         WebServiceRequest refused = describe(request);
+        refused.bodyLength = bodyLength;
         refused.status = status;
         refused.reason = reason;
         response.status = status;
@@ -456,34 +795,72 @@ struct WebService::Server {
         record(refused);
     }
 
-    // Reads the body up to the limit and answers, or refuses a body that is too long or cut short.
+    // Reads the body up to the limit and answers, or refuses a body that is too long, too slow, cut short
+    // or one the bodies in flight have no room for (that one is read to its end and dropped, so that the
+    // client hears why).
     void answerWithBody(
         const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader)
     {
         const size_t limit = maximumBodyLength;
-        std::string body;
-        size_t length = 0;
+        const uint64_t declared = contentLength(request);
+        HeldBody body(*bodies);
+        bool keep = isForm(request) && declared <= limit;
+        bool noRoom = keep && !body.reserve(declared ? size_t(declared) : std::min(limit, kFirstBodyRoom));
+        uint64_t length = 0;
         bool overLimit = false;
-        bool keep = !request.is_multipart_form_data();
         auto receive = [&](const char* data, size_t size) {
+            if (!WebServiceConnections::bodyReceived(size))
+                return false;
             if (size > limit - length) {
                 overLimit = true;
                 return false;
             }
             length += size;
-            if (keep)
-                body.append(data, size);
+            if (keep && !noRoom && !body.append(data, size, limit)) {
+                noRoom = true;
+                body.release();
+            }
             return true;
         };
         // No endpoint takes files: the parts of a multipart body count against the limit and are dropped.
-        bool read = keep ? reader(receive) : reader([](const httplib::MultipartFormData&) { return true; }, receive);
+        bool read = request.is_multipart_form_data()
+            ? reader([](const httplib::MultipartFormData&) { return true; }, receive)
+            : reader(receive);
         if (!read) {
-            bool tooLong = overLimit || contentLength(request) > limit;
-            refuse(request, response, tooLong ? 413 : 400,
-                tooLong ? bodyTooLong(contentLength(request), limit) : "the body cannot be read");
+            bool tooLong = overLimit || declared > limit;
+            if (std::string dropped = WebServiceConnections::droppedReason(); !dropped.empty())
+                refuse(request, response, 408, dropped, length);
+            else if (tooLong)
+                refuse(request, response, 413, bodyTooLong(declared, limit), length);
+            else
+                refuse(request, response, 400, "the body cannot be read", length);
             return;
         }
-        answer(request, body, response);
+        if (noRoom) {
+            refuse(request, response, 503,
+                "the bodies being received at once would go over the service's limit of "
+                    + std::to_string(bodies->limit()) + " bytes",
+                length);
+            return;
+        }
+        answer(request, body.text(), length, response);
+    }
+
+    // Headers came whole: the body's time starts. A method whose body the library reads itself (GET)
+    // has one of at most a small form's size, so that only the service's reader holds large bodies.
+    httplib::Server::HandlerResponse headersReceived(const httplib::Request& request, httplib::Response& response)
+    {
+        WebServiceConnections::headersReceived();
+        static const std::set<std::string> kReadByTheService { "POST", "PUT", "PATCH", "DELETE" };
+        if (kReadByTheService.contains(request.method))
+            return httplib::Server::HandlerResponse::Unhandled;
+        uint64_t declared = contentLength(request);
+        bool chunked = request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        if (!chunked && declared <= CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH)
+            return httplib::Server::HandlerResponse::Unhandled;
+        WebServiceConnections::closeAfterAnswer();
+        refuse(request, response, 413, bodyTooLong(declared, CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH));
+        return httplib::Server::HandlerResponse::Handled;
     }
 };
 
@@ -496,6 +873,12 @@ WebService::WebService(CertificateAndKey serverCertificate)
 WebService::~WebService() { stop(); }
 
 void WebService::setMaximumBodyLength(size_t length) { m_server->maximumBodyLength = length; }
+
+void WebService::setBodiesInFlightLimit(size_t length) { m_server->bodiesInFlightLimit = length; }
+
+void WebService::setClientLimits(const WebServiceClientLimits& limits) { m_server->clientLimits = limits; }
+
+void WebService::setWorkerCount(size_t count) { m_server->workerCount = std::max<size_t>(count, 1); }
 
 void WebService::setRequestObserver(std::function<void(const WebServiceRequest&)> observer)
 {
@@ -531,7 +914,8 @@ platform::Outcome WebService::start(const std::string& address, int port)
               server->answerWithBody(request, response, reader);
           };
     auto handle = [server](const httplib::Request& request, httplib::Response& response) {
-        server->answer(request, request.body, response);
+        std::string body = request.body;
+        server->answer(request, body, body.size(), response);
     };
     // The library's default shares the port with any other server that asks (SO_REUSEPORT); a second
     // web service on a busy port must fail instead of taking half of the first one's requests.
@@ -540,13 +924,26 @@ platform::Outcome WebService::start(const std::string& address, int port)
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     https.set_payload_max_length(m_server->maximumBodyLength);
+    server->bodies = std::make_unique<Server::BodiesInFlight>(m_server->bodiesInFlightLimit);
+    // A slow client is dropped before it holds its worker long; the others wait for a worker meanwhile.
+    server->connections = std::make_unique<WebServiceConnections>(m_server->clientLimits, logDroppedConnection);
+    https.set_read_timeout(m_server->clientLimits.readTimeout);
+    https.new_task_queue = [count = m_server->workerCount] { return new httplib::ThreadPool(count); };
+    https.set_pre_routing_handler([server](const httplib::Request& request, httplib::Response& response) {
+        return server->headersReceived(request, response);
+    });
     https.Post(".*", handleWithBody);
     https.Put(".*", handleWithBody);
     https.Patch(".*", handleWithBody);
     https.Delete(".*", handleWithBody);
     https.Get(".*", handle);
     https.set_logger([server](const httplib::Request& request, const httplib::Response& response) {
+        WebServiceConnections::answered();
         if (std::exchange(t_answeredRequest, nullptr) == &request)
+            return;
+        // A connection dropped as too slow is logged as such, whatever the library made of it; one closed
+        // after its answer sent nothing more.
+        if (!WebServiceConnections::droppedReason().empty())
             return;
         WebServiceRequest refused = describe(request);
         refused.status = response.status;
@@ -566,6 +963,9 @@ platform::Outcome WebService::start(const std::string& address, int port)
         m_server->https.reset();
         return platform::failure(std::move(reason));
     }
+    // A problem of the answers file is told at once, not at the first request.
+    (void)loadAnswersFile();
+    m_server->connections->watch(https.ssl_context());
     m_server->thread = std::thread([&https] { https.listen_after_bind(); });
     while (!https.is_running())
         std::this_thread::yield();
@@ -579,6 +979,8 @@ void WebService::stop()
     if (m_server->thread.joinable())
         m_server->thread.join();
     m_server->https.reset();
+    if (m_server->connections)
+        m_server->connections->stop();
     m_port = 0;
 }
 

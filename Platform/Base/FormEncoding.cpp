@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <charconv>
+#include <cstring>
 
 namespace platform {
 
@@ -97,43 +98,72 @@ std::string formURLEncodedBody(const FormFields& fields)
     return body;
 }
 
+namespace {
+
+    // Decodes the form text at [text, text + length) where it lies (the decoded text is never longer)
+    // and returns its length.
+    size_t formURLDecodeInPlace(char* text, size_t length)
+    {
+        size_t out = 0;
+        for (size_t i = 0; i < length; ++i) {
+            char c = text[i];
+            if (c == '+') {
+                c = ' ';
+            } else if (c == '%' && i + 2 < length && hexDigitValue(text[i + 1]) >= 0
+                && hexDigitValue(text[i + 2]) >= 0) {
+                c = char(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
+                i += 2;
+            }
+            text[out++] = c;
+        }
+        return out;
+    }
+
+}
+
 std::string formURLDecoded(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0
-            && hexDigitValue(text[i + 2]) >= 0) {
-            out += char(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
+    std::string out(text);
+    out.resize(formURLDecodeInPlace(out.data(), out.size()));
     return out;
+}
+
+FormFieldViews formFieldsDecodedInPlace(std::string& body)
+{
+    FormFieldViews fields;
+    char* out = body.data();
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos)
+            end = body.size();
+        if (end > start) {
+            size_t equals = body.find('=', start);
+            if (equals > end)
+                equals = end;
+            // Each decoded text moves to `out`, which never passes the part being read.
+            auto decode = [&](size_t from, size_t to) {
+                char* text = out;
+                std::memmove(out, body.data() + from, to - from);
+                size_t length = formURLDecodeInPlace(out, to - from);
+                out += length;
+                return std::string_view(text, length);
+            };
+            std::string_view name = decode(start, equals);
+            std::string_view value = equals < end ? decode(equals + 1, end) : std::string_view();
+            fields.emplace_back(name, value);
+        }
+        start = end + 1;
+    }
+    return fields;
 }
 
 FormFields formFieldsOfBody(std::string_view body)
 {
+    std::string decoded(body);
     FormFields fields;
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = body.find('&', start);
-        if (end == std::string_view::npos)
-            end = body.size();
-        std::string_view part = body.substr(start, end - start);
-        if (!part.empty()) {
-            size_t equals = part.find('=');
-            if (equals == std::string_view::npos)
-                fields.emplace_back(formURLDecoded(part), std::string());
-            else
-                fields.emplace_back(formURLDecoded(part.substr(0, equals)), formURLDecoded(part.substr(equals + 1)));
-        }
-        start = end + 1;
-    }
+    for (auto [name, value] : formFieldsDecodedInPlace(decoded))
+        fields.emplace_back(name, value);
     return fields;
 }
 

@@ -32,6 +32,10 @@ std::string formURLEncodedBody(const FormFields&);
 std::string formURLDecoded(std::string_view);
 // The fields of a form body, decoded, in the order sent; a part without "=" is a name with an empty value.
 FormFields formFieldsOfBody(std::string_view);
+// The same fields decoded where they lie, for a body too large to hold twice: each name and value is a
+// view into `body`, whose text is overwritten (and valid only as long as `body` is unchanged).
+using FormFieldViews = std::vector<std::pair<std::string_view, std::string_view>>;
+FormFieldViews formFieldsDecodedInPlace(std::string& body);
 
 // Whether `text` is only a host as a web address names it, with an optional port: a DNS name
 // ("api.example.com"), an IPv4 address or a bracketed IPv6 address, then ":1" to ":65535". Anything

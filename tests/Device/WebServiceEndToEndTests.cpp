@@ -3,22 +3,65 @@
 
 #include <Base/FileSystem.h>
 #include <Base/PropertyList.h>
+#include <Foundation/Format.h>
 #include <Foundation/NSDataBase64.h>
 #include <SimulatedDevice/HTTPTransfer.h>
 #include <Support/DeviceProcess.h>
 
+#include <Base/FormEncoding.h>
+#include <Support/TestImages.h>
+
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <poll.h>
 #include <random>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
 
 using testing_support::runDevice;
+using namespace std::chrono_literals;
+
+std::string sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned i = 0; i < length; ++i)
+        hex += platform::stringWithFormat("%02x", digest[i]);
+    return hex;
+}
+
+// The lines of the service's log that are not requests: reports of the answers file and of dropped
+// connections.
+std::vector<nlohmann::json> loggedReports()
+{
+    std::vector<nlohmann::json> reports;
+    std::istringstream log(platform::readFile(device::kWebServiceLogPath).value_or(""));
+    for (std::string line; std::getline(log, line);) {
+        auto json = nlohmann::json::parse(line, nullptr, false);
+        if (json.is_object() && !json.contains("path"))
+            reports.push_back(json);
+    }
+    return reports;
+}
+
+std::string base64InLines(const std::string& bytes)
+{
+    return platform::base64EncodedString(bytes,
+        NSDataBase64Encoding64CharacterLineLength | NSDataBase64EncodingEndLineWithCarriageReturn
+            | NSDataBase64EncodingEndLineWithLineFeed);
+}
 
 constexpr const char* kAppDefaults = "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.plist";
 constexpr const char* kRemoteRuntimeTableKey = "afa047524b72817129b3997bdb95983b";
@@ -249,15 +292,12 @@ TEST_F(WebServiceEndToEndTest, AScriptedAppRunSendsAFeedbackWithAScreenshotThatT
     EXPECT_EQ(feedbacks[0].host, "support.tamsio.example");
     EXPECT_EQ(feedbacks[0].fields.size(), 13u);
     EXPECT_EQ(feedbacks[0].status, 200);
-    for (auto& [name, value] : feedbacks[0].fields) {
-        if (name == "ca7eabda727c7d18883173e9578c5b8b") {
-            EXPECT_EQ(value,
-                platform::base64EncodedString(picture,
-                    NSDataBase64Encoding64CharacterLineLength | NSDataBase64EncodingEndLineWithCarriageReturn
-                        | NSDataBase64EncodingEndLineWithLineFeed))
-                << "the picture whole, in lines of 64";
-        }
-    }
+    // The log holds the picture's digest, not its bytes: the picture came whole, in lines of 64.
+    const std::string lines = base64InLines(picture);
+    EXPECT_EQ(feedbacks[0].longValues["ca7eabda727c7d18883173e9578c5b8b"],
+        (device::WebServiceLongValue {
+            lines.size(), sha256Hex(lines), "image/png", picture.size(), sha256Hex(picture) }));
+    EXPECT_LT(platform::readFile(device::kWebServiceLogPath)->size(), size_t(16 * 1024));
     EXPECT_NE(service.output().find("POST /tamsio/V1/sendSupportMail.php -> 200"), std::string::npos)
         << service.output();
     EXPECT_NE(run.out.find("(success) Send Feedback"), std::string::npos) << run.out;
@@ -269,10 +309,13 @@ class WebServiceInProcessTest : public WebServiceEndToEndTest {
 protected:
     std::unique_ptr<device::WebService> service;
 
-    void start(size_t maximumBodyLength = device::kWebServiceMaximumBodyLength)
+    void start(size_t maximumBodyLength = device::kWebServiceMaximumBodyLength,
+        std::function<void(device::WebService&)> configure = nullptr)
     {
         service = std::make_unique<device::WebService>(*device::webServiceCertificate());
         service->setMaximumBodyLength(maximumBodyLength);
+        if (configure)
+            configure(*service);
         auto started = service->start("127.0.0.1", 0);
         ASSERT_TRUE(started) << started.error();
     }
@@ -280,6 +323,8 @@ protected:
     {
         httplib::SSLClient client("127.0.0.1", service->port());
         client.enable_server_certificate_verification(false);
+        // A request may wait for a worker while slow clients hold them.
+        client.set_read_timeout(60s);
         return client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
     }
     device::WebServiceRequest lastLogged()
@@ -299,7 +344,9 @@ TEST_F(WebServiceInProcessTest, TakesBodiesUpToItsLimitAndLogsEveryRefusalWithIt
     EXPECT_EQ(taken->status, 200);
     auto logged = lastLogged();
     EXPECT_EQ(logged.status, 200);
-    EXPECT_EQ(logged.fields, (platform::FormFields { { "key", field } }));
+    EXPECT_EQ(logged.fields, (platform::FormFields { { "key", "" } })) << "too long to log";
+    EXPECT_EQ(logged.longValues["key"].length, field.size());
+    EXPECT_EQ(logged.bodyLength, field.size() + 4);
     EXPECT_EQ(logged.reason, "");
 
     auto tooLong = post("/tamsio/V1/sendSupportMail.php", "key=" + std::string(256 * 1024, 'b'));
@@ -344,6 +391,310 @@ TEST_F(WebServiceInProcessTest, AnAnswersFileThatCannotBeReadIsReportedOnceOnSta
     std::string log = platform::readFile(device::kWebServiceLogPath).value_or("");
     EXPECT_NE(log.find("\"answersFile\":\"" + path + "\""), std::string::npos) << log;
     EXPECT_EQ(device::loggedWebServiceRequests().size(), 2u) << "the report is no request";
+}
+
+// A client that sends what it is told when it is told, as a slow or a stalling client does: over TCP
+// alone (a TLS handshake that never ends) or over TLS. Its socket gives up after 30 s, so that no
+// test waits for ever.
+class RawClient {
+public:
+    explicit RawClient(int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        timeval limit { 30, 0 };
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient()
+    {
+        if (m_tls)
+            SSL_free(m_tls);
+        if (m_context)
+            SSL_CTX_free(m_context);
+        ::close(m_socket);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool startTLS()
+    {
+        m_context = SSL_CTX_new(TLS_client_method());
+        m_tls = SSL_new(m_context);
+        SSL_set_fd(m_tls, m_socket);
+        return m_connected && SSL_connect(m_tls) == 1;
+    }
+    bool send(std::string_view bytes)
+    {
+        if (m_tls)
+            return SSL_write(m_tls, bytes.data(), int(bytes.size())) == int(bytes.size());
+        return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
+    // Sends `bytes` one at a time, `every` apart, until the service ends the connection: true when it
+    // did, false when every byte went out first.
+    bool trickleUntilDropped(std::string_view bytes, std::chrono::milliseconds every)
+    {
+        for (char byte : bytes) {
+            if (!send(std::string_view(&byte, 1)))
+                return true;
+            pollfd ended { m_socket, POLLIN | POLLRDHUP, 0 };
+            if (::poll(&ended, 1, int(every.count())) > 0)
+                return true;
+        }
+        return false;
+    }
+    // What the service answered, up to the end of the connection.
+    std::string answer()
+    {
+        std::string text;
+        char buffer[4096];
+        for (int read; (read = SSL_read(m_tls, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size_t(read));
+        return text;
+    }
+
+private:
+    int m_socket { -1 };
+    bool m_connected { false };
+    SSL_CTX* m_context { nullptr };
+    SSL* m_tls { nullptr };
+};
+
+// A byte every 200 ms, where the service allows a second: each slow client would otherwise keep its
+// worker for the whole 15 s of its bytes (and, sending more often than the 5 s read time-out, for ever).
+TEST_F(WebServiceInProcessTest, SlowClientsAreDroppedAndLoggedWhileOthersAreAnswered)
+{
+    start(device::kWebServiceMaximumBodyLength, [](device::WebService& service) {
+        device::WebServiceClientLimits limits;
+        limits.headerTime = 1s;
+        limits.bodyTime = 1s;
+        service.setClientLimits(limits);
+        service.setWorkerCount(2);
+    });
+    const std::string head = "POST /tamsio/V1/getSettings.php HTTP/1.1\r\nHost: api.tamsio.example\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\n";
+    const std::string bodyHead = head + "Content-Length: 1000\r\n\r\n";
+    constexpr auto kEvery = 200ms;
+    constexpr size_t kBytes = 75;
+
+    // Four slow clients for two workers, connected in this order: a TLS handshake, request headers and
+    // two bodies, each sent a byte at a time.
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(std::make_unique<RawClient>(service->port()));
+    std::vector<std::future<bool>> dropped;
+    dropped.push_back(std::async(std::launch::async, [&, client = clients[0].get()] {
+        return client->trickleUntilDropped(std::string("\x16\x03\x01\x02\x00", 5) + std::string(kBytes, '\0'), kEvery);
+    }));
+    dropped.push_back(std::async(std::launch::async, [&, client = clients[1].get()] {
+        return client->startTLS() && client->trickleUntilDropped(head.substr(0, kBytes), kEvery);
+    }));
+    for (int i = 2; i < 4; ++i) {
+        dropped.push_back(std::async(std::launch::async, [&, client = clients[size_t(i)].get()] {
+            return client->startTLS() && client->send(bodyHead)
+                && client->trickleUntilDropped(std::string(kBytes, 'a'), kEvery);
+        }));
+    }
+
+    // Another client is answered, its TLS handshake included, once the slow ones are dropped.
+    auto answered = post("/tamsio/V1/getSettings.php", "key=1");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    for (auto& each : dropped)
+        EXPECT_TRUE(each.get()) << "the service dropped the client before it sent all its bytes";
+    service->stop(); // every report written
+
+    std::vector<std::string> problems;
+    for (auto& report : loggedReports()) {
+        if (report.contains("client"))
+            problems.push_back(report["problem"]);
+    }
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(std::count(problems.begin(), problems.end(),
+                  "dropped: it sent no complete request headers within 1 s (the TLS handshake included)"),
+        2);
+    std::vector<device::WebServiceRequest> slowBodies;
+    for (auto& request : device::loggedWebServiceRequests()) {
+        if (request.status == 408)
+            slowBodies.push_back(request);
+    }
+    ASSERT_EQ(slowBodies.size(), 2u);
+    EXPECT_EQ(slowBodies[0].path, "/tamsio/V1/getSettings.php");
+    EXPECT_TRUE(slowBodies[0].reason.starts_with("dropped: its body came too slowly (")) << slowBodies[0].reason;
+    EXPECT_NE(std::find(problems.begin(), problems.end(), slowBodies[0].reason), problems.end())
+        << "the connection's drop is logged as well";
+}
+
+// A status that no client could read goes out as none: the service refuses it when it reads the file,
+// says so, and answers 500 there; the file's other answers stand.
+TEST_F(WebServiceInProcessTest, AnAnswersFileStatusThatIsNoHTTPStatusIsRefusedAtLoadAndAnswers500)
+{
+    const std::vector<std::pair<std::string, platform::Value>> refused {
+        { "/tamsio/V1/getSettings.php", 99999 },
+        { "/tamsio/V1/getDevices.php", 0 },
+        { "/statistics/V2/updateBatteryData.php", 101 },
+        { "/duvivodaraz/V1/updateBuildingTable.php", "500" },
+    };
+    platform::Dictionary answers { { "/tamsio/V1/getNotifications.php", platform::Dictionary { { "status", 503 } } } };
+    for (auto& [path, status] : refused)
+        answers[path] = platform::Dictionary { { "status", status } };
+    ASSERT_TRUE(platform::writePropertyListAtomically(device::kWebServiceAnswersPath, answers));
+
+    testing::internal::CaptureStderr();
+    start();
+    std::string said = testing::internal::GetCapturedStderr();
+    for (auto& [path, status] : refused) {
+        std::string shown = status.isString() ? "\"500\"" : status.stringValue();
+        EXPECT_NE(said.find("\"" + path + "\" the status " + shown), std::string::npos) << said;
+        auto answered = post(path, "key=1");
+        ASSERT_TRUE(answered) << path;
+        EXPECT_EQ(answered->status, 500) << path;
+        EXPECT_NE(answered->body.find("the status " + shown), std::string::npos) << answered->body;
+    }
+    EXPECT_NE(
+        said.find(": no HTTP status (a number from 200 to 599), so those endpoints answer 500\n"), std::string::npos)
+        << said;
+    auto served = post("/tamsio/V1/getNotifications.php", "key=1");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 503) << "a status the file may give";
+
+    auto reports = loggedReports();
+    ASSERT_EQ(reports.size(), 1u) << "once for the file as it is";
+    EXPECT_NE(
+        reports[0].value("problem", "").find("\"/tamsio/V1/getSettings.php\" the status 99999"), std::string::npos);
+}
+
+// A long value (a picture, control bytes) is logged as its length and digest, never as its bytes: a
+// picture in base64 as the picture's type, length and digest too.
+TEST_F(WebServiceInProcessTest, ALongValueIsLoggedAsItsLengthAndDigestAndAPictureAsThePicturesToo)
+{
+    start();
+    const std::string picture = testing_support::pngOfSize(40, 40, 300 * 1024);
+    const std::string lines = base64InLines(picture);
+    const std::string control(200 * 1024, '\x01');
+    const std::string body = platform::formURLEncodedBody(
+        { { "key", "1" }, { "picture", lines }, { "control", control }, { std::string(2000, 'n'), "long name" } });
+    auto taken = post("/tamsio/V1/getSettings.php", body);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 200);
+
+    EXPECT_LT(platform::readFile(device::kWebServiceLogPath)->size(), size_t(4096));
+    auto logged = lastLogged();
+    EXPECT_EQ(logged.bodyLength, body.size());
+    auto fields = logged.fields;
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(fields,
+        (platform::FormFields { { "control", "" }, { "key", "1" },
+            { std::string(64, 'n') + "... (2000 bytes)", "long name" }, { "picture", "" } }));
+    EXPECT_EQ(logged.longValues["picture"],
+        (device::WebServiceLongValue {
+            lines.size(), sha256Hex(lines), "image/png", picture.size(), sha256Hex(picture) }));
+    EXPECT_EQ(
+        logged.longValues["control"], (device::WebServiceLongValue { control.size(), sha256Hex(control), "", 0, "" }));
+}
+
+// While one body is being received, another that would take the bodies in flight over their limit
+// is refused with 503 (read to its end, so that its client hears why); once the first is answered, the
+// same request is taken.
+TEST_F(WebServiceInProcessTest, BodiesInFlightOverTheirLimitAreRefusedWith503)
+{
+    start(256 * 1024, [](device::WebService& service) { service.setBodiesInFlightLimit(300 * 1024); });
+    const std::string body = "key=" + std::string(200 * 1024, 'a');
+    RawClient first(service->port());
+    ASSERT_TRUE(first.startTLS());
+    ASSERT_TRUE(first.send("POST /tamsio/V1/getSettings.php HTTP/1.1\r\nHost: api.tamsio.example\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 1000)));
+
+    // The first body's room is taken once the service has its headers; a second request finds none left.
+    int status = 0;
+    for (int attempt = 0; attempt < 200 && status != 503; ++attempt) {
+        auto second = post("/tamsio/V1/getDevices.php", body);
+        status = second ? second->status : 0;
+    }
+    EXPECT_EQ(status, 503);
+    auto refused = lastLogged();
+    EXPECT_EQ(refused.path, "/tamsio/V1/getDevices.php");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.reason, "the bodies being received at once would go over the service's limit of 307200 bytes");
+    EXPECT_EQ(refused.bodyLength, body.size());
+
+    ASSERT_TRUE(first.send(body.substr(1000)));
+    EXPECT_EQ(first.answer().rfind("HTTP/1.1 200 ", 0), 0u);
+    auto again = post("/tamsio/V1/getDevices.php", body);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << "the room is given back";
+}
+
+// The library reads a GET's body itself, outside the bodies in flight: more than a small form's is
+// refused before it is read, and the connection ends with the answer.
+TEST_F(WebServiceInProcessTest, AGetWithALargeBodyIsRefusedUnread)
+{
+    start();
+    RawClient client(service->port());
+    ASSERT_TRUE(client.startTLS());
+    ASSERT_TRUE(
+        client.send("GET /tamsio/faq.html HTTP/1.1\r\nHost: www.tamsio.example\r\nContent-Length: 50000000\r\n\r\n"
+            + std::string(1000, 'a')));
+    EXPECT_EQ(client.answer().rfind("HTTP/1.1 413 ", 0), 0u);
+    auto logged = lastLogged();
+    EXPECT_EQ(logged.path, "/tamsio/faq.html");
+    EXPECT_EQ(logged.reason, "the body of 50000000 bytes is over the service's limit of 8192 bytes");
+}
+
+TEST_F(WebServiceInProcessTest, TheLogStartsAnewBeyondItsSizeKeepingThePreviousOne)
+{
+    start();
+    ASSERT_EQ(post("/tamsio/V1/getSettings.php", "key=first")->status, 200);
+    std::string first = *platform::readFile(device::kWebServiceLogPath);
+    // A log just short of its size, as months of requests make it.
+    std::string full = first + std::string(device::kWebServiceLogLength - first.size() - 100, ' ') + "\n";
+    ASSERT_TRUE(platform::writeFileAtomically(device::kWebServiceLogPath, full));
+
+    ASSERT_EQ(post("/tamsio/V1/getSettings.php", "key=second")->status, 200);
+    EXPECT_EQ(platform::readFile(device::kWebServicePreviousLogPath), full);
+    auto now = platform::readFile(device::kWebServiceLogPath);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(std::count(now->begin(), now->end(), '\n'), 1) << *now;
+    auto requests = device::loggedWebServiceRequests();
+    ASSERT_EQ(requests.size(), 2u) << "both logs are read, the previous one first";
+    EXPECT_EQ(requests[0].fields, (platform::FormFields { { "key", "first" } }));
+    EXPECT_EQ(requests[1].fields, (platform::FormFields { { "key", "second" } }));
+}
+
+// The peak of the service's memory over one large body, against its peak before: about the body once
+// (it held five to six times its size when each step kept a copy).
+TEST_F(WebServiceEndToEndTest, ALargeBodyIsHeldAboutOnce)
+{
+    RunningWebService service(root());
+    ASSERT_TRUE(service.waitUntilListening()) << service.output();
+    auto peak = [&] {
+        std::ifstream status("/proc/" + std::to_string(service.pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:"))
+                return std::stoull(line.substr(6)) * 1024;
+        }
+        return 0ull;
+    };
+    platform::HTTPTransferRequest warmUp;
+    warmUp.url = "https://api.tamsio.example/tamsio/V1/getSettings.php";
+    warmUp.method = "POST";
+    warmUp.body = "key=1";
+    warmUp.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(platform::performHTTPTransfer(warmUp).completed());
+    const unsigned long long before = peak();
+
+    const size_t length = size_t(64) << 20;
+    platform::HTTPTransferRequest large = warmUp;
+    large.body = "key=" + std::string(length, 'a');
+    auto result = platform::performHTTPTransfer(large);
+    ASSERT_TRUE(result.completed()) << result.errorText;
+    EXPECT_EQ(result.statusCode, 200);
+    EXPECT_LT(peak() - before, 2 * length) << "peak before: " << before;
 }
 
 // The service prints the path of each request decoded, as it was asked for: escape sequences in it

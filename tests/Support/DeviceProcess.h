@@ -64,6 +64,7 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     // Writes `text` to the program's standard input.
     void type(const std::string& text);
     // Waits (in real time, up to 20 s) until what the program printed shows `text`, so that the test

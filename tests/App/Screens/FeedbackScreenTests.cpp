@@ -49,17 +49,19 @@ constexpr const char* kTimestamp = "e48f3a19b268dc29188693e237d9d132";
 constexpr const char* kSignature = "ce572697acfc3fee6e83e31b4b40e849";
 constexpr const char* kLastFeedbackSentKey = "e35ab557b8a9d912d82dd0e616726db8";
 
-// Digest and encoding written out here, apart from the app's helpers, to check the signature.
-std::string md5Hex(const std::string& text)
+// Digests and encoding written out here, apart from the app's helpers, to check the signature.
+std::string digestHex(const EVP_MD* kind, const std::string& text)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    EVP_Digest(text.data(), text.size(), digest, &length, kind, nullptr);
     std::string hex;
     for (unsigned i = 0; i < length; ++i)
         hex += platform::stringWithFormat("%02x", digest[i]);
     return hex;
 }
+
+std::string md5Hex(const std::string& text) { return digestHex(EVP_md5(), text); }
 
 std::string base64(const std::string& bytes)
 {
@@ -320,10 +322,12 @@ TEST_F(FeedbackScreen, AScreenshotOfAPhoneReachesTheServiceWhole)
     auto sent = feedbacks();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].status, 200);
-    std::string lines = field(sent[0].fields, kScreenshot);
-    lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
-    lines.erase(std::remove(lines.begin(), lines.end(), '\n'), lines.end());
-    EXPECT_EQ(lines, base64(picture));
+    // The service logs the picture it received by its type, length and digest.
+    ASSERT_TRUE(sent[0].longValues.contains(kScreenshot));
+    const auto& screenshot = sent[0].longValues.at(kScreenshot);
+    EXPECT_EQ(screenshot.pictureType, "image/png");
+    EXPECT_EQ(screenshot.pictureLength, picture.size());
+    EXPECT_EQ(screenshot.pictureSHA256, digestHex(EVP_sha256(), picture));
     EXPECT_EQ(lastBanner(), "(success) Send Feedback: Thank you, we will get back to you soon.");
 }
 
