@@ -292,7 +292,7 @@ TEST_F(AppTerminalKeys, CtrlLDrawsTheWholeScreenAgainWithTheTypedLine)
 TEST_F(AppTerminalKeys, ALongPastedLineIsTakenInTimeLinearInItsLength)
 {
     auto terminal = start(100, 30);
-    EXPECT_TRUE(testing_support::endsWithin(150, [&] {
+    EXPECT_TRUE(testing_support::endsWithin(90, [&] {
         terminal->paste("# " + std::string(100'000, 'x') + "\r");
         terminal->type("swipe left\r");
         EXPECT_TRUE(terminal->waitForScreen("Raw Data")) << terminal->screen().text();
