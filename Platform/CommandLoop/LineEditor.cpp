@@ -44,6 +44,8 @@ namespace {
     // The key that stands for a run of plain characters read at once (a paste): bound to the editor's
     // function that inserts the whole run. A Ctrl-\ typed by itself does nothing.
     constexpr wchar_t kRunKey = 0x1C;
+    // Fewer characters read at once (a word typed quickly) go in one by one, each echoed as typed.
+    constexpr size_t kShortestRun = 32;
     constexpr const char* kRunKeyName = "^\\";
     constexpr const char* kHome = "\033[H";
     constexpr const char* kEnd = "\033[F";
@@ -200,7 +202,7 @@ struct LineEditor::State {
                 return got;
         }
         Input& key = input.front();
-        if (inputOffset == 0 && key.plain && key.characters > 1 && !afterEscape) {
+        if (inputOffset == 0 && key.plain && key.characters >= kShortestRun && !afterEscape) {
             if (!lineIsEmpty()) {
                 runHandedOver = true;
                 *out = kRunKey;
