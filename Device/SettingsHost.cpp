@@ -279,6 +279,8 @@ namespace {
         });
         commands.addKey("\033[6~", "scroll down", "Page Down: the rows below");
         commands.addKey("\033[5~", "scroll up", "Page Up: the rows above");
+        commands.addKey("\033[H", "scroll top", "Home, End: the first or last rows");
+        commands.addKey("\033[F", "scroll end", "");
     }
 
     // The host's own commands. `press` and `alert` mean the pane's rows and alerts here, so this host
@@ -340,15 +342,20 @@ namespace {
                 platform::turnDevice(*s_pane, UIDeviceOrientation(*value));
             },
             { 1, 1 });
-        commands.add("scroll", "scroll down|up: show the pane's rows below or above",
+        commands.add("scroll", "scroll down|up|top|end: show the pane's rows below or above, or its first or last",
             [](const std::vector<std::string>& arguments) {
                 auto& commands = platform::HostCommands::shared();
-                if (arguments[0] != "down" && arguments[0] != "up")
+                const std::string& way = arguments[0];
+                if (way != "down" && way != "up" && way != "top" && way != "end")
                     return commands.failUsage("scroll");
                 if (!commands.screen())
                     updatePaneWindow(*s_paneWindow, 0, openAlert());
-                if (!scrollPane(arguments[0] == "down" ? 1 : -1))
-                    commands.say("scroll: already at the " + std::string(arguments[0] == "down" ? "end" : "top"));
+                // top and end go as many pages as there are.
+                constexpr int kAllPages = 1 << 20;
+                bool down = way == "down" || way == "end";
+                int pages = way == "down" || way == "up" ? 1 : kAllPages;
+                if (!scrollPane(down ? pages : -pages))
+                    commands.say("scroll: already at the " + std::string(down ? "end" : "top"));
             },
             { 1, 1 });
         commands.add("snapshot", "snapshot: print the screen",

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string path = kHistoryFilePath;
     platform::removeItem(path);
     if (!bytes.empty())
-        check(platform::writeFileAtomically(path, bytes), "cannot lay out the file");
+        check(platform::writeFileAtomically(path, bytes).succeeded(), "cannot lay out the file");
     auto before = platform::readDictionary(path);
 
     auto outcome = mergeIntoHistoryFile(writer, { figures[0], figures[1], 412 }, platform::nowSinceReferenceDate());

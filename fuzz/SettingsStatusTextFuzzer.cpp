@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t used = std::min(size, sizeof figures);
     std::memcpy(figures, data, used);
     std::string bytes(reinterpret_cast<const char*>(data) + used, size - used);
-    platform::writeFileAtomically(kSettingsFilePath, bytes);
+    if (!platform::writeFileAtomically(kSettingsFilePath, bytes)) {
+        std::fprintf(stderr, "settings status text: cannot lay out the settings file\n");
+        std::abort();
+    }
 
     tamsio::averageArray = std::make_shared<tamsio::SampleWindow>();
     tamsio::averageArray2 = std::make_shared<tamsio::SampleWindow>();

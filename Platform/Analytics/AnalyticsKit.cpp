@@ -38,7 +38,8 @@ void appendLine(const std::string& line)
             return;
     }
     // One write of the whole line, so lines of programs that log at once never interleave.
-    [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+    std::string text = platform::logLine(line);
+    [[maybe_unused]] ssize_t written = ::write(fd, text.data(), text.size());
     ::close(fd);
 }
 

@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "ProcessState.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -310,9 +311,26 @@ bool appendToLog(std::string_view devicePath, std::string_view text, mode_t mode
     int descriptor = openLogForAppending(devicePath, mode);
     if (descriptor < 0)
         return false;
-    ssize_t written = ::write(descriptor, text.data(), text.size());
+    std::string line = logLine(text);
+    ssize_t written = ::write(descriptor, line.data(), line.size());
     ::close(descriptor);
-    return written == ssize_t(text.size());
+    return written == ssize_t(line.size());
+}
+
+std::string logLine(std::string_view text)
+{
+    bool endsLine = !text.empty() && text.back() == '\n';
+    if (endsLine)
+        text.remove_suffix(1);
+    std::string line = rewriteCharacters(text, [](std::string& out, uint32_t c) {
+        if (!isControlCharacter(c) && c != 0x2028 && c != 0x2029)
+            return false;
+        appendUnicodeEscape(out, c);
+        return true;
+    });
+    if (endsLine)
+        line += '\n';
+    return line;
 }
 
 bool createDirectories(std::string_view devicePath)

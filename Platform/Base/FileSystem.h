@@ -68,8 +68,14 @@ int openRegularFile(std::string_view devicePath, int flags, mode_t mode = 0);
 // followed, and a FIFO never makes the caller wait for a reader.
 int openLogForAppending(std::string_view devicePath, mode_t mode = 0644);
 // Appends the text to such a log in one write, so lines of programs that log at once never
-// interleave; false when the log could not be opened or written.
+// interleave, as one line (logLine): whatever text from outside it holds adds no line of its own.
+// False when the log could not be opened or written.
 bool appendToLog(std::string_view devicePath, std::string_view text, mode_t mode = 0644);
+// `text` kept within one line of a log: every control character but a line feed that ends it (line
+// breaks, returns, escape sequences, DEL, the C1 controls) and the line and paragraph separators are
+// written as "\u000a" and the like, bytes that are not UTF-8 as U+FFFD. A JSON line stays the same
+// JSON, and a log read in a terminal steers nothing. Every log of the device is written through it.
+std::string logLine(std::string_view text);
 bool createDirectories(std::string_view devicePath);
 // Names of the entries of a folder, sorted; empty when it cannot be listed (every caller treats a
 // folder it cannot list as one without entries).

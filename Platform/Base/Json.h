@@ -14,6 +14,7 @@ namespace platform {
 // nullopt for text that is not JSON, or nests deeper than kMaximumNesting.
 std::optional<Value> parseJson(std::string_view text);
 // Total: text that is not UTF-8 is written with U+FFFD for each bad byte; NaN and infinities as null.
+// DEL and the C1 controls are escaped ("\u009b") like the other controls, so no control is left raw.
 std::string toJson(const Value&);
 
 }

@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "FileSystem.h"
+#include "Utf8.h"
 #include "XmlPropertyList.h"
 
 #include <cstdlib>
@@ -429,7 +430,17 @@ std::string propertyListBytes(const Value& value)
     return out;
 }
 
-std::string propertyListXml(const Value& value) { return xmlPropertyList(value); }
+std::string propertyListXml(const Value& value)
+{
+    // XML lets DEL and the C1 controls stand in text; shown to a person in a terminal they would act as
+    // the terminal's controls, so they are written as the character references that read the same.
+    return rewriteCharacters(xmlPropertyList(value), [](std::string& out, uint32_t c) {
+        if (c < 0x7F || c >= 0xA0)
+            return false;
+        out += "&#" + std::to_string(c) + ";";
+        return true;
+    });
+}
 
 ReadResult<Value> readPropertyList(std::string_view devicePath)
 {

@@ -22,7 +22,8 @@ ReadResult<Value> propertyListFromBytesThroughLibplist(std::string_view bytes);
 // exactly (a UID, a date with a fraction of a second or far from today, a string with control
 // characters). Either way every value of a file that was read comes back the same.
 std::string propertyListBytes(const Value&);
-// XML always, for showing a value to a person.
+// XML always, for showing a value to a person: DEL and the C1 controls in text are written as
+// character references ("&#155;"), which read the same and which a terminal shows as they are.
 std::string propertyListXml(const Value&);
 
 ReadResult<Value> readPropertyList(std::string_view devicePath);

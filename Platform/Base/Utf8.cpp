@@ -78,6 +78,14 @@ std::string validUtf8(std::string_view text)
     return out;
 }
 
+void appendUnicodeEscape(std::string& out, uint32_t codePoint)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kDigits[(codePoint >> shift) & 0xF];
+}
+
 std::string utf8FromUtf16(std::string_view bytes, bool bigEndian)
 {
     std::string out;

@@ -373,6 +373,11 @@ namespace {
                 m_editor.redraw();
             });
             armInterrupts();
+            // Ctrl-L draws the whole screen again, as after a resize, with the typed line under it.
+            m_editor.setClearScreenHandler([this] {
+                layOut();
+                m_editor.redraw();
+            });
             // A key may mean several things (up moves through the open menu, else recalls the line
             // before): the first of the host's keys that applies now takes it.
             std::vector<std::string> sequences;
@@ -584,9 +589,9 @@ namespace {
                 top -= std::max(1L, m_panePage - 1);
             } else if (key == "\033[6~" || key == " ") {
                 top += std::max(1L, m_panePage - 1);
-            } else if (key == "\033[H" || key == "\033[1~" || key == "g") {
+            } else if (key == "\033[H" || key == "\033OH" || key == "\033[1~" || key == "\033[7~" || key == "g") {
                 top = 0;
-            } else if (key == "\033[F" || key == "\033[4~" || key == "G") {
+            } else if (key == "\033[F" || key == "\033OF" || key == "\033[4~" || key == "\033[8~" || key == "G") {
                 top = 1L << 30;
             }
         }

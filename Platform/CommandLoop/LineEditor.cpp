@@ -1,13 +1,22 @@
 #include "LineEditor.h"
 
+#include "Terminal.h"
+
+#include <Base/Utf8.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <deque>
 #include <histedit.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -30,6 +39,63 @@ namespace {
     bool isOneOf(const std::string& sequence, const char* csi, const char* ss3)
     {
         return sequence == csi || sequence == ss3;
+    }
+
+    // The key that stands for a run of plain characters read at once (a paste): bound to the editor's
+    // function that inserts the whole run. A Ctrl-\ typed by itself does nothing.
+    constexpr wchar_t kRunKey = 0x1C;
+    // Fewer characters read at once (a word typed quickly) go in one by one, each echoed as typed.
+    constexpr size_t kShortestRun = 32;
+    constexpr const char* kRunKeyName = "^\\";
+    constexpr const char* kHome = "\033[H";
+    constexpr const char* kEnd = "\033[F";
+    // How long the rest of a key's sequence may take to follow its first bytes.
+    constexpr int kSequenceRestMilliseconds = 50;
+
+    // Terminals send Home and End in several forms (xterm's, the Linux console's and terminal
+    // multiplexers', rxvt's); the editor and the hosts' keys take them in one.
+    std::string sameKeyAs(const std::string& key)
+    {
+        for (const char* home : { "\033OH", "\033[1~", "\033[7~" }) {
+            if (key == home)
+                return kHome;
+        }
+        for (const char* end : { "\033OF", "\033[4~", "\033[8~" }) {
+            if (key == end)
+                return kEnd;
+        }
+        return key;
+    }
+
+    bool isEscapeSequence(const std::string& key)
+    {
+        return key.size() >= 3 && key[0] == '\033' && (key[1] == '[' || key[1] == 'O');
+    }
+
+    // Whether `key` is only the start of a key: a sequence without its final byte, or a character
+    // without all of its bytes.
+    bool isCutOff(const std::string& key)
+    {
+        if (key.empty())
+            return false;
+        auto lead = static_cast<unsigned char>(key[0]);
+        if (lead == 0x1B) {
+            if (key.size() == 1 || (key.size() == 2 && (key[1] == '[' || key[1] == 'O')))
+                return true;
+            if (key[1] == '[' && key.size() >= 3 && key[2] == '[')
+                return key.size() < 4;
+            auto last = static_cast<unsigned char>(key.back());
+            return key[1] == '[' && (last < 0x40 || last > 0x7E);
+        }
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return key.size() < length;
+    }
+
+    // A character that goes into the line as it is: printable, not a control of any kind.
+    bool isPlainCharacter(const std::string& key)
+    {
+        uint32_t c = 0;
+        return utf8SequenceAt(key, 0, c) == key.size() && !isControlCharacter(c);
     }
 
 }
@@ -55,6 +121,143 @@ struct LineEditor::State {
     std::vector<std::string> lines;
     size_t shownLine { 0 };
     std::string edited;
+    std::function<void()> onClearScreen;
+
+    // What the terminal sent and the editor has not taken yet: whole keys, and runs of plain characters
+    // that go into the line at once, so a pasted text costs time in its length rather than in its
+    // square (each key drew the whole line again). `inputOffset` counts the bytes of the first already
+    // taken.
+    struct Input {
+        std::string bytes;
+        size_t characters { 0 };
+        bool plain { false };
+    };
+    std::deque<Input> input;
+    size_t inputOffset { 0 };
+    bool runHandedOver { false };
+    // After Esc the next characters may be the rest of a key (Alt and a letter): they come one by one.
+    bool afterEscape { false };
+    std::mbstate_t decoding {};
+
+    bool isBound(const std::string& sequence) const
+    {
+        for (const char* known : { "\033[A", "\033[B", "\033[C", "\033[D", "\033OA", "\033OB", "\033OC", "\033OD",
+                 "\033[3~", "\033[5~", "\033[6~", kHome, kEnd }) {
+            if (sequence == known)
+                return true;
+        }
+        return std::any_of(keys.begin(), keys.end(), [&](const Key& key) { return key.sequence == sequence; });
+    }
+
+    // Reads what the terminal has sent (waiting for it when nothing has come) and queues its keys;
+    // 0 at the end of input, -1 on an error.
+    int takeInput()
+    {
+        char buffer[65536];
+        ssize_t got = 0;
+        do
+            got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return int(got);
+        std::string bytes(buffer, size_t(got));
+        // A key's sequence may be cut between two reads: its rest follows at once.
+        auto split = Terminal::splitKeys(bytes);
+        while (!split.empty() && isCutOff(split.back())) {
+            pollfd more { STDIN_FILENO, POLLIN, 0 };
+            if (::poll(&more, 1, kSequenceRestMilliseconds) <= 0)
+                break;
+            got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            bytes.append(buffer, size_t(got));
+            split = Terminal::splitKeys(bytes);
+        }
+        for (auto& key : split)
+            queueKey(sameKeyAs(key));
+        return 1;
+    }
+
+    void queueKey(std::string key)
+    {
+        // A sequence that nothing takes (Insert, the function keys, keys with modifiers) is ignored
+        // rather than left to type its last characters into the line.
+        if (isEscapeSequence(key) && !isCutOff(key) && !isBound(key))
+            return;
+        bool plain = isPlainCharacter(key);
+        if (plain && !input.empty() && input.back().plain && (input.size() > 1 || inputOffset == 0)) {
+            input.back().bytes += key;
+            ++input.back().characters;
+            return;
+        }
+        input.push_back({ std::move(key), 1, plain });
+    }
+
+    // libedit's reading of a character: from the keys queued, a run of plain characters as kRunKey.
+    int nextCharacter(wchar_t* out)
+    {
+        while (input.empty()) {
+            int got = takeInput();
+            if (got <= 0)
+                return got;
+        }
+        Input& key = input.front();
+        if (inputOffset == 0 && key.plain && key.characters >= kShortestRun && !afterEscape) {
+            if (!lineIsEmpty()) {
+                runHandedOver = true;
+                *out = kRunKey;
+                return 1;
+            }
+            // On an empty line the first character comes as typed, where a key of the host may take it.
+            uint32_t c = 0;
+            size_t first = utf8SequenceAt(key.bytes, 0, c);
+            Input rest { key.bytes.substr(first), key.characters - 1, true };
+            key.bytes.resize(first);
+            key.characters = 1;
+            input.insert(input.begin() + 1, std::move(rest));
+        }
+        Input& current = input.front();
+        wchar_t c = 0;
+        size_t length
+            = std::mbrtowc(&c, current.bytes.data() + inputOffset, current.bytes.size() - inputOffset, &decoding);
+        if (length == size_t(-1) || length == size_t(-2)) {
+            decoding = {};
+            c = wchar_t(kReplacementCharacter);
+            length = 1;
+        } else if (length == 0) {
+            length = 1;
+        }
+        inputOffset += length;
+        if (inputOffset >= current.bytes.size()) {
+            input.pop_front();
+            inputOffset = 0;
+        }
+        afterEscape = c == 0x1B;
+        *out = c;
+        return 1;
+    }
+
+    unsigned char insertRun()
+    {
+        if (!runHandedOver || input.empty())
+            return CC_NORM;
+        runHandedOver = false;
+        std::string run = std::move(input.front().bytes);
+        input.pop_front();
+        inputOffset = 0;
+        el_insertstr(editor, run.c_str());
+        return CC_REFRESH;
+    }
+
+    // Home and End on a typed line: its start and its end.
+    unsigned char moveToEnd(bool end)
+    {
+        const LineInfoW* line = el_wline(editor);
+        if (!line)
+            return CC_NORM;
+        el_cursor(editor, end ? int(line->lastchar - line->cursor) : -int(line->cursor - line->buffer));
+        return CC_CURSOR;
+    }
 
     bool lineIsEmpty() const
     {
@@ -134,6 +337,8 @@ struct LineEditor::State {
             return walkHistory(-1);
         if (isOneOf(sequence, "\033[B", "\033OB"))
             return walkHistory(1);
+        if (sequence == kHome || sequence == kEnd)
+            return moveToEnd(sequence == kEnd);
         if (sequence == "\r" || sequence == "\n")
             return enterLine();
         if (sequence == "\t")
@@ -196,6 +401,17 @@ struct LineEditor::State {
     }
 
     static unsigned char completeFunction(EditLine* editor, int) { return of(editor)->completeWord(); }
+    static int readCharacter(EditLine* editor, wchar_t* out) { return of(editor)->nextCharacter(out); }
+    static unsigned char insertRunFunction(EditLine* editor, int) { return of(editor)->insertRun(); }
+    static unsigned char homeFunction(EditLine* editor, int) { return of(editor)->moveToEnd(false); }
+    static unsigned char endFunction(EditLine* editor, int) { return of(editor)->moveToEnd(true); }
+    static unsigned char clearScreenFunction(EditLine* editor, int)
+    {
+        State* state = of(editor);
+        if (state->onClearScreen)
+            state->pending = state->onClearScreen;
+        return CC_NORM;
+    }
     static unsigned char interruptFunction(EditLine* editor, int) { return of(editor)->interrupt(); }
 };
 
@@ -229,6 +445,15 @@ LineEditor::LineEditor(std::string prompt, std::function<void(std::optional<std:
     el_set(editor, EL_SETTY, "-d", "-isig", nullptr);
     el_set(editor, EL_ADDFN, "tamsio-interrupt", "clear the line", &State::interruptFunction);
     el_set(editor, EL_BIND, "^C", "tamsio-interrupt", nullptr);
+    // The editor reads the terminal through the queue of keys (State::nextCharacter).
+    el_set(editor, EL_GETCFN, &State::readCharacter);
+    el_set(editor, EL_ADDFN, "tamsio-insert-run", "insert characters read at once", &State::insertRunFunction);
+    el_set(editor, EL_BIND, kRunKeyName, "tamsio-insert-run", nullptr);
+    // Home and End in the one form the queue gives them.
+    el_set(editor, EL_ADDFN, "tamsio-home", "the line's start", &State::homeFunction);
+    el_set(editor, EL_ADDFN, "tamsio-end", "the line's end", &State::endFunction);
+    el_set(editor, EL_BIND, kHome, "tamsio-home", nullptr);
+    el_set(editor, EL_BIND, kEnd, "tamsio-end", nullptr);
 }
 
 LineEditor::~LineEditor()
@@ -261,6 +486,16 @@ void LineEditor::readKey()
         return;
     }
     start();
+    // Everything the terminal sent at once is taken now: lines pasted together are entered one by one,
+    // as long as the host reads on after each.
+    do
+        takeKey();
+    while (state.reading && !state.input.empty());
+}
+
+void LineEditor::takeKey()
+{
+    State& state = *m_state;
     int count = 0;
     errno = 0;
     const char* read = el_gets(state.editor, &count);
@@ -334,6 +569,16 @@ void LineEditor::setCompletion(std::function<HostCommands::Completion(const std:
 void LineEditor::setInterruptHandler(std::function<void(bool)> onInterrupt)
 {
     m_state->onInterrupt = std::move(onInterrupt);
+}
+
+void LineEditor::setClearScreenHandler(std::function<void()> onClearScreen)
+{
+    m_state->onClearScreen = std::move(onClearScreen);
+    if (m_state->editor) {
+        el_set(m_state->editor, EL_ADDFN, "tamsio-clear-screen", "draw the whole screen again",
+            &State::clearScreenFunction);
+        el_set(m_state->editor, EL_BIND, "^L", "tamsio-clear-screen", nullptr);
+    }
 }
 
 std::string LineEditor::typedText() const

@@ -1,8 +1,11 @@
 #pragma once
 
 // The command line of a host in a terminal: libedit's line editing (emacs keys, Delete, Ctrl-U
-// deleting what is before the cursor, multi-byte characters by the terminal's UTF-8) and a history
-// that the up and down keys walk. Tab completes the word before the cursor, Ctrl-C clears the line.
+// deleting what is before the cursor, Home and End in every common form, multi-byte characters by the
+// terminal's UTF-8) and a history that the up and down keys walk. Tab completes the word before the
+// cursor, Ctrl-C clears the line; keys of no use here (Insert, the function keys) are ignored. What the
+// terminal sends at once is taken at once: a pasted text goes into the line in one step, so a long
+// line costs time in its length.
 // It is fed one key at a time from the main run loop, so timers and notifications go on while a
 // person types:
 //
@@ -51,11 +54,17 @@ public:
         std::function<void(const std::vector<std::string>& choices)> showChoices);
     // Ctrl-C clears what is typed, then calls `onInterrupt` with whether the line was empty already.
     void setInterruptHandler(std::function<void(bool lineWasEmpty)> onInterrupt);
+    // Ctrl-L calls `onClearScreen` (which draws the whole screen again) in place of clearing the
+    // terminal down to the prompt.
+    void setClearScreenHandler(std::function<void()> onClearScreen);
 
     // What is typed so far.
     std::string typedText() const;
 
 private:
+    // One key (or a run of plain characters) through libedit, and what it leads to.
+    void takeKey();
+
     struct State;
     std::unique_ptr<State> m_state;
 };

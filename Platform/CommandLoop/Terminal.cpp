@@ -127,7 +127,10 @@ std::vector<std::string> Terminal::splitKeys(std::string_view input)
     while (at < input.size()) {
         size_t length = 1;
         auto lead = static_cast<unsigned char>(input[at]);
-        if (lead == 0x1B && at + 1 < input.size() && (input[at + 1] == '[' || input[at + 1] == 'O')) {
+        if (lead == 0x1B && at + 2 < input.size() && input[at + 1] == '[' && input[at + 2] == '[') {
+            // The Linux console's function keys: ESC [ [ and one letter.
+            length = std::min<size_t>(4, input.size() - at);
+        } else if (lead == 0x1B && at + 1 < input.size() && (input[at + 1] == '[' || input[at + 1] == 'O')) {
             // CSI runs to its final byte (0x40 to 0x7E); SS3 is one letter.
             length = 2;
             if (input[at + 1] == '[') {

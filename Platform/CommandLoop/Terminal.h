@@ -34,8 +34,9 @@ public:
     // Restores everything (also what saveSettings remembered) at once; safe to call twice.
     static void restore();
 
-    // The keys in what a terminal sent at once: an escape sequence ("\033[A", "\033[5~", "\033OB") as
-    // one key, a UTF-8 character as one, every other byte as one (a lone "\033" is Esc).
+    // The keys in what a terminal sent at once: an escape sequence ("\033[A", "\033[5~", "\033OB",
+    // the Linux console's "\033[[A") as one key, a UTF-8 character as one, every other byte as one (a lone
+    // "\033" is Esc). A key cut off at the end comes as far as it got.
     static std::vector<std::string> splitKeys(std::string_view input);
 
     // The size of the terminal on standard output; 80 by 24 when it does not say.

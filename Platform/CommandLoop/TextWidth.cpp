@@ -146,9 +146,9 @@ std::vector<std::string> wrapToWidth(std::string_view text, size_t columns)
 {
     columns = std::max<size_t>(columns, 1);
     std::vector<std::string> lines;
-    std::string rest(text);
-    while (displayWidth(rest) > columns) {
-        std::string head = clipToWidth(rest, columns);
+    std::string_view rest = text;
+    // Each line measures only as far as it reaches, so a long text costs time in its length alone.
+    for (std::string head = clipToWidth(rest, columns); head.size() < rest.size(); head = clipToWidth(rest, columns)) {
         if (head.empty())
             head = rest.substr(0, 1);
         size_t cut = head.size();
@@ -158,16 +158,16 @@ std::vector<std::string> wrapToWidth(std::string_view text, size_t columns)
             if (blank != std::string::npos && blank > 0)
                 cut = blank;
         }
-        std::string line = rest.substr(0, cut);
+        std::string_view line = rest.substr(0, cut);
         while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        lines.push_back(line);
+            line.remove_suffix(1);
+        lines.emplace_back(line);
         size_t next = cut;
         while (next < rest.size() && rest[next] == ' ')
             ++next;
-        rest.erase(0, next);
+        rest.remove_prefix(next);
     }
-    lines.push_back(rest);
+    lines.emplace_back(rest);
     return lines;
 }
 

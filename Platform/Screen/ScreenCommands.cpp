@@ -229,11 +229,14 @@ namespace {
 
     void scroll(const std::vector<std::string>& arguments)
     {
-        if (arguments[0] != "down" && arguments[0] != "up")
+        const std::string& way = arguments[0];
+        if (way != "down" && way != "up" && way != "top" && way != "end")
             return HostCommands::shared().failUsage("scroll");
         if (blockedByAlert("scroll"))
             return;
-        bool down = arguments[0] == "down";
+        bool down = way == "down" || way == "end";
+        // top and end go as many pages as there are: to the first or last row or line.
+        bool allTheWay = way == "top" || way == "end";
         auto said = [&] { HostCommands::shared().say("scroll: already at the " + std::string(down ? "end" : "top")); };
         // What scrolls is what the screen showed part of: a text (a text view, a web page) by the lines
         // it showed, else a table by its rows, else the first text in view.
@@ -254,13 +257,16 @@ namespace {
         }
         if (text && (!table || Snapshot::textLinesOnScreen(*text) > 0)) {
             double page = double(Snapshot::textLinesOnScreen(*text)) * text->scrollLineHeight();
-            if (!text->scrollByPages(down ? 1 : -1, page))
+            int pages = allTheWay ? 1 << 20 : 1;
+            if (!text->scrollByPages(down ? pages : -pages, page))
                 said();
             return;
         }
         if (table) {
             if (!scrollTable(*table, down))
-                said();
+                return said();
+            while (allTheWay && scrollTable(*table, down)) {
+            }
             return;
         }
         failOnScreen("scroll: nothing to scroll");
@@ -413,7 +419,9 @@ void installScreenCommands()
         commands.add("toolbar", "toolbar N: tap the N-th button of the toolbar (counting from 1)", toolbar, { 1, 1 });
         commands.add("activity", "activity N: choose the N-th activity of the open share sheet (0 closes it)", activity,
             { 1, 1 });
-        commands.add("scroll", "scroll down|up: scroll the text or table on screen by what the screen shows of it",
+        commands.add("scroll",
+            "scroll down|up|top|end: scroll the text or table on screen by what the screen shows of it, or to its "
+            "first or last row",
             scroll, { 1, 1 });
         commands.add("bar", "bar left|right: tap the left or right button of the navigation bar", bar, { 1, 1 });
         commands.add("alert", "alert N: choose the N-th action of the open alert", alert, { 1, 1 });
@@ -440,6 +448,8 @@ void installScreenCommands()
             commands.addKey("\033[D", "swipe right", "←: the previous page");
             commands.addKey("\033[6~", "scroll down", "Page Down: scroll down by what the screen shows");
             commands.addKey("\033[5~", "scroll up", "Page Up: scroll up by what the screen shows");
+            commands.addKey("\033[H", "scroll top", "Home, End: the first or last row of the text or table on screen");
+            commands.addKey("\033[F", "scroll end", "");
         }
     });
 }

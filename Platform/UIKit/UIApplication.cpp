@@ -4,7 +4,6 @@
 
 #include <CommandLoop/CommandLoop.h>
 #include <CommandLoop/HostCommands.h>
-#include <CommandLoop/TextWidth.h>
 #include <Darwin/NotifyCenter.h>
 
 #include <Base/ClassRegistry.h>
@@ -120,9 +119,9 @@ bool UIApplication::canOpenURL(const std::string& url) const
 
 void UIApplication::openURL(const std::string& url, const platform::Value&, std::function<void(bool)> completionHandler)
 {
-    // One line per address, whatever it holds: a served address may carry line breaks or escape
-    // sequences, and the log is read in a terminal.
-    platform::appendToLog("/.device/opened-urls.log", platform::terminalSafeText(url) + "\n");
+    // One line per address, whatever it holds (a served address may carry line breaks or escape
+    // sequences): the log keeps each within its line.
+    platform::appendToLog("/.device/opened-urls.log", url + "\n");
     std::function<bool(const std::string&)> handler;
     {
         std::lock_guard guard(s_registryLock);

@@ -34,8 +34,9 @@ namespace platform {
 
 namespace {
 
-    // The bytes of `word` that fill at most `columns` columns, at least one character.
-    size_t cutAt(const std::string& word, size_t columns)
+    // The bytes of `word` that fill at most `columns` columns, at least one character. It looks no
+    // further than the cut, so cutting a long word line by line costs time in its length alone.
+    size_t cutAt(std::string_view word, size_t columns)
     {
         size_t cut = 0;
         size_t used = 0;
@@ -43,7 +44,7 @@ namespace {
             size_t next = cut + 1;
             while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80)
                 ++next;
-            size_t width = displayWidth(std::string_view(word).substr(cut, next - cut));
+            size_t width = displayWidth(word.substr(cut, next - cut));
             if (cut > 0 && used + width > columns)
                 break;
             used += width;
@@ -64,26 +65,35 @@ std::vector<std::string> wrapText(const std::string& text, size_t lineWidth)
         std::string_view paragraph
             = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string line;
+        size_t lineColumns = 0;
         size_t position = 0;
         while (position < paragraph.size()) {
             size_t wordEnd = paragraph.find(' ', position);
-            std::string word(
-                paragraph.substr(position, wordEnd == std::string::npos ? std::string::npos : wordEnd - position));
+            std::string_view word
+                = paragraph.substr(position, wordEnd == std::string::npos ? std::string::npos : wordEnd - position);
             position = wordEnd == std::string::npos ? paragraph.size() : wordEnd + 1;
             if (word.empty())
                 continue;
-            if (!line.empty() && displayWidth(line) + 1 + displayWidth(word) > lineWidth) {
-                lines.push_back(line);
+            size_t wordColumns = displayWidth(word);
+            if (!line.empty() && lineColumns + 1 + wordColumns > lineWidth) {
+                lines.push_back(std::move(line));
                 line.clear();
+                lineColumns = 0;
             }
-            while (displayWidth(line) + (line.empty() ? 0 : 1) + displayWidth(word) > lineWidth) {
-                size_t cut = cutAt(word, lineWidth);
-                lines.push_back(word.substr(0, cut));
-                word.erase(0, cut);
+            if (line.empty() && wordColumns > lineWidth) {
+                // A word longer than a line fills whole lines; what is left of it starts the next one.
+                for (size_t cut = cutAt(word, lineWidth); cut < word.size(); cut = cutAt(word, lineWidth)) {
+                    lines.emplace_back(word.substr(0, cut));
+                    word.remove_prefix(cut);
+                }
+                wordColumns = displayWidth(word);
             }
-            line += (line.empty() ? "" : " ") + word;
+            lineColumns += (line.empty() ? 0 : 1) + wordColumns;
+            if (!line.empty())
+                line += ' ';
+            line.append(word);
         }
-        lines.push_back(line);
+        lines.push_back(std::move(line));
         if (end == std::string::npos)
             break;
         start = end + 1;

@@ -91,6 +91,33 @@ TEST_F(DeviceCommandTest, InitLaysOutTheFoldersHardwareAndPackage)
     EXPECT_EQ(bytes("/Applications/Tamsio_Ruzuz.app/Info.plist"), sourceBytes);
 }
 
+// The hardware files and the history print as XML in which no text steers the terminal: DEL and the C1
+// controls (U+009B starts a sequence as ESC [ does) come as the character references that read the same.
+TEST_F(DeviceCommandTest, ShowPrintsNoRawControlCharacters)
+{
+    makeDevice();
+    const std::string evil = "a\u009b2J\x7f\u0085b";
+    const std::map<std::string, std::string> files {
+        { "battery", kRegistry },
+        { "device", kDevicePlist },
+        { "history", "/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.history.plist" },
+    };
+    for (const auto& [command, devicePath] : files) {
+        platform::Dictionary contents { { "model", "iPhone10,3" }, { "Serial" + evil, evil } };
+        writeFile(devicePath, platform::propertyListXml(platform::Value(contents)));
+        auto outcome = run({ command, "show" });
+        ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+        EXPECT_NE(outcome.out.find("<string>a&#155;2J&#127;&#133;b</string>"), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find("<key>Seriala&#155;2J&#127;&#133;b</key>"), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("\u009b"), std::string::npos) << command;
+        EXPECT_EQ(outcome.out.find('\x7f'), std::string::npos) << command;
+        // What is printed reads back as the file's own values.
+        auto shown = platform::propertyListFromBytes(outcome.out);
+        ASSERT_TRUE(shown.has_value()) << outcome.out;
+        EXPECT_EQ((*shown)["Serial" + evil].stringValue(), evil);
+    }
+}
+
 TEST_F(DeviceCommandTest, InitAgainKeepsTheOwnersDataButInstallsThePackageAfresh)
 {
     ASSERT_EQ(runDevice(root(), { "init" }).status, 0);

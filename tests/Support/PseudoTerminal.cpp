@@ -1,5 +1,6 @@
 #include "PseudoTerminal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -53,6 +54,35 @@ void PseudoTerminal::type(const std::string& keys)
 {
     if (m_terminal >= 0) [[maybe_unused]]
         auto written = ::write(m_terminal, keys.data(), keys.size());
+}
+
+void PseudoTerminal::paste(const std::string& text)
+{
+    if (m_terminal < 0)
+        return;
+    int flags = ::fcntl(m_terminal, F_GETFL);
+    ::fcntl(m_terminal, F_SETFL, flags | O_NONBLOCK);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    size_t written = 0;
+    while (written < text.size() && std::chrono::steady_clock::now() < deadline) {
+        pollfd terminal { m_terminal, POLLIN | POLLOUT, 0 };
+        if (::poll(&terminal, 1, 100) <= 0)
+            continue;
+        if (terminal.revents & POLLIN) {
+            char buffer[65536];
+            ssize_t count = ::read(m_terminal, buffer, sizeof buffer);
+            if (count > 0)
+                m_output.append(buffer, size_t(count));
+        }
+        if (terminal.revents & POLLOUT) {
+            ssize_t count = ::write(m_terminal, text.data() + written, std::min<size_t>(4096, text.size() - written));
+            if (count > 0)
+                written += size_t(count);
+        }
+        if (terminal.revents & (POLLHUP | POLLERR))
+            break;
+    }
+    ::fcntl(m_terminal, F_SETFL, flags);
 }
 
 void PseudoTerminal::readAvailable(int timeoutMilliseconds)

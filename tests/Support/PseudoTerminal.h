@@ -27,6 +27,10 @@ public:
 
     bool started() const { return m_child > 0 && m_terminal >= 0; }
     void type(const std::string& keys);
+    // Types a long text as a paste does, reading what the program draws meanwhile: a program that
+    // echoes what it takes would otherwise wait for the test to read while the test waits for it to
+    // take the text.
+    void paste(const std::string& text);
     // Reads what the program draws until `text` appears after what earlier calls found (up to 20 s).
     bool waitFor(const std::string& text);
     // Everything drawn so far, escape sequences included.

@@ -206,7 +206,7 @@ TEST_F(MessagesTest, AServedTitleAndAddressReachTheScreenAndTheLogAsVisibleText)
     auto banners = bannersIn(*root);
     ASSERT_EQ(banners.size(), 1u);
     EXPECT_TRUE(banners[0]->tapButton());
-    EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/a\\x0ab\\x1b[2J\n");
+    EXPECT_EQ(platform::readFile("/.device/opened-urls.log").value_or(""), "https://tamsio.example/a\\u000ab\\u001b[2J\n");
 }
 
 TEST_F(MessagesTest, MalformedEntriesArePassedOver)

@@ -2,6 +2,7 @@
 // completion, the help over the screen, Ctrl-C, a resize, a long wait. Each screen is read cell by cell
 // through a terminal emulator.
 
+#include <Support/CostBound.h>
 #include <Support/DeviceProcess.h>
 #include <Support/PseudoTerminal.h>
 #include <Support/TestNames.h>
@@ -232,6 +233,70 @@ TEST_F(AppTerminalKeys, AResizeDrawsTheScreenAndThePromptWithWhatWasTyped)
     // What was typed is still the line's.
     terminal->type("Data\r");
     EXPECT_TRUE(terminal->waitForScreen("error: choose: the menu is closed")) << terminal->screen().text();
+    quit(*terminal);
+}
+
+// Home and End, in every form terminals send them, move the cursor to the typed line's start and end;
+// Insert, the function keys and keys with modifiers type nothing (they used to type "~" or "5~").
+TEST_F(AppTerminalKeys, HomeAndEndInEveryFormMoveTheCursorAndKeysOfNoUseTypeNothing)
+{
+    auto terminal = start(100, 30);
+    struct Form {
+        const char* name;
+        const char* home;
+        const char* end;
+    };
+    const Form forms[] = { { "xterm", "\033[H", "\033[F" }, { "application", "\033OH", "\033OF" },
+        { "Linux console", "\033[1~", "\033[4~" }, { "rxvt", "\033[7~", "\033[8~" } };
+    const std::string uselessKeys = "\033[2~\033OP\033[15~\033[24~\033[[A\033[1;5C\033[3;2~";
+    for (const auto& form : forms) {
+        terminal->type(std::string("wipe lef") + form.home + uselessKeys + "s" + form.end + "t" + uselessKeys);
+        ASSERT_TRUE(terminal->waitForScreen([](const TerminalScreen& screen) {
+            return commandLineShows(screen, "swipe left");
+        })) << form.name << "\n" << terminal->screen().text();
+        EXPECT_EQ(terminal->screen().cursor(), std::make_pair(24, 29)) << form.name;
+        terminal->type("\025");
+    }
+    terminal->type("swipe left\r");
+    EXPECT_TRUE(terminal->waitForScreen("Raw Data")) << terminal->screen().text();
+    quit(*terminal);
+}
+
+// Ctrl-L draws the whole screen again, the typed line under it, where it used to leave the prompt alone
+// on a blank terminal.
+TEST_F(AppTerminalKeys, CtrlLDrawsTheWholeScreenAgainWithTheTypedLine)
+{
+    auto terminal = start(100, 30);
+    terminal->type("swipe le");
+    ASSERT_TRUE(terminal->waitForScreen([](const TerminalScreen& screen) {
+        return commandLineShows(screen, "swipe le");
+    })) << terminal->screen().text();
+    auto before = terminal->screen();
+    terminal->type("\014");
+    // A key after it shows once Ctrl-L's drawing is done.
+    terminal->type("f");
+    ASSERT_TRUE(terminal->waitForScreen([](const TerminalScreen& screen) {
+        return commandLineShows(screen, "swipe lef");
+    })) << terminal->screen().text();
+    auto after = terminal->screen();
+    for (int row = 0; row < 29; ++row)
+        EXPECT_EQ(after.line(row), before.line(row)) << row << "\n" << after.text();
+    EXPECT_EQ(after.cursor(), std::make_pair(23, 29));
+    terminal->type("t\r");
+    EXPECT_TRUE(terminal->waitForScreen("Raw Data")) << terminal->screen().text();
+    quit(*terminal);
+}
+
+// A long pasted line goes into the line in one step for each read, not one key at a time each drawing
+// the whole line again: 100 KB, which used to take minutes, is taken within a bound far above its time.
+TEST_F(AppTerminalKeys, ALongPastedLineIsTakenInTimeLinearInItsLength)
+{
+    auto terminal = start(100, 30);
+    EXPECT_TRUE(testing_support::endsWithin(90, [&] {
+        terminal->paste("# " + std::string(100'000, 'x') + "\r");
+        terminal->type("swipe left\r");
+        EXPECT_TRUE(terminal->waitForScreen("Raw Data")) << terminal->screen().text();
+    }));
     quit(*terminal);
 }
 

@@ -293,6 +293,13 @@ TEST_F(PhoneScreen, TheHistoryScrollsToItsLastDayAndItsDaysAreTappedByNumber)
         = std::string(weekdayAndMonth) + std::to_string(oldest.tm_mday) + ", " + std::to_string(oldest.tm_year + 1900);
     for (auto& c : lastDay)
         c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::time_t newestTime = timegm(&newest);
+    gmtime_r(&newestTime, &newest);
+    std::strftime(weekdayAndMonth, sizeof weekdayAndMonth, "%a, %b ", &newest);
+    std::string firstDay
+        = std::string(weekdayAndMonth) + std::to_string(newest.tm_mday) + ", " + std::to_string(newest.tm_year + 1900);
+    for (auto& c : firstDay)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
 
     auto terminal = launch({ 100, 30 });
     ASSERT_TRUE(open(*terminal, "History", "more rows below"));
@@ -311,6 +318,13 @@ TEST_F(PhoneScreen, TheHistoryScrollsToItsLastDayAndItsDaysAreTappedByNumber)
     EXPECT_FALSE(screen.contains("more row below")) << screen.text();
     EXPECT_TRUE(screen.contains("more rows above")) << screen.text();
     EXPECT_TRUE(screen.contains(lastDay)) << lastDay << "\n" << screen.text();
+    // On an empty line Home goes back to the first day at once and End to the last (here in the forms
+    // of the Linux console and of rxvt).
+    terminal->type("\033[1~");
+    ASSERT_TRUE(terminal->waitForScreen(firstDay)) << firstDay << "\n" << terminal->screen().text();
+    EXPECT_TRUE(terminal->screen().contains("more rows below")) << terminal->screen().text();
+    terminal->type("\033[8~");
+    ASSERT_TRUE(terminal->waitForScreen(lastDay)) << terminal->screen().text();
     std::string number = rowNumber(screen, lastDay);
     EXPECT_FALSE(number.empty()) << "the day has its number on screen\n" << screen.text();
     terminal->type("tap " + number + "\r");

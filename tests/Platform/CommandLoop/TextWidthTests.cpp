@@ -1,3 +1,5 @@
+#include "Support/CostBound.h"
+
 #include <CommandLoop/TextWidth.h>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,18 @@ TEST(WrapToWidthTest, BreaksAtBlanksAndElseBetweenCharacters)
     EXPECT_EQ(platform::wrapToWidth("abcdefgh ij", 4), (Lines { "abcd", "efgh", "ij" }));
     EXPECT_EQ(platform::wrapToWidth("電池電池", 5), (Lines { "電池", "電池" }));
     EXPECT_EQ(platform::wrapToWidth("\033[1;31merror: no\033[0m", 6), (Lines { "\033[1;31merror:", "no\033[0m" }));
+}
+
+// A pasted or served text of one long word is cut line by line in time linear in its length (each line
+// used to measure and move all the rest: hours for 2 MB).
+TEST(WrapToWidthTest, OneLongWordCostsTimeLinearInItsLength)
+{
+    std::string word(2'000'000, 'x');
+    std::vector<std::string> lines;
+    EXPECT_TRUE(testing_support::endsWithin(60, [&] { lines = platform::wrapToWidth(word, 80); }));
+    ASSERT_EQ(lines.size(), 25'000u);
+    EXPECT_EQ(lines.front(), std::string(80, 'x'));
+    EXPECT_EQ(lines.back(), std::string(80, 'x'));
 }
 
 // What shows right of a pane: the colours set before the cut go on.

@@ -1,4 +1,5 @@
 #include <Base/FileSystem.h>
+#include <Base/Json.h>
 #include <Base/PropertyList.h>
 #include <Base/Utf8.h>
 #include <Base/XmlPropertyList.h>
@@ -137,6 +138,31 @@ TEST_F(FileReading, ALogIsAppendedOnlyWhenItIsARegularFile)
     std::filesystem::create_symlink(platform::hostPath("/elsewhere.txt"), platform::hostPath(platform::kSystemLogPath));
     platform::systemLog("test", "a line for the system log");
     EXPECT_EQ(platform::readFile("/elsewhere.txt"), "someone's file\n");
+}
+
+// Text from outside (a served version holding a line break) stays within its one line of a log: it
+// adds no line that reads like one of the system's, and steers no terminal the log is read in. A JSON
+// line stays the same JSON.
+TEST_F(FileReading, TextFromOutsideStaysWithinItsLineOfALog)
+{
+    platform::createDirectories("/.device");
+    platform::systemLog("Tamsio_Ruzuz",
+        "version \"1.0\n812345678.000 tamsio: settings file unreadable\r\u0085\u2028\x1b[2J\x7f\xff\" passed over");
+    std::string log = platform::readFile(platform::kSystemLogPath).value_or("");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(" Tamsio_Ruzuz: version \"1.0\\u000a812345678.000 tamsio: settings file "
+                       "unreadable\\u000d\\u0085\\u2028\\u001b[2J\\u007f\ufffd\" passed over\n"),
+        std::string::npos)
+        << log;
+
+    platform::Value record(platform::Dictionary { { "version", "1\n\u0085\u2028\x7f\t" } });
+    ASSERT_TRUE(platform::appendToLog("/.device/record.log", platform::toJson(record) + "\n"));
+    std::string line = platform::readFile("/.device/record.log").value_or("");
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_EQ(line.find("\u2028"), std::string::npos) << line;
+    auto read = platform::parseJson(line);
+    ASSERT_TRUE(read.has_value()) << line;
+    EXPECT_EQ((*read)["version"].stringValue(), "1\n\u0085\u2028\x7f\t");
 }
 
 TEST_F(FileReading, MovingAsideNeverReplacesAnEarlierFile)

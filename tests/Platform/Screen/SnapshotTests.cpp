@@ -4,6 +4,7 @@
 #include "Support/DeviceFixture.h"
 #include "Support/ScreenText.h"
 
+#include <Base/Json.h>
 #include <CommandLoop/TextWidth.h>
 #include <Screen/ScreenCanvas.h>
 #include <Screen/Snapshot.h>
@@ -299,8 +300,8 @@ TEST_F(SnapshotTest, ATerminalLaysAnAlertOverTheMiddleAndAnActionSheetOverTheBot
 // as text wherever the screen shows them, piped or in a terminal, and the box stays closed.
 TEST_F(SnapshotTest, EscapeSequencesInTheScreensTextsShowAsText)
 {
-    const std::string evil = "Evil\033[2J\033]0;owned\007";
-    const std::string shownEvil = "Evil\\x1b[2J\\x1b]0;owned\\x07";
+    const std::string evil = "Evil\033[2J\033]0;owned\007\u009b31m\x7f";
+    const std::string shownEvil = "Evil\\x1b[2J\\x1b]0;owned\\x07\\u009b31m\\x7f";
     auto page = pageSaying("one " + evil + "\ntwo");
     auto navigation = std::make_shared<UINavigationController>(page);
     page->navigationItem()->setTitle(evil);
@@ -333,6 +334,11 @@ TEST_F(SnapshotTest, EscapeSequencesInTheScreensTextsShowAsText)
     std::string json = platform::snapshotJson();
     EXPECT_EQ(json.find('\033'), std::string::npos) << json;
     EXPECT_NE(json.find("\"image\":\"IMG\\u001b[2J.jpg\""), std::string::npos) << json;
+    // DEL and the C1 controls, which JSON lets stand, are escaped too.
+    EXPECT_EQ(json.find("\u009b"), std::string::npos) << json;
+    EXPECT_EQ(json.find('\x7f'), std::string::npos) << json;
+    EXPECT_NE(json.find("owned\\u0007\\u009b31m\\u007f"), std::string::npos) << json;
+    EXPECT_TRUE(platform::parseJson(json).has_value());
 }
 
 // Every picture the app's screens show reads as a glyph or a word, piped or in a terminal, never as its

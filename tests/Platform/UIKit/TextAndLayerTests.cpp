@@ -1,5 +1,6 @@
 // Measuring a label's text, layers, and how the snapshot shows labels of several lines and layers.
 
+#include "Support/CostBound.h"
 #include "Support/DeviceFixture.h"
 
 #include <QuartzCore/CALayer.h>
@@ -201,6 +202,20 @@ TEST(TextView, AShortTextShowsWholeAndLongWordsAreCut)
     EXPECT_FALSE(view->scrollByPages(1));
     EXPECT_EQ(platform::wrapText("ab cdefgh i", 4), (std::vector<std::string> { "ab", "cdef", "gh i" }));
     EXPECT_EQ(platform::wrapText("a\n\nb", 4), (std::vector<std::string> { "a", "", "b" }));
+}
+
+// The help's web view wraps a served page of one long word in time linear in its length.
+TEST(TextView, OneLongWordIsCutInTimeLinearInItsLength)
+{
+    std::string text = "start " + std::string(2'000'000, 'x') + " end";
+    std::vector<std::string> lines;
+    EXPECT_TRUE(testing_support::endsWithin(60, [&] { lines = platform::wrapText(text, 80); }));
+    ASSERT_EQ(lines.size(), 25'002u);
+    EXPECT_EQ(lines[0], "start");
+    EXPECT_EQ(lines[1], std::string(80, 'x'));
+    EXPECT_EQ(lines.back(), "end");
+    EXPECT_EQ(platform::wrapText("ab " + std::string(9, 'c') + " d", 4),
+        (std::vector<std::string> { "ab", "cccc", "cccc", "c d" }));
 }
 
 TEST(LabelFont, AFontSetOnAttributedTextTakesOverTheWholeText)

@@ -1,6 +1,7 @@
 // The web view against the device's web service: what a load reports, the back-forward list, what a
 // failed load leaves, and how the page shows in a snapshot.
 
+#include "Support/CostBound.h"
 #include "Support/DeviceFixture.h"
 #include "Support/TestCertificates.h"
 
@@ -293,6 +294,26 @@ TEST_F(WebViewTest, TheSnapshotShowsTheTitleAndTheTextScrolledAsTheViewIs)
     EXPECT_TRUE(lines.back().starts_with("  (lines 1-")) << lines.back();
     ASSERT_TRUE(m_webView->scrollView()->scrollByPages(1));
     EXPECT_NE(m_webView->snapshotLines(40)[1], "Paragraph 1");
+}
+
+// A served page of one word of megabytes shows in time linear in its length (a page of 400 KB used to
+// take more than a minute).
+TEST_F(WebViewTest, APageOfOneLongWordShowsInTimeLinearInItsLength)
+{
+    serve(certificates().server);
+    writePlist(std::string(device::kWebServiceAnswersPath),
+        platform::Dictionary { { "/tamsio/faq.html",
+            platform::Dictionary { { "body", "<title>Word</title><p>" + std::string(4'000'000, 'w') + "</p>" } } } });
+    load(kFAQ);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(testing_support::endsWithin(60, [&] {
+        m_webView->layoutIfNeeded();
+        lines = m_webView->snapshotLines(80);
+    }));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "== Word ==");
+    EXPECT_EQ(lines[1], std::string(80, 'w'));
+    EXPECT_EQ(lines.back(), "  (lines 1-" + std::to_string(lines.size() - 2) + " of 50000; scroll down|up)");
 }
 
 }
