@@ -43,6 +43,8 @@ namespace {
         // The row's number on screen (from 1) on a table row's first line; 0 on its other lines and
         // on every line of a text.
         long number { 0 };
+        // The background is a gradient's, which the drawing may spread over more lines.
+        bool gradient { false };
 
         Line() = default;
         Line(std::string text)
@@ -600,23 +602,112 @@ namespace {
             renderView(*footer, lines, lineWidth);
     }
 
-    // The lines of the bars along the bottom edge of the screen being drawn, which come last.
-    Lines* s_bottomBars = nullptr;
+    // The lines of a view at the screen's bottom, with the view's top and left edge on the screen.
+    struct BottomLines {
+        double top { 0 };
+        double left { 0 };
+        Lines lines;
+    };
+    // The views at the bottom edge of the screen being drawn, which come last, top to bottom.
+    std::vector<BottomLines>* s_bottomBars = nullptr;
+    // The views laid over the top of the page (a banner notification), below the status bar.
+    Lines* s_overTop = nullptr;
 
-    // A bar along the screen's bottom edge (a toolbar): whatever else floats over the page (the
-    // advertising strip) lies above it. Views the stand-in's layout left on their superview's whole
-    // bounds are never such a bar.
-    bool liesAlongScreenBottom(const UIView& view)
+    // The gradient behind lines [start, end) that had no colour of their own, top to bottom.
+    void paintGradient(Lines& lines, size_t start, size_t end, const std::vector<UIColor>& gradient)
+    {
+        size_t count = end - start;
+        for (size_t i = start; i < end; ++i) {
+            if (lines[i].background && !lines[i].gradient)
+                continue;
+            double at = count > 1 ? double(i - start) / double(count - 1) * double(gradient.size() - 1) : 0;
+            size_t from = std::min(gradient.size() - 1, size_t(at));
+            size_t to = std::min(gradient.size() - 1, from + 1);
+            double amount = at - double(from);
+            auto& a = gradient[from];
+            auto& b = gradient[to];
+            lines[i].background = UIColor(a.red() + (b.red() - a.red()) * amount,
+                a.green() + (b.green() - a.green()) * amount, a.blue() + (b.blue() - a.blue()) * amount, 1);
+            lines[i].gradient = true;
+        }
+    }
+
+    // A gradient behind the page's lines [start, end) whose view reaches the screen's bottom.
+    struct GradientSpan {
+        size_t start { 0 };
+        size_t end { 0 };
+        std::vector<UIColor> colours;
+    };
+    std::vector<GradientSpan>* s_gradients = nullptr;
+    // The page's lines, as opposed to a box's or the drawer's.
+    Lines* s_pageLines = nullptr;
+
+    // Where the lines of a scrolled block of text begin among the page's, and how many there are.
+    struct TextBlock {
+        const UIView* view { nullptr };
+        size_t start { 0 };
+        size_t count { 0 };
+    };
+    std::vector<TextBlock>* s_textBlocks = nullptr;
+    // The rows each scrolled block of text gives up to fit the screen (setSnapshotRowsCut).
+    std::map<const UIView*, size_t>* s_rowsCut = nullptr;
+
+    // The view's frame in the window's coordinates.
+    CGRect windowFrame(const UIView& view, const UIWindow& window)
+    {
+        CGRect frame = view.frame();
+        for (const UIView* v = view.superview(); v && v != &window; v = v->superview()) {
+            frame.origin.x += v->frame().origin.x;
+            frame.origin.y += v->frame().origin.y;
+        }
+        return frame;
+    }
+
+    // A view drawn on the screen's last rows rather than in the page's flow: a bar along the screen's
+    // bottom edge (a toolbar), or a small view that the layout placed over the lower quarter of the
+    // screen from the window's root container (the advertising strip, its close button), wherever
+    // it stands. Views the layout left on their superview's whole bounds are never such a view.
+    bool liesAtScreenBottom(const UIView& view)
     {
         auto* window = view.window();
         if (!window || &view == window)
             return false;
-        double top = 0;
-        for (const UIView* v = &view; v && v != window; v = v->superview())
-            top += v->frame().origin.y;
-        double height = view.frame().height();
+        CGRect frame = windowFrame(view, *window);
         double screen = window->bounds().height();
-        return height > 0 && height <= screen / 4 && std::fabs(top + height - screen) < 0.5;
+        if (frame.height() > screen / 4)
+            return false;
+        if (frame.height() > 0 && std::fabs(frame.origin.y + frame.height() - screen) < 0.5)
+            return true;
+        auto root = window->rootViewController();
+        return root && root->isViewLoaded() && view.superview() == root->view().get() && !view.viewController()
+            && frame.origin.y >= screen * 3 / 4;
+    }
+
+    // A view over the top of the page: a low view across the screen's top edge that lies over a screen
+    // of its own (the window's root container or a presented screen) rather than in a page.
+    bool liesOverScreenTop(const UIView& view)
+    {
+        auto* window = view.window();
+        auto* superview = view.superview();
+        if (!window || !superview || view.viewController() || !superview->viewController()
+            || superview->viewController()->parentViewController())
+            return false;
+        CGRect frame = windowFrame(view, *window);
+        return frame.height() > 0 && frame.height() <= window->bounds().height() / 4 && frame.origin.y < 0.5
+            && frame.width() >= window->bounds().width() - 0.5;
+    }
+
+    // Lines placed at the column where the view's left edge stands, as far as they fit.
+    void indentTo(Lines& lines, double left, double screenWidth, size_t lineWidth)
+    {
+        if (screenWidth <= 0 || left <= 0)
+            return;
+        size_t column = size_t(std::lround(left / screenWidth * double(lineWidth)));
+        for (auto& line : lines) {
+            size_t width = displayWidth(line.text);
+            size_t indent = std::min(column, width < lineWidth ? lineWidth - width : 0);
+            line.text = std::string(indent, ' ') + line.text;
+        }
     }
 
     void renderViewInPlace(const UIView& view, Lines& lines, size_t lineWidth)
@@ -639,8 +730,13 @@ namespace {
             lines.push_back(imageText(*imageView->image()));
             return;
         }
-        // A block of text (a text view, a web page) shows as its lines, in place of its subviews.
-        if (auto block = view.snapshotLines(lineWidth); !block.empty()) {
+        // A block of text (a text view, a web page) shows as its lines, in place of its subviews; a
+        // scrolled one shows fewer rows where the screen has fewer left for it.
+        auto cut = s_rowsCut ? s_rowsCut->find(&view) : decltype(s_rowsCut->end()) {};
+        setSnapshotRowsCut(s_rowsCut && cut != s_rowsCut->end() ? cut->second : 0);
+        auto block = view.snapshotLines(lineWidth);
+        setSnapshotRowsCut(0);
+        if (!block.empty()) {
             // The view that scrolls the text: the view itself, or the scroll view inside it (a web page).
             const UIView* scroller = &view;
             if (!dynamic_cast<const UIScrollView*>(&view)) {
@@ -654,6 +750,8 @@ namespace {
             std::optional<UIColor> colour;
             if (auto* textView = dynamic_cast<const UITextView*>(&view))
                 colour = textView->textColor();
+            if (s_textBlocks && &lines == s_pageLines && dynamic_cast<const UIScrollView*>(scroller))
+                s_textBlocks->push_back({ &view, lines.size(), block.size() });
             for (auto& text : block) {
                 Line line = coloured(safe(text), colour);
                 line.scroller = scroller;
@@ -686,8 +784,24 @@ namespace {
     {
         if (!Snapshot::isShown(view))
             return;
-        if (s_bottomBars && &lines != s_bottomBars && liesAlongScreenBottom(view))
-            return renderViewInPlace(view, *s_bottomBars, lineWidth);
+        if (s_overTop && &lines != s_overTop && liesOverScreenTop(view)) {
+            auto* outer = s_overTop;
+            s_overTop = nullptr;
+            renderView(view, *outer, lineWidth);
+            s_overTop = outer;
+            return;
+        }
+        if (s_bottomBars && liesAtScreenBottom(view)) {
+            CGRect frame = windowFrame(view, *view.window());
+            BottomLines bottom { frame.origin.y, frame.origin.x, {} };
+            auto* outer = s_bottomBars;
+            s_bottomBars = nullptr;
+            renderViewInPlace(view, bottom.lines, lineWidth);
+            s_bottomBars = outer;
+            indentTo(bottom.lines, bottom.left, view.window()->bounds().width(), lineWidth);
+            s_bottomBars->push_back(std::move(bottom));
+            return;
+        }
         // An open drawer lies over the page in a terminal, at its own width; plain text reads it first.
         if (view.isSnapshotDrawer() && forTerminal() && s_drawer && &lines != s_drawer) {
             auto* window = view.window();
@@ -707,22 +821,19 @@ namespace {
         auto background = solid(view.backgroundColor());
         if (gradient.empty() && !background)
             return;
-        size_t count = lines.size() - start;
+        if (!gradient.empty()) {
+            paintGradient(lines, start, lines.size(), gradient);
+            // A page whose gradient reaches the screen's bottom is painted down to the rows the page
+            // ends on once they are known.
+            auto* window = view.window();
+            if (s_gradients && &lines == s_pageLines && window
+                && windowFrame(view, *window).maxY() >= window->bounds().height() - 0.5)
+                s_gradients->push_back({ start, lines.size(), gradient });
+            return;
+        }
         for (size_t i = start; i < lines.size(); ++i) {
-            if (lines[i].background)
-                continue;
-            if (gradient.empty()) {
+            if (!lines[i].background)
                 lines[i].background = background;
-                continue;
-            }
-            double at = count > 1 ? double(i - start) / double(count - 1) * double(gradient.size() - 1) : 0;
-            size_t from = std::min(gradient.size() - 1, size_t(at));
-            size_t to = std::min(gradient.size() - 1, from + 1);
-            double amount = at - double(from);
-            auto& a = gradient[from];
-            auto& b = gradient[to];
-            lines[i].background = UIColor(a.red() + (b.red() - a.red()) * amount,
-                a.green() + (b.green() - a.green()) * amount, a.blue() + (b.blue() - a.blue()) * amount, 1);
         }
     }
 
@@ -786,7 +897,8 @@ namespace {
         UIDevice device;
         device.setBatteryMonitoringEnabled(true);
         float level = device.batteryLevel();
-        std::string battery = level < 0 ? "--%" : std::to_string(int(std::lround(level * 100))) + "%";
+        int percent = int(std::lround(level * 100));
+        std::string battery = level < 0 ? "--%" : std::to_string(percent) + "% " + Snapshot::batterySymbol(percent);
         return spread(time, battery, lineWidth);
     }
 
@@ -961,31 +1073,54 @@ std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
 {
     size_t lineWidth = style.width;
     bool terminal = style.terminal;
-    std::map<const UIView*, std::vector<NSIndexPath>> numbered;
-    Lines drawer;
     // What this snapshot is drawing, for the functions above, put back when it is done (a kit may
     // take a snapshot of its own while it is drawn).
     struct Drawing {
         const SnapshotStyle* style = s_style;
         std::map<const UIView*, std::vector<NSIndexPath>>* numbered = s_numbered;
         Lines* drawer = s_drawer;
+        std::vector<BottomLines>* bottomBars = s_bottomBars;
+        std::vector<GradientSpan>* gradients = s_gradients;
+        Lines* pageLines = s_pageLines;
+        Lines* overTop = s_overTop;
+        std::vector<TextBlock>* textBlocks = s_textBlocks;
+        std::map<const UIView*, size_t>* rowsCut = s_rowsCut;
         ~Drawing()
         {
             s_style = style;
             s_numbered = numbered;
             s_drawer = drawer;
+            s_bottomBars = bottomBars;
+            s_gradients = gradients;
+            s_pageLines = pageLines;
+            s_overTop = overTop;
+            s_textBlocks = textBlocks;
+            s_rowsCut = rowsCut;
         }
     } outer;
+    std::map<const UIView*, std::vector<NSIndexPath>> numbered;
+    Lines drawer;
+    Lines lines;
+    std::vector<BottomLines> bottomViews;
+    std::vector<GradientSpan> gradients;
+    Lines overTop;
+    std::vector<TextBlock> textBlocks;
+    std::map<const UIView*, size_t> rowsCut;
+    std::vector<Lines> boxes;
+    std::vector<bool> sheets;
     s_style = &style;
     s_numbered = &numbered;
     s_drawer = &drawer;
-    Lines lines;
-    Lines bottomBars;
-    std::vector<Lines> boxes;
-    std::vector<bool> sheets;
-    if (!UIApplication::sharedApplication().isStatusBarHidden())
-        lines.push_back(statusBarLine(lineWidth));
-    if (!window.isHidden()) {
+    s_gradients = &gradients;
+    s_pageLines = &lines;
+    s_overTop = &overTop;
+    s_textBlocks = &textBlocks;
+    s_rowsCut = &rowsCut;
+    auto drawViews = [&] {
+        if (!UIApplication::sharedApplication().isStatusBarHidden())
+            lines.push_back(statusBarLine(lineWidth));
+        if (window.isHidden())
+            return;
         // A presented screen (a full-screen advertisement, the consent dialog, a mail sheet) covers
         // what lies beneath; an alert is a box over the page.
         std::vector<std::shared_ptr<UIViewController>> shown { window.rootViewController() };
@@ -1012,32 +1147,68 @@ std::string Snapshot::render(const UIWindow& window, const SnapshotStyle& style)
                 // A sheet in a box over the page's bottom, its own lines inside.
                 Lines box;
                 size_t inner = lineWidth > 12 ? lineWidth - 8 : std::max<size_t>(lineWidth, 4) - 4;
-                Lines sheetBars;
-                Lines* outer = s_bottomBars;
+                std::vector<BottomLines> sheetBars;
                 s_bottomBars = &sheetBars;
                 renderView(*controller->view(), box, inner);
-                s_bottomBars = outer;
-                box.insert(box.end(), sheetBars.begin(), sheetBars.end());
+                s_bottomBars = nullptr;
+                for (auto& bar : sheetBars)
+                    box.insert(box.end(), bar.lines.begin(), bar.lines.end());
                 boxes.push_back(box);
                 sheets.push_back(true);
             } else if (controller && controller->isViewLoaded()) {
-                Lines* outer = s_bottomBars;
-                s_bottomBars = &bottomBars;
+                s_bottomBars = &bottomViews;
                 renderView(*controller->view(), lines, lineWidth);
-                s_bottomBars = outer;
+                s_bottomBars = nullptr;
+            }
+        }
+    };
+
+    // The views at the screen's bottom edge stay there, top to bottom; the page's lines beyond the
+    // screen's height make way for a note of how many there are. A scrolled text that the screen cuts
+    // short gives up rows of its own instead, so it can still be scrolled to its end.
+    Lines bottomBars;
+    size_t room = 0;
+    for (int pass = 0;; ++pass) {
+        for (auto* list : { &lines, &drawer, &overTop })
+            list->clear();
+        numbered.clear();
+        bottomViews.clear();
+        gradients.clear();
+        textBlocks.clear();
+        boxes.clear();
+        sheets.clear();
+        drawViews();
+        std::stable_sort(bottomViews.begin(), bottomViews.end(), [](auto& a, auto& b) { return a.top < b.top; });
+        bottomBars.clear();
+        for (auto& view : bottomViews)
+            bottomBars.insert(bottomBars.end(), view.lines.begin(), view.lines.end());
+        room = style.height > bottomBars.size() ? style.height - bottomBars.size() : 1;
+        if (style.height == 0 || lines.size() <= room || pass == 3)
+            break;
+        auto cutShort = std::find_if(textBlocks.begin(), textBlocks.end(),
+            [&](const TextBlock& block) { return block.start < room && block.start + block.count > room; });
+        if (cutShort == textBlocks.end())
+            break;
+        rowsCut[cutShort->view] += lines.size() - room;
+    }
+    if (style.height > 0) {
+        size_t pageEnd = lines.size();
+        fitToHeight(lines, room, numbered);
+        if (terminal) {
+            lines.resize(std::max(lines.size(), room), Line());
+            // A gradient that ends the page runs down to the views at the bottom.
+            for (auto& span : gradients) {
+                if (span.end == pageEnd && span.start < room)
+                    paintGradient(lines, span.start, room, span.colours);
             }
         }
     }
-
-    // The bars along the screen's bottom edge stay there; the page's lines beyond the screen's height
-    // make way for a note of how many there are.
-    if (style.height > 0) {
-        size_t room = style.height > bottomBars.size() ? style.height - bottomBars.size() : 1;
-        fitToHeight(lines, room, numbered);
-        if (terminal)
-            lines.resize(std::max(lines.size(), room), Line());
-    }
     lines.insert(lines.end(), bottomBars.begin(), bottomBars.end());
+    // What lies over the top of the page covers its first lines below the status bar.
+    size_t topRow = UIApplication::sharedApplication().isStatusBarHidden() ? 0 : 1;
+    if (lines.size() < topRow + overTop.size())
+        lines.resize(topRow + overTop.size());
+    std::copy(overTop.begin(), overTop.end(), lines.begin() + long(topRow));
     if (style.height > 0 && lines.size() > style.height)
         lines.resize(style.height);
     noteShown(lines, numbered);
@@ -1114,6 +1285,15 @@ std::string Snapshot::renderKeyWindowForTerminal(int columns, int rows, Terminal
     style.terminal = true;
     style.colours = colours;
     return render(*window, style);
+}
+
+std::string Snapshot::batterySymbol(int percent)
+{
+    int filled = std::clamp((percent + 10) / 20, percent > 0 ? 1 : 0, 5);
+    std::string symbol;
+    for (int i = 0; i < 5; ++i)
+        symbol += i < filled ? "\u25b0" : "\u25b1";
+    return symbol;
 }
 
 bool Snapshot::isShown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.001; }
