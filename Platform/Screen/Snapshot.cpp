@@ -182,9 +182,14 @@ namespace {
     std::string centre(const std::string& left, const std::string& middle, const std::string& right, size_t lineWidth)
     {
         size_t middleWidth = displayWidth(middle);
-        if (displayWidth(left) + middleWidth + displayWidth(right) + 2 >= lineWidth)
+        size_t rightWidth = displayWidth(right);
+        if (displayWidth(left) + middleWidth + rightWidth + 2 >= lineWidth)
             return left + " " + middle + " " + right;
         size_t start = (lineWidth - middleWidth) / 2;
+        // A title that would run into the right-hand text (a countdown) moves left, two columns clear.
+        constexpr size_t kGap = 2;
+        if (!right.empty() && start + middleWidth + kGap + rightWidth > lineWidth)
+            start = lineWidth > middleWidth + kGap + rightWidth ? lineWidth - middleWidth - kGap - rightWidth : 0;
         std::string line = left;
         if (displayWidth(line) + 1 > start)
             start = displayWidth(line) + 1;

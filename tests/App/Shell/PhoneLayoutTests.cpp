@@ -98,4 +98,40 @@ TEST_P(PhoneAboutSizes, TheAboutTextScrollsToItsLastLine)
 INSTANTIATE_TEST_SUITE_P(Terminals, PhoneAboutSizes, ::testing::Values(Size { 80, 24 }, Size { 100, 30 }),
     [](const auto& info) { return sizeName(info.param); });
 
+
+// The External Batteries title stands clear of the countdown beside it, at 80 and at 100 columns.
+TEST_F(PhoneLayout, TheTitleStandsClearOfTheCountdown)
+{
+    for (Size size : { Size { 80, 24 }, Size { 100, 30 } }) {
+        auto terminal = launch(size);
+        ASSERT_TRUE(open(*terminal, "External Batteries", "next reading")) << terminal->screen().text();
+        auto screen = terminal->screen();
+        auto title = screen.find("External Batteries");
+        ASSERT_TRUE(title) << screen.text();
+        std::string line = screen.line(title->second);
+        auto end = line.find("External Batteries") + std::string("External Batteries").size();
+        EXPECT_EQ(line.find("next reading"), line.find_first_not_of(' ', end)) << line;
+        EXPECT_GE(line.find("next reading") - end, 2u) << sizeName(size) << ": " << line;
+        terminal->type("quit\r");
+        EXPECT_EQ(terminal->exitStatus(), 0);
+    }
+}
+
+// A finger on the chart shows its pop-up on a row of its own: the plot stays where it was. The app's
+// status bar shows the battery symbol beside the percentage, as SpringBoard's does.
+TEST_F(PhoneLayout, TheChartStaysInPlaceWhenTouchedAndTheStatusBarShowsTheBatterySymbol)
+{
+    auto terminal = launch({ 100, 30 });
+    ASSERT_TRUE(open(*terminal, "Chart", "Capacity")) << terminal->screen().text();
+    auto untouched = terminal->screen().find("\u23bf");
+    ASSERT_TRUE(untouched) << terminal->screen().text();
+    EXPECT_TRUE(terminal->screen().contains("57% \u25b0\u25b0\u25b0\u25b1\u25b1")) << terminal->screen().text();
+    terminal->type("touch 50\r");
+    ASSERT_TRUE(terminal->waitForScreen("Capacity: ")) << terminal->screen().text();
+    auto touched = terminal->screen().find("\u23bf");
+    ASSERT_TRUE(touched) << terminal->screen().text();
+    EXPECT_EQ(touched->second, untouched->second) << terminal->screen().text();
+    terminal->type("quit\r");
+    EXPECT_EQ(terminal->exitStatus(), 0);
+}
 }
