@@ -153,8 +153,8 @@ namespace {
                 return std::nullopt;
             if (found->guide) {
                 CGRect guide = found->guide->layoutFrame();
-                rect = CGRectMake(rect->origin.x + guide.origin.x, rect->origin.y + guide.origin.y,
-                    guide.size.width, guide.size.height);
+                rect = CGRectMake(rect->origin.x + guide.origin.x, rect->origin.y + guide.origin.y, guide.size.width,
+                    guide.size.height);
             } else if (attribute.margin) {
                 UIEdgeInsets margins = found->view->layoutMargins();
                 rect = CGRectMake(rect->origin.x + margins.left, rect->origin.y + margins.top,

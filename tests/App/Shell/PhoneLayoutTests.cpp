@@ -98,7 +98,6 @@ TEST_P(PhoneAboutSizes, TheAboutTextScrollsToItsLastLine)
 INSTANTIATE_TEST_SUITE_P(Terminals, PhoneAboutSizes, ::testing::Values(Size { 80, 24 }, Size { 100, 30 }),
     [](const auto& info) { return sizeName(info.param); });
 
-
 // The External Batteries title stands clear of the countdown beside it, at 80 and at 100 columns.
 TEST_F(PhoneLayout, TheTitleStandsClearOfTheCountdown)
 {
