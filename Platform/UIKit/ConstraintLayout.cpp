@@ -14,7 +14,7 @@ namespace {
     enum class Part { Start, End, Centre, Size };
 
     struct AxisAttribute {
-        Axis axis;
+        Axis direction;
         Part part;
         // Measured inside the item's layout margins.
         bool margin;
@@ -160,7 +160,7 @@ namespace {
                 rect = CGRectMake(rect->origin.x + margins.left, rect->origin.y + margins.top,
                     rect->size.width - margins.left - margins.right, rect->size.height - margins.top - margins.bottom);
             }
-            bool across = attribute.axis == Axis::Horizontal;
+            bool across = attribute.direction == Axis::Horizontal;
             double start = across ? rect->origin.x : rect->origin.y;
             double size = across ? rect->size.width : rect->size.height;
             switch (attribute.part) {
@@ -176,14 +176,14 @@ namespace {
             return std::nullopt;
         }
 
-        // The view's origin and size on one axis in its superview's coordinates (`superStart` is the
+        // The view's origin and size on one direction in its superview's coordinates (`superStart` is the
         // superview's origin in the window's), when two of its constraints fix them.
-        std::optional<std::pair<double, double>> placeOnAxis(const UIView& view, Axis axis, double superStart)
+        std::optional<std::pair<double, double>> placeOnAxis(const UIView& view, Axis direction, double superStart)
         {
             std::array<std::optional<double>, 4> parts;
             UIEdgeInsets margins = view.layoutMargins();
-            double leadingMargin = axis == Axis::Horizontal ? margins.left : margins.top;
-            double trailingMargin = axis == Axis::Horizontal ? margins.right : margins.bottom;
+            double leadingMargin = direction == Axis::Horizontal ? margins.left : margins.top;
+            double trailingMargin = direction == Axis::Horizontal ? margins.right : margins.bottom;
             // `value` is what the constraint gives the view's `attribute`.
             auto learn = [&](AxisAttribute attribute, double value) {
                 if (attribute.margin && attribute.part == Part::Start)
@@ -202,11 +202,11 @@ namespace {
                         continue;
                     auto first = axisAttribute(constraint->firstAttribute());
                     auto second = axisAttribute(constraint->secondAttribute());
-                    if (constraint->firstItem() == &view && first && first->axis == axis) {
+                    if (constraint->firstItem() == &view && first && first->direction == direction) {
                         if (!constraint->secondItem()) {
                             if (first->part == Part::Size)
                                 learn(*first, constraint->constant());
-                        } else if (second && second->axis == axis && constraint->secondItem() != &view) {
+                        } else if (second && second->direction == direction && constraint->secondItem() != &view) {
                             if (auto other = valueOf(constraint->secondItem(), *second))
                                 learn(*first, *other * constraint->multiplier() + constraint->constant());
                         }

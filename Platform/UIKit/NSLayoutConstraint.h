@@ -85,28 +85,22 @@ private:
     std::string m_identifier;
 };
 
-class UIView;
-
 // A rectangle that takes part in layout without being a view (the safe area, the top layout guide).
-// A guide that its view places (the safe area, the readable content guide) knows its frame in that
-// view's coordinates and the view; the others report an empty frame and no view.
+// A guide that its view places (the safe area, the readable content guide) knows its frame in the
+// view's coordinates; the others report an empty one.
 class UILayoutGuide {
 public:
-    explicit UILayoutGuide(
-        std::string identifier, std::function<CGRect()> layoutFrame = nullptr, const UIView* owningView = nullptr)
+    explicit UILayoutGuide(std::string identifier, std::function<CGRect()> layoutFrame = nullptr)
         : m_identifier(std::move(identifier))
         , m_layoutFrame(std::move(layoutFrame))
-        , m_owningView(owningView)
     {
     }
     UILayoutGuide(const UILayoutGuide&) = delete;
     UILayoutGuide& operator=(const UILayoutGuide&) = delete;
     const std::string& identifier() const { return m_identifier; }
     CGRect layoutFrame() const { return m_layoutFrame ? m_layoutFrame() : CGRect {}; }
-    const UIView* owningView() const { return m_owningView; }
 
 private:
     std::string m_identifier;
     std::function<CGRect()> m_layoutFrame;
-    const UIView* m_owningView { nullptr };
 };

@@ -65,8 +65,7 @@ UIView::UIView(CGRect frame)
               auto insets = m_safeAreaInsets;
               return CGRectMake(insets.left, insets.top, std::max(0.0, m_frame.width() - insets.left - insets.right),
                   std::max(0.0, m_frame.height() - insets.top - insets.bottom));
-          },
-          this)
+          })
     , m_layoutMarginsGuide(
           "layoutMargins",
           [this] {
@@ -74,8 +73,7 @@ UIView::UIView(CGRect frame)
               return CGRectMake(margins.left, margins.top,
                   std::max(0.0, m_frame.width() - margins.left - margins.right),
                   std::max(0.0, m_frame.height() - margins.top - margins.bottom));
-          },
-          this)
+          })
     , m_readableContentGuide("readableContent", [this] {
         constexpr double kReadableWidthAtDefaultSize = 672;
         double readableWidth = kReadableWidthAtDefaultSize
@@ -87,7 +85,7 @@ UIView::UIView(CGRect frame)
             frame.size.width = readableWidth;
         }
         return frame;
-    }, this)
+    })
 {
     // The frame a view is made with is the layout's to replace, as long as nothing sets another.
     m_followsConstraints = true;
