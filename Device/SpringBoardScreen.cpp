@@ -4,6 +4,7 @@
 #include <CommandLoop/TextWidth.h>
 #include <Foundation/NSDateFormatter.h>
 #include <Foundation/NSLocale.h>
+#include <Screen/Snapshot.h>
 #include <SpringBoard/SpringBoardClasses.h>
 #include <UIKit/UIApplication.h>
 #include <UIKit/UIColor.h>
@@ -40,11 +41,8 @@ namespace {
     std::string batterySymbol(const platform::SpringBoardScreen& screen)
     {
         std::string symbol;
-        if (!screen.batterySymbolBlank) {
-            int filled = std::clamp((screen.batteryPercent + 10) / 20, screen.batteryPercent > 0 ? 1 : 0, 5);
-            for (int i = 0; i < 5; ++i)
-                symbol += i < filled ? "\u25b0" : "\u25b1";
-        }
+        if (!screen.batterySymbolBlank)
+            symbol = platform::Snapshot::batterySymbol(screen.batteryPercent);
         if (screen.chargingAccessoryShown)
             symbol += "\u21af";
         return symbol;

@@ -68,6 +68,9 @@ void installBannerCommand()
     });
 }
 
+// The height of a banner at the top: the status bar's and a navigation bar's, which it covers.
+constexpr double kTopBannerHeight = 64;
+
 size_t characterCount(const std::string& text)
 {
     size_t count = 0;
@@ -88,6 +91,9 @@ std::shared_ptr<BannerNotificationView> BannerNotificationView::showNotification
     installBannerCommand();
     auto banner = std::make_shared<BannerNotificationView>();
     banner->m_content = std::move(content);
+    // At the top it slides in over the screen's top edge, across the whole width.
+    if (banner->m_content.position == BannerNotificationPosition::Top)
+        banner->setFrame(CGRectMake(0, 0, controller->view()->bounds().width(), kTopBannerHeight));
     controller->view()->addSubview(banner);
     bannersStillShown().push_back(banner);
     if (auto shown = banner->shownDuration()) {

@@ -437,6 +437,9 @@ std::string LineGraphView::plot(size_t columns) const
         size_t start = centre > width / 2 ? centre - width / 2 : 0;
         start = std::min(start, columns > width ? columns - width : 0);
         lines.push_back(std::string(start, ' ') + popUp);
+    } else if (m_enableTouchReport && m_enablePopUpReport) {
+        // The pop-up's row stays while no finger is down, so a touch does not move the plot.
+        lines.push_back({});
     }
     for (size_t row = 0; row < kPlotRows; ++row) {
         std::string label;
@@ -475,10 +478,11 @@ std::string LineGraphView::plot(size_t columns) const
         lines.push_back(xLine);
 
     std::string text;
-    for (auto& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto& line = lines[i];
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        text += (text.empty() ? "" : "\n") + line;
+        text += (i == 0 ? "" : "\n") + line;
     }
     return text;
 }

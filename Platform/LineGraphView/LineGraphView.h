@@ -8,7 +8,8 @@
 //
 // In a snapshot of the screen the graph is a plot of braille dots across the screen's width, with its
 // Y labels on the left, its X labels below, the point last touched (after a reload: the newest point)
-// marked "◉", and while a finger is down the touch line and a pop-up with the touched value. Hosts get
+// marked "◉", and while a finger is down the touch line and a pop-up with the touched value (on a row
+// a graph with pop-ups keeps blank without a finger, so a touch moves nothing). Hosts get
 // the commands "touch X" (a finger at X percent of the graph's width; again to drag) and "release".
 //
 //     graph->setDataSource(page);

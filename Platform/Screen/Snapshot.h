@@ -1,6 +1,6 @@
 #pragma once
 
-// The screen as text: the status bar (time, battery percentage), then the window's views from the
+// The screen as text: the status bar (time, battery percentage and symbol), then the window's views from the
 // top, sibling views in the order of their frames: navigation bars with their buttons and title,
 // tables with section titles and rows (title, detail, bars) and a count of the rows beyond the screen,
 // labels, pictures (as glyphs or short words, never their files), the panels of outside kits (their
@@ -61,6 +61,10 @@ public:
     // The pictures of the package, by the beginning of their file's name, as the glyphs or short words
     // that stand for them ("[picture]" for one it does not know).
     static const std::vector<std::pair<std::string_view, std::string_view>>& pictureWords();
+
+    // The battery symbol of a status bar: one cell a fifth of the charge, "\u25b0" filled and "\u25b1"
+    // empty; at least one filled above 0 %.
+    static std::string batterySymbol(int percent);
 
     // Whether a view can be seen at all: not hidden and not faded out entirely.
     static bool isShown(const UIView&);

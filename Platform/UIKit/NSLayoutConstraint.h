@@ -1,8 +1,9 @@
 #pragma once
 
 // A layout constraint as an object: first item and attribute, relation, second item and attribute,
-// multiplier, constant, priority and whether it is active. The headless screen has no solver; the
-// constraints are kept so that tests can read how a view is meant to be placed.
+// multiplier, constant, priority and whether it is active. The headless screen's layout
+// (ConstraintLayout.h) places a view by the equal constraints that fix it on an axis: edges, centres
+// and sizes against its superview, a sibling or a guide.
 //
 //     view->addConstraint(NSLayoutConstraint::constraintWithItem(label.get(), NSLayoutAttribute::Leading,
 //         NSLayoutRelation::Equal, view.get(), NSLayoutAttribute::LeadingMargin, 1, 0));
@@ -85,8 +86,8 @@ private:
 };
 
 // A rectangle that takes part in layout without being a view (the safe area, the top layout guide).
-// A guide that its view places (the readable content guide) knows its frame in the view's
-// coordinates; the others report an empty one.
+// A guide that its view places (the safe area, the readable content guide) knows its frame in the
+// view's coordinates; the others report an empty one.
 class UILayoutGuide {
 public:
     explicit UILayoutGuide(std::string identifier, std::function<CGRect()> layoutFrame = nullptr)

@@ -101,12 +101,19 @@ std::vector<std::string> wrapText(const std::string& text, size_t lineWidth)
     return lines;
 }
 
+namespace {
+    size_t s_snapshotRowsCut = 0;
+}
+
+void setSnapshotRowsCut(size_t rows) { s_snapshotRowsCut = rows; }
+
 std::vector<std::string> visibleSnapshotLines(
     const std::vector<std::string>& lines, const UIScrollView& view, double lineHeight)
 {
     if (lineHeight <= 0 || view.frame().height() <= 0)
         return lines;
     size_t rows = std::max<size_t>(1, size_t(std::floor(view.frame().height() / lineHeight)));
+    rows -= std::min(rows - 1, s_snapshotRowsCut);
     if (lines.size() <= rows)
         return lines;
     size_t shown = rows;

@@ -63,4 +63,9 @@ std::vector<std::string> wrapText(const std::string& text, size_t lineWidth);
 std::vector<std::string> visibleSnapshotLines(
     const std::vector<std::string>& lines, const UIScrollView&, double lineHeight);
 
+// Rows that the snapshot being drawn takes off what a scrolled block's frame shows, at least one row
+// left: the screen sets it while it draws a block that the rows left on a terminal would cut short,
+// so the block shows what fits and, scrolled to its end, its last lines. 0 outside such a drawing.
+void setSnapshotRowsCut(size_t rows);
+
 }

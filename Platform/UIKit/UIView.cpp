@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include "AnimationRecorder.h"
+#include "ConstraintLayout.h"
 #include "UIFont.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -59,8 +60,15 @@ void AnimationRecorder::clear()
 
 UIView::UIView(CGRect frame)
     : m_frame(frame)
-    , m_safeAreaLayoutGuide("safeArea", [this] { return bounds(); })
-    , m_layoutMarginsGuide("layoutMargins",
+    , m_safeAreaLayoutGuide(
+          "safeArea",
+          [this] {
+              auto insets = m_safeAreaInsets;
+              return CGRectMake(insets.left, insets.top, std::max(0.0, m_frame.width() - insets.left - insets.right),
+                  std::max(0.0, m_frame.height() - insets.top - insets.bottom));
+          })
+    , m_layoutMarginsGuide(
+          "layoutMargins",
           [this] {
               auto margins = m_layoutMargins;
               return CGRectMake(margins.left, margins.top,
@@ -80,6 +88,8 @@ UIView::UIView(CGRect frame)
         return frame;
     })
 {
+    // The frame a view is made with is the layout's to replace, as long as nothing sets another.
+    m_followsConstraints = true;
 }
 
 UIView::~UIView()
@@ -94,7 +104,7 @@ void UIView::setFrame(CGRect frame)
     if (frame.size != oldSize)
         m_needsLayout = true;
     m_frame = frame;
-    m_followsSuperviewBounds = false;
+    m_followsConstraints = false;
     if (frame.size == oldSize)
         return;
     // A controller's view that filled this view keeps filling it, as UIKit's flexible width and height
@@ -261,19 +271,23 @@ void UIView::layoutIfNeeded()
     // Keep the view alive: a controller's layout callback may replace it in its superview.
     auto keepAlive = weak_from_this().lock();
     updateConstraintsIfNeeded();
-    if (m_needsLayout) {
+    bool needed = m_needsLayout;
+    if (needed) {
         m_needsLayout = false;
         if (m_viewController)
             m_viewController->viewWillLayoutSubviews();
-        // Without a solver a view laid out by constraints takes its superview's bounds, and takes them
-        // again when they change (a new screen size), as long as nothing else placed it.
-        for (auto& subview : m_subviews) {
-            if (!subview->m_translatesAutoresizingMask
-                && (subview->m_frame.isEmpty() || subview->m_followsSuperviewBounds)) {
-                subview->setFrame(bounds());
-                subview->m_followsSuperviewBounds = true;
-            }
-        }
+    }
+    // The views laid out by constraints are placed at every pass, as long as nothing else placed them:
+    // a constraint's constant may have changed without a word to the view (the strip's height).
+    for (auto& subview : m_subviews) {
+        if (!subview->isPlacedByConstraints())
+            continue;
+        CGRect frame = platform::constraintLayoutFrame(*subview);
+        if (frame != subview->m_frame)
+            subview->setFrame(frame);
+        subview->m_followsConstraints = true;
+    }
+    if (needed) {
         layoutSubviews();
         if (m_viewController)
             m_viewController->viewDidLayoutSubviews();

@@ -3,9 +3,9 @@
 // A headless view: frame, colours, alpha, the subview tree, tags, layout margins and constraints.
 // Views are held by std::shared_ptr; a subview points back to its superview with a plain pointer that
 // the superview clears when it goes away. Layout runs when a container shows a view or the screen is
-// drawn; a view whose frame is still empty and that asked for constraint-based layout takes its
-// superview's bounds, which is where every such view of the app ends up (there is no solver), and
-// follows them when they change until something sets its frame.
+// drawn; a view whose frame is still empty and that asked for constraint-based layout is placed by its
+// constraints (ConstraintLayout.h), on an axis they leave open over its superview's bounds, and is
+// placed again at every pass (a constant changed, a new screen size) until something sets its frame.
 //
 // Animations apply their end state at once and are recorded (see AnimationRecorder.h).
 
@@ -99,6 +99,11 @@ public:
     float contentHuggingPriorityForAxis(UILayoutConstraintAxis) const;
     void setContentHuggingPriority(float priority, UILayoutConstraintAxis);
     const UILayoutGuide& safeAreaLayoutGuide() const { return m_safeAreaLayoutGuide; }
+    // Whether the layout places the view by its constraints: it asked for that and nothing set its frame.
+    bool isPlacedByConstraints() const
+    {
+        return !m_translatesAutoresizingMask && (m_frame.isEmpty() || m_followsConstraints);
+    }
     // How far the safe area lies inside the view's edges. The headless screen has no rounded corners
     // or home indicator of its own: zero unless a host or test sets it.
     UIEdgeInsets safeAreaInsets() const { return m_safeAreaInsets; }
@@ -183,7 +188,7 @@ private:
     UILayoutGuide m_readableContentGuide;
     std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
     bool m_needsLayout { true };
-    // The frame is the superview's bounds, given by the layout for want of a solver.
-    bool m_followsSuperviewBounds { false };
+    // The frame is the one the layout gave by the view's constraints.
+    bool m_followsConstraints { false };
     bool m_needsUpdateConstraints { true };
 };

@@ -20,14 +20,17 @@ protected:
         return run({ "app" }, script, {}, Errors::InOutput);
     }
 
-    // Every screen of the output from its navigation bar down to the advertising strip, without the
-    // box's right edge (and the padding before it), so that a screen reads as its left-aligned lines.
+    // Every screen of the output from its navigation bar down to the advertising strip and its close
+    // button, without the box's right edge (and the padding before it), so that a screen reads as its
+    // left-aligned lines.
     static std::vector<std::string> pages(const std::string& output)
     {
         std::vector<std::string> found;
         for (auto start = output.find("| \u2630 "); start != std::string::npos;
              start = output.find("| \u2630 ", start + 1)) {
             auto end = output.find("| [advertisement", start);
+            if (auto close = output.find("\u2715", start); close < end)
+                end = output.rfind('\n', close) + 1;
             std::istringstream lines(output.substr(start, end == std::string::npos ? std::string::npos : end - start));
             std::string page;
             for (std::string line; std::getline(lines, line);) {

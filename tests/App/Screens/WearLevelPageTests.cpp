@@ -229,11 +229,12 @@ TEST_F(WearLevelPage, ADescriptionTooTallForEightyPointsShrinksFromNineteenEvenO
 {
     setDeviceSettings(
         Value(platform::Dictionary { { "idiom", "pad" }, { "screenWidth", 768 }, { "screenHeight", 1024 } }));
-    // 768 points take 64 letters a line at 24 points: four lines of 28.8 points are too tall, while 23
-    // points would fit in three; the next size tried is still 19.
+    // The stack lies 10 points inside the page's edges: 748 points take 62 letters a line at 24 points:
+    // four lines of 28.8 points are too tall, while 23 points would fit in three; the next size tried
+    // is still 19.
     useStrings(descriptionStrings(130));
     auto shown = showPage();
-    EXPECT_EQ(shown->stackView()->frame().width(), 768);
+    EXPECT_EQ(shown->stackView()->frame().width(), 748);
     EXPECT_EQ(descriptionSize(*shown), 19);
 
     useStrings(descriptionStrings(20));
@@ -468,7 +469,7 @@ TEST_F(WearLevelPage, TheSnapshotShowsTheRingTheVerdictTheWearAndTheDescription)
     EXPECT_LT(title, ring);
     EXPECT_LT(ring, verdict);
     EXPECT_LT(verdict, wear);
-    EXPECT_LT(wear, description);
+    EXPECT_LT(wear, description) << text;
     EXPECT_LT(description, hint);
     EXPECT_NE(text.find("[refresh]"), std::string::npos) << text;
     // The gradient lies behind the page: a colour, not a line of the text.

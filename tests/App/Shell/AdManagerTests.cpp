@@ -240,7 +240,9 @@ TEST_F(AdManagerTests, TheFirstLoadShowsTheBannerAndFadesInTheCloseButton)
     auto strip = text.find("[advertisement 320 x 50]");
     ASSERT_NE(strip, std::string::npos) << text;
     EXPECT_LT(text.find("Runtime"), strip) << "the strip comes below the page";
-    EXPECT_NE(text.find("\u2715", strip), std::string::npos) << text;
+    auto close = text.find("\u2715", text.find("Runtime"));
+    EXPECT_LT(close, strip) << "the close button stands over the strip's top edge:\n" << text;
+    EXPECT_TRUE(text.substr(text.find('\n', strip) + 1).starts_with("+====")) << "on the screen's last line:\n" << text;
 }
 
 TEST_F(AdManagerTests, AFailureCollapsesTheStripAndTheNetworksReturnLoadsAgain)

@@ -15,14 +15,18 @@ protected:
     std::string runApp(const std::string& script) const { return run({ "app" }, script, {}, Errors::InOutput).out; }
 };
 
-TEST_F(AdvertisingScriptedRun, TheStripShowsBelowThePageWithItsCloseButton)
+TEST_F(AdvertisingScriptedRun, TheStripShowsAtTheScreensBottomWithItsCloseButton)
 {
     std::string text = runApp("snapshot\n");
     auto page = text.find("Runtime");
     auto strip = text.find("[advertisement 320 x 50]");
     ASSERT_NE(strip, std::string::npos) << text;
     EXPECT_LT(page, strip) << text;
-    EXPECT_NE(text.find("\u2715", strip), std::string::npos) << text;
+    // The close button stands over the strip's top edge at its right, the strip on the screen's last line.
+    auto close = text.find("\u2715", page);
+    EXPECT_LT(close, strip) << text;
+    EXPECT_GT(close - text.rfind('|', close), 40u) << text;
+    EXPECT_TRUE(text.substr(text.find('\n', strip) + 1).starts_with("+====")) << text;
 }
 
 // The consent dialog covers the page: the side menu beneath cannot be reached until a command answers

@@ -27,7 +27,7 @@ TEST_F(AppScreenTests, TheFirstScreenIsTheRuntimePageWithTheRemainingTimesOfItsM
     // An iPhone10,3 with 1350 of 2716 mAh: each use's rated hours × 1350 / 2716.
     std::string border = "+" + std::string(platform::Snapshot::width + 2, '=') + "+\n";
     // The countdown that has not started takes no room on the bar.
-    std::string expected = "22:13" + std::string(platform::Snapshot::width - 8, ' ') + "50%\n"
+    std::string expected = "22:13" + std::string(platform::Snapshot::width - 14, ' ') + "50% \u25b0\u25b0\u25b0\u25b1\u25b1\n"
         + "\u2630                       Runtime\n" + std::string(platform::Snapshot::width, '-') + "\n"
         + "HOW LONG THE PRESENT CHARGE LASTS FOR TYPICAL USES,\n"
           "MEASURED AGAINST THE BATTERY AS IT WAS NEW.\n"
@@ -169,5 +169,70 @@ TEST_F(AppScriptedRun, SnapshotJsonGivesTheViewTreeOfEachPageWithItsColours)
         documents[0]["window"], [](const platform::Value& view) { return view["colours"]["gradient"].count() >= 2; });
     EXPECT_TRUE(gradient) << platform::toJson(documents[0]["window"]);
 }
+
+std::vector<double> frameOf(const platform::Value* view)
+{
+    std::vector<double> frame;
+    if (view) {
+        for (size_t i = 0; i < (*view)["frame"].count(); ++i)
+            frame.push_back((*view)["frame"][i].doubleValue());
+    }
+    return frame;
+}
+
+struct StripCase {
+    const char* name;
+    const char* idiom;
+    int width;
+    int height;
+    std::vector<double> strip;
+    std::vector<double> banner;
+    std::vector<double> closeButton;
+};
+
+class AdvertisingFrames : public AppScriptedRun, public testing::WithParamInterface<StripCase> { };
+
+// The strip lies along the screen's bottom, the banner centred in it, and the close-ad button where the
+// device class puts it: on a 667 pt phone its bottom 45 pt above the screen's and its left edge 155 pt
+// right of the banner's centre; on a 1024 pt tablet 80 pt above and 354 pt right. The help screen
+// raises both by its toolbar's height.
+TEST_P(AdvertisingFrames, TheStripBannerAndCloseButtonLieWhereTheirConstraintsPlaceThem)
+{
+    const auto& expected = GetParam();
+    ASSERT_EQ(run({ "device", "set", std::string("idiom=") + expected.idiom,
+                      "screenWidth=" + std::to_string(expected.width), "screenHeight=" + std::to_string(expected.height) })
+                  .status,
+        0);
+    std::string text = run({ "app" }, "snapshot --json\nmenu\nchoose Help\nsnapshot --json\n", {}, Errors::InOutput).out;
+    std::vector<platform::Value> documents;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("{"))
+            documents.push_back(platform::parseJson(line).value_or(platform::Value()));
+    }
+    ASSERT_EQ(documents.size(), 2u) << text;
+    for (double raised : { 0, 44 }) {
+        auto& window = documents[raised > 0 ? 1 : 0]["window"];
+        auto kind = [&](const char* name) {
+            return findView(window, [&](const platform::Value& view) { return view["kind"].stringValue() == name; });
+        };
+        auto up = [&](std::vector<double> frame) { return frame[1] -= raised, frame; };
+        EXPECT_EQ(frameOf(kind("AdManager")), up(expected.strip)) << platform::toJson(window);
+        EXPECT_EQ(frameOf(kind("AdBannerView")), up(expected.banner)) << platform::toJson(window);
+        auto* close = findView(window, [](const platform::Value& view) {
+            return view["kind"].stringValue() == "UIButton" && view["image"].stringValue().starts_with("CloseAdIcon");
+        });
+        EXPECT_EQ(frameOf(close), up(expected.closeButton)) << platform::toJson(window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceClasses, AdvertisingFrames,
+    testing::Values(StripCase { "phone667", "phone", 375, 667, { 0, 617, 375, 50 }, { 27.5, 617, 320, 50 },
+                        { 342.5, 597, 25, 25 } },
+        StripCase { "phone568", "phone", 320, 568, { 0, 518, 320, 50 }, { 0, 518, 320, 50 }, { 295, 493, 25, 25 } },
+        StripCase { "pad1024", "pad", 768, 1024, { 0, 934, 768, 90 }, { 20, 934, 728, 90 }, { 738, 919, 25, 25 } },
+        StripCase {
+            "pad1366", "pad", 1024, 1366, { 0, 1276, 1024, 90 }, { 148, 1276, 728, 90 }, { 866, 1251, 35, 35 } }),
+    [](const testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 }

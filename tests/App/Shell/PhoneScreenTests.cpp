@@ -3,8 +3,8 @@
 // alert over the page, tables that scroll by what the screen shows and rows tapped by their numbers
 // on screen, and no colour at all under NO_COLOR.
 
-#include <Support/DeviceProcess.h>
-#include <Support/PseudoTerminal.h>
+#include "PhoneScreenFixture.h"
+
 #include <Support/TestNames.h>
 
 #include <CommandLoop/TextWidth.h>
@@ -17,113 +17,7 @@
 
 namespace {
 
-using testing_support::PseudoTerminal;
-using testing_support::TerminalScreen;
-
-constexpr const char* kPrompt = "Tamsio_Ruzuz> ";
-// The phone's dark edge: blanks in reverse video in this colour.
-constexpr const char* kBezel = "1c1c1f";
-
-struct Size {
-    int columns;
-    int rows;
-};
-
-std::string sizeName(const Size& size) { return std::to_string(size.columns) + "x" + std::to_string(size.rows); }
-
-struct Frame {
-    int left { -1 };
-    int top { -1 };
-    int right { -1 };
-    int bottom { -1 };
-    bool operator==(const Frame&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Frame& frame)
-{
-    return out << "(" << frame.left << "," << frame.top << ")-(" << frame.right << "," << frame.bottom << ")";
-}
-
-bool isBezel(const testing_support::TerminalCell& cell) { return cell.reverse && cell.foreground == kBezel; }
-
-// The cells of the phone's edge, as the smallest rectangle around them.
-Frame frameOf(const TerminalScreen& screen)
-{
-    Frame frame;
-    for (int row = 0; row < screen.rows(); ++row) {
-        for (int column = 0; column < screen.columns(); ++column) {
-            if (!isBezel(screen.cell(column, row)))
-                continue;
-            frame.left = frame.left < 0 ? column : std::min(frame.left, column);
-            frame.top = frame.top < 0 ? row : std::min(frame.top, row);
-            frame.right = std::max(frame.right, column);
-            frame.bottom = std::max(frame.bottom, row);
-        }
-    }
-    return frame;
-}
-
-// Characters a terminal may draw one or two columns wide: none of them may be part of the drawing.
-// The temperature's unit is the app's own text, not a glyph of the drawing.
-std::string ambiguousCharacters(const TerminalScreen& screen)
-{
-    std::string found;
-    for (int row = 0; row < screen.rows(); ++row) {
-        for (int column = 0; column < screen.columns(); ++column) {
-            const std::string& text = screen.cell(column, row).text;
-            if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80 || text == "\u00b0")
-                continue;
-            UChar32 c = 0;
-            int32_t at = 0;
-            U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, int32_t(text.size()), c);
-            if (u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH) == U_EA_AMBIGUOUS || platform::displayWidth(text) != 1)
-                found += text + " ";
-        }
-    }
-    return found;
-}
-
-// The number the screen shows before a row's title ("  5 TEMPERATURE").
-std::string rowNumber(const TerminalScreen& screen, const std::string& title)
-{
-    auto at = screen.find(" " + title);
-    if (!at)
-        return {};
-    std::string line = screen.line(at->second).substr(0, size_t(at->first));
-    auto end = line.find_last_of("0123456789");
-    if (end == std::string::npos)
-        return {};
-    auto start = line.find_last_not_of("0123456789", end);
-    return line.substr(
-        start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
-class PhoneScreen : public testing_support::DeviceProcessTest {
-protected:
-    void SetUp() override
-    {
-        DeviceProcessTest::SetUp();
-        turnAdvertisingOff();
-    }
-
-    std::unique_ptr<PseudoTerminal> launch(Size size, std::map<std::string, std::string> environment = {})
-    {
-        environment.emplace("COLORTERM", "truecolor");
-        auto terminal = std::make_unique<PseudoTerminal>(commandLine({ "app" }), size.columns, size.rows, environment);
-        EXPECT_TRUE(terminal->waitFor(kPrompt)) << terminal->output();
-        return terminal;
-    }
-
-    // Opens a page from the side menu and waits until the screen shows `shows`.
-    static bool open(PseudoTerminal& terminal, const std::string& page, const std::string& shows)
-    {
-        terminal.type("menu\r");
-        if (!terminal.waitFor(kPrompt))
-            return false;
-        terminal.type("choose " + page + "\r");
-        return terminal.waitFor(kPrompt) && terminal.waitForScreen(shows);
-    }
-};
+using namespace phone_screen;
 
 class PhoneScreenSizes : public PhoneScreen, public ::testing::WithParamInterface<Size> { };
 

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -315,6 +316,20 @@ TEST_F(FormBuilderTests, BannerButtonRunsItsActionAndTheBannerGoesAfterItsDurati
     banner = BannerNotificationView::showNotificationInViewController(form, content);
     EXPECT_FALSE(banner->tapButton()) << "no button title, no button";
     EXPECT_EQ(opened, 1);
+}
+
+// A banner at the top slides in over the screen's top edge: it covers the first lines below the status
+// bar, wherever the screen's views end.
+TEST_F(FormBuilderTests, ABannerAtTheTopLiesOverTheTopOfTheScreen)
+{
+    auto banner = BannerNotificationView::showNotificationInViewController(
+        form, BannerNotificationType::Success, "Send Feedback", "Thank you!", 10, true);
+    std::string screen = platform::Snapshot::renderKeyWindow();
+    auto at = screen.find("(success) Send Feedback: Thank you!");
+    ASSERT_NE(at, std::string::npos) << screen;
+    // The box's top edge and the status bar come before it.
+    EXPECT_EQ(std::count(screen.begin(), screen.begin() + long(at), '\n'), 2) << screen;
+    banner->removeFromSuperview();
 }
 
 TEST_F(FormBuilderTests, ALongBannerWrapsAtTheScreensWidthAndKeepsItsButtonWhole)

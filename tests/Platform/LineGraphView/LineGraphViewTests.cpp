@@ -95,7 +95,9 @@ TEST_F(LineGraph, ThePlotDrawsTheSeriesWithItsLabelsAndMarksThePoint)
     series->values = { 80, 85, 90, 95, 100, 100, 97, 99, 100 };
     series->positions = { "0", "2", "4", "6", "8" };
     graph->reloadGraph();
+    // The pop-up's row is kept blank while no finger is down.
     EXPECT_EQ(graph->plot(40),
+        "\n"
         "100% ⊣               ⢀⠔⠉⠉⠉⠉⠑⠢⣀   ⢀⣀⠤⠔⠒⠊◉\n"
         "     ⎸             ⡠⠊⠁        ⠉⠒⠉⠁\n"
         " 95% ⊣           ⡠⠊\n"
