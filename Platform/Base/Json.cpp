@@ -109,11 +109,11 @@ std::optional<Value> parseJson(std::string_view text)
     return fromJson(j);
 }
 
-std::string toJson(const Value& value)
+std::string toJson(const Value& value, int indent)
 {
     // Text that is not UTF-8 (a Latin-1 name from an old file, say) cannot be thrown back at the
     // caller: each bad byte becomes U+FFFD, as the platform's decoders do.
-    return toJsonNode(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return toJsonNode(value).dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }

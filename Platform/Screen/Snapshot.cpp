@@ -16,6 +16,7 @@
 #include <UIKit/UIWindow.h>
 
 #include <Base/Clock.h>
+#include <Base/ProcessState.h>
 #include <CommandLoop/TextWidth.h>
 #include <Foundation/NSDateFormatter.h>
 
@@ -405,8 +406,13 @@ namespace {
     // What a row begins with: a selected row is marked, unless its cell shows no selection (a row
     // that cannot be chosen); in a terminal the row's number for "tap N" comes first, and the
     // selected row stands in reverse video.
+    bool s_rowsNumbered = true;
+    ProcessStateReset s_numberRowsAgain([] { s_rowsNumbered = true; });
+
     std::string rowPrefix(const UITableViewCell& cell, long number)
     {
+        if (forTerminal() && !s_rowsNumbered)
+            return "  ";
         if (forTerminal()) {
             std::string digits = number > 0 ? std::to_string(number) : std::string();
             return std::string(digits.size() < 2 ? 2 - digits.size() : 0, ' ') + digits + " ";
@@ -1094,9 +1100,13 @@ std::string Snapshot::renderKeyWindowForTerminal(int columns, int rows, Terminal
     constexpr int kNarrowest = 40;
     constexpr int kLowest = 8;
     if (columns - 4 < kNarrowest || rows - 2 < kLowest) {
+        // The sizes named are the terminal's: drawn for this terminal, the rows it keeps below the
+        // screen (the command line, replies) count too.
+        auto terminal = Terminal::size();
+        int below = terminal.columns == columns && terminal.rows > rows ? terminal.rows - rows : 0;
         std::string note = "The terminal is too small for the device's screen: it needs "
-            + std::to_string(kNarrowest + 4) + " × " + std::to_string(kLowest + 2) + " cells and has "
-            + std::to_string(columns) + " × " + std::to_string(rows) + ".";
+            + std::to_string(kNarrowest + 4) + " × " + std::to_string(kLowest + 2 + below) + " cells and has "
+            + std::to_string(columns) + " × " + std::to_string(rows + below) + ".";
         std::string text;
         for (auto& line : wrapWords(note, size_t(std::max(columns, 1))))
             text += line + "\n";
@@ -1115,6 +1125,8 @@ std::string Snapshot::renderKeyWindowForTerminal(int columns, int rows, Terminal
     style.colours = colours;
     return render(*window, style);
 }
+
+void Snapshot::setRowsNumbered(bool numbered) { s_rowsNumbered = numbered; }
 
 bool Snapshot::isShown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.001; }
 

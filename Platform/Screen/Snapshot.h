@@ -62,6 +62,10 @@ public:
     // that stand for them ("[picture]" for one it does not know).
     static const std::vector<std::pair<std::string_view, std::string_view>>& pictureWords();
 
+    // Whether a terminal's table rows carry the numbers "tap N" takes (they do unless a host that
+    // takes no row numbers turns them off).
+    static void setRowsNumbered(bool);
+
     // Whether a view can be seen at all: not hidden and not faded out entirely.
     static bool isShown(const UIView&);
 };

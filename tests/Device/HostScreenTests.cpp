@@ -200,6 +200,9 @@ TEST_P(SettingsScreenTest, ShowsThePanesTableFollowsItsSwitchesAndScrolls)
     EXPECT_TRUE(screen.contains("Symbol settings apply")) << screen.text();
     int row = rowOf(screen, "Hide symbol on battery");
     EXPECT_NE(screen.line(row).find("(off)"), std::string::npos) << screen.line(row);
+    // The rows are set and pressed by name: they carry no numbers, which no command would take.
+    std::string beforeTitle = screen.line(row).substr(0, screen.line(row).find("Hide symbol"));
+    EXPECT_EQ(beforeTitle.find_first_of("0123456789"), std::string::npos) << screen.line(row);
     int firstItem = rowOf(screen, "First item");
     ASSERT_GE(firstItem, 0) << screen.text();
     EXPECT_NE(screen.line(firstItem).find("Percentage"), std::string::npos) << screen.line(firstItem);
