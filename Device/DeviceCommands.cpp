@@ -106,11 +106,17 @@ namespace {
                 std::cerr << "error: " << edited.error() << "\n";
                 return 1;
             }
-            // Running programs keep the settings they read until told, as the platform's keep the locale.
-            if (file.devicePath == platform::DeviceSettings::path
-                && notify_post(platform::DeviceSettings::changedNotification) != NOTIFY_STATUS_OK)
-                std::cerr << "warning: the settings changed, but a running program of the device may not have "
-                             "been told (see `notify`)\n";
+            // Running programs keep the settings they read until told, as the platform's keep the locale;
+            // SpringBoard hears of a new battery state as it does from the power system.
+            const char* changed = file.devicePath == platform::DeviceSettings::path
+                ? platform::DeviceSettings::changedNotification
+                : file.devicePath == platform::DeviceSettings::registryPath
+                ? platform::DeviceSettings::batteryChangedNotification
+                : nullptr;
+            if (changed && notify_post(changed) != NOTIFY_STATUS_OK)
+                std::cerr << "warning: the "
+                          << (changed == platform::DeviceSettings::changedNotification ? "settings" : "battery")
+                          << " changed, but a running program of the device may not have been told (see `notify`)\n";
             return 0;
         };
     }

@@ -273,6 +273,8 @@ namespace {
     void showScreen()
     {
         auto& commands = platform::HostCommands::shared();
+        // The pane's rows are set and pressed by their names, so they show no numbers.
+        platform::Snapshot::setRowsNumbered(false);
         commands.setScreen([](int columns, int rows) {
             updatePaneWindow(*s_paneWindow, size_t(std::max(rows - 2, 0)), openAlert());
             return platform::Snapshot::renderKeyWindowForTerminal(columns, rows);

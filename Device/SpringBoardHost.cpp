@@ -5,7 +5,6 @@
 #include "SpringBoardScreen.h"
 #include "Subcommands.h"
 
-#include <Base/Clock.h>
 #include <Base/PropertyList.h>
 #include <Base/RunLoop.h>
 #include <CommandLoop/CommandArguments.h>
@@ -13,11 +12,9 @@
 #include <CommandLoop/HostCommands.h>
 #include <CommandLoop/TextWidth.h>
 #include <Foundation/Dispatch.h>
-#include <Foundation/NSTimer.h>
 #include <Runtime/RuzuzSubstrate.h>
 #include <Runtime/TweakLoader.h>
 #include <Screen/Snapshot.h>
-#include <SimulatedDevice/DeviceSettings.h>
 #include <SimulatedDevice/RunningPrograms.h>
 #include <SpringBoard/SpringBoardClasses.h>
 #include <UIKit/UIApplication.h>
@@ -27,7 +24,6 @@
 
 #include <Base/FileSystem.h>
 #include <cctype>
-#include <cmath>
 #include <fcntl.h>
 #include <sys/wait.h>
 
@@ -73,14 +69,6 @@ namespace {
             std::fputs(platform::Snapshot::renderKeyWindow().c_str(), stdout);
         }
         std::fflush(stdout);
-    }
-
-    // The status bar's clock moves on the minute; the screen is drawn again after the timer fired.
-    void scheduleClockTick()
-    {
-        double now = platform::now();
-        double next = (std::floor(now / 60) + 1) * 60;
-        NSTimer::scheduledTimerWithTimeInterval(next - now + 0.01, false, [](NSTimer&) { scheduleClockTick(); });
     }
 
     // Starts this process's command line afresh, as launchd restarts SpringBoard.
@@ -184,21 +172,13 @@ namespace {
         return true;
     }
 
-    // SpringBoard hears of the battery's state from the power system: at launch and at every change.
-    void batteryStatusEvent()
-    {
-        auto entry = platform::readDictionary(platform::DeviceSettings::registryPath);
-        objc_msgSend(platform::springBoardApplication(),
-            "batteryStatusDidChange:", entry ? platform::MessageValue(*entry) : platform::MessageValue());
-    }
-
     void registerSpringBoardCommands()
     {
         auto& commands = platform::HostCommands::shared();
         constexpr platform::HostCommands::Arity kNoArguments { 0, 0 };
         commands.add(
             "battery-event", "battery-event: SpringBoard receives the battery's registry entry",
-            [](auto&) { batteryStatusEvent(); }, kNoArguments);
+            [](auto&) { platform::sendBatteryStatusEvent(); }, kNoArguments);
         commands.add(
             "post", "post: the status-bar aggregator posts new data",
             [](auto&) {
@@ -243,8 +223,9 @@ namespace {
         for (auto& name : platform::loadTweaks("com.apple.springboard"))
             std::printf("SpringBoard: loaded %s\n", platform::terminalSafeText(name).c_str());
         objc_msgSend(platform::springBoardApplication(), "applicationDidFinishLaunching:", nullptr);
-        // A phone's SpringBoard knows the battery from its launch on, not only from its first change.
-        batteryStatusEvent();
+        // A phone's SpringBoard knows the battery from its launch on and hears of every change; its
+        // status bar shows each new minute (which the screen then draws).
+        platform::followPowerSourceAndClock();
         std::printf("SpringBoard: launched\n");
         std::fflush(stdout);
         registerSpringBoardCommands();
@@ -254,7 +235,6 @@ namespace {
                 updateSpringBoardWindow(*s_springBoardWindow);
                 return platform::Snapshot::renderKeyWindowForTerminal(columns, rows);
             });
-            scheduleClockTick();
         }
         platform::RunLoop::main().runPending();
         int status = platform::runHostLoop(scripted, "springboard");

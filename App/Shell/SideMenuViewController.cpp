@@ -32,6 +32,7 @@
 #include <UIKit/UIScreen.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +49,37 @@ void logViewItem(const std::string& itemName)
 }
 
 constexpr double kMenuIconSize = 22;
+
+// How far apart in lightness a text and what lies behind it are, from 1 (alike) to 21 (black on white).
+double contrastRatio(const UIColor& first, const UIColor& second)
+{
+    auto luminance = [](const UIColor& colour) {
+        auto linear = [](double component) {
+            return component <= 0.03928 ? component / 12.92 : std::pow((component + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+    };
+    double lighter = std::max(luminance(first), luminance(second));
+    double darker = std::min(luminance(first), luminance(second));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The section titles are white on the menu's colour, which the health makes a light yellow or orange as
+// often as a dark green: behind them goes the nearest shade of that colour (its hue and saturation, the
+// brightness lowered step by step) on which white reads, at a contrast of 4.5 to 1 at least.
+UIColor readableBehindWhite(const UIColor& colour)
+{
+    constexpr double kReadableContrast = 4.5;
+    double hue = 0, saturation = 0, brightness = 0, alpha = 0;
+    if (!colour.getHue(&hue, &saturation, &brightness, &alpha))
+        return colour;
+    UIColor shade = colour.colorWithAlphaComponent(1);
+    while (contrastRatio(UIColor::whiteColor(), shade) < kReadableContrast && brightness > 0) {
+        brightness = std::max(0.0, brightness - 0.01);
+        shade = UIColor::colorWithHue(hue, saturation, brightness, 1);
+    }
+    return shade;
+}
 
 // A secondary screen for the drawer's centre, in a navigation controller of its own; it reaches the
 // menu and the advertising through the shell's host.
@@ -283,6 +315,7 @@ void SideMenuViewController::willDisplayHeaderView(UITableView&, UIView& header,
     header.setTintColor(m_menuColor);
     if (auto* headerView = dynamic_cast<UITableViewHeaderFooterView*>(&header))
         headerView->textLabel()->setTextColor(UIColor::whiteColor());
+    header.setBackgroundColor(readableBehindWhite(*m_menuColor));
 }
 
 void SideMenuViewController::willDisplayCell(

@@ -34,6 +34,12 @@ void installAdCommands()
                 advert->close();
             },
             { 1, 1 });
+        // In a terminal Esc and q close it, as they close a pane, while nothing is typed.
+        auto closeAdvert = [] {
+            return shownOverPage<AdInterstitialViewController>() ? std::string("advert close") : std::string();
+        };
+        commands.addKey("\033", closeAdvert, "Esc, q: close the full-screen advertisement");
+        commands.addKey("q", closeAdvert, "");
         commands.add("consent", "consent yes|no: answer the advertising consent dialog (yes: personalised ads)",
             [](const std::vector<std::string>& arguments) {
                 if (arguments[0] != "yes" && arguments[0] != "no")

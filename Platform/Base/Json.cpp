@@ -111,11 +111,11 @@ std::optional<Value> parseJson(std::string_view text)
     return fromJson(j);
 }
 
-std::string toJson(const Value& value)
+std::string toJson(const Value& value, int indent)
 {
     // Text that is not UTF-8 (a Latin-1 name from an old file, say) cannot be thrown back at the
     // caller: each bad byte becomes U+FFFD, as the platform's decoders do.
-    std::string json = toJsonNode(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string json = toJsonNode(value).dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
     // DEL and the C1 controls, which JSON lets stand in a string, are escaped as well: a document
     // shown in a terminal then carries no control of the terminal's. Outside strings JSON has none.
     return rewriteCharacters(json, [](std::string& out, uint32_t c) {

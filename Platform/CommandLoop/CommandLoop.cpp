@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -382,7 +383,10 @@ namespace {
             // before): the first of the host's keys that applies now takes it.
             std::vector<std::string> sequences;
             for (auto& key : commands.keys()) {
-                if (std::find(sequences.begin(), sequences.end(), key.sequence) == sequences.end())
+                // Esc and letters are looked at before the line editor takes them: bound there, Esc
+                // would no longer start the arrows' sequences, nor a letter be typed.
+                if (!isTypedKey(key.sequence)
+                    && std::find(sequences.begin(), sequences.end(), key.sequence) == sequences.end())
                     sequences.push_back(key.sequence);
             }
             for (auto& sequence : sequences) {
@@ -543,9 +547,29 @@ namespace {
         void readInput()
         {
             if (!m_pane) {
+                if (oneCharacterKeyApplies()) {
+                    std::string key = readKey();
+                    if (auto commandLine = oneCharacterKeyCommand(key); !commandLine.empty())
+                        return runKeyCommand(commandLine);
+                    m_editor.pushKeys(key);
+                }
                 m_editor.readKey();
                 return;
             }
+            std::string key = readKey();
+            if (key.empty())
+                return;
+            for (auto& one : Terminal::splitKeys(key)) {
+                if (m_pane)
+                    paneKey(one);
+            }
+            draw();
+        }
+
+        // One key's bytes from standard input: an escape sequence whole (a lone Esc is the key Esc), a
+        // character whole; empty when nothing could be read.
+        std::string readKey()
+        {
             std::string key;
             auto readByte = [&key](bool onlyIfWaiting) {
                 if (onlyIfWaiting) {
@@ -560,20 +584,48 @@ namespace {
                 return true;
             };
             if (!readByte(false))
-                return;
-            // An escape sequence comes whole with its key; a lone Esc is the key Esc.
+                return key;
+            auto first = static_cast<unsigned char>(key[0]);
             if (key[0] == '\033' && readByte(true) && (key[1] == '[' || key[1] == 'O')) {
                 while (readByte(true)) {
                     auto last = static_cast<unsigned char>(key.back());
                     if (last >= 0x40 && last <= 0x7E)
                         break;
                 }
+            } else if (first >= 0xC0) {
+                size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+                while (key.size() < length && readByte(true)) { }
             }
-            for (auto& one : Terminal::splitKeys(key)) {
-                if (m_pane)
-                    paneKey(one);
+            return key;
+        }
+
+        static bool isTypedKey(const std::string& sequence)
+        {
+            return sequence == "\033"
+                || (sequence.size() == 1 && std::isprint(static_cast<unsigned char>(sequence[0])));
+        }
+
+        // Whether a host's Esc or letter key (closing what covers the page) applies now, with nothing typed.
+        bool oneCharacterKeyApplies()
+        {
+            if (!m_editor.typedText().empty())
+                return false;
+            for (auto& key : HostCommands::shared().keys()) {
+                if (isTypedKey(key.sequence) && key.commandLine && !key.commandLine().empty())
+                    return true;
             }
-            draw();
+            return false;
+        }
+
+        std::string oneCharacterKeyCommand(const std::string& sequence)
+        {
+            for (auto& key : HostCommands::shared().keys()) {
+                if (isTypedKey(key.sequence) && key.sequence == sequence && key.commandLine) {
+                    if (auto commandLine = key.commandLine(); !commandLine.empty())
+                        return commandLine;
+                }
+            }
+            return {};
         }
 
         void paneKey(const std::string& key)

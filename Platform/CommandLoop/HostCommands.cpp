@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -295,7 +296,23 @@ HostCommands::Completion HostCommands::complete(const std::string& typed) const
         completion.replacement = quotedIfBlank(matches[0]) + " ";
         return completion;
     }
-    std::sort(matches.begin(), matches.end());
+    // Numbers in their order (-1 0 1 2 ... 10), before the words in theirs.
+    auto number = [](const std::string& word) -> std::optional<long> {
+        size_t digits = word.starts_with('-') ? 1 : 0;
+        if (word.size() <= digits || word.size() > 18
+            || word.find_first_not_of("0123456789", digits) != std::string::npos)
+            return std::nullopt;
+        return std::stol(word);
+    };
+    std::sort(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
+        auto first = number(a);
+        auto second = number(b);
+        if (first && second)
+            return *first < *second;
+        if (first || second)
+            return first.has_value();
+        return a < b;
+    });
     // The part every match shares, spelled as the first match spells it and never ending inside a
     // character.
     std::string first = lowercased(matches[0]);

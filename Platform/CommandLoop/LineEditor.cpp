@@ -116,6 +116,8 @@ struct LineEditor::State {
     // What a key left to do once libedit has handed the key back.
     std::function<void()> pending;
     bool reading { false };
+    // A line was entered and no key has been read since: libedit still holds that line's text.
+    bool lineEntered { false };
     // The lines entered, oldest first, and the one the up and down keys show (lines.size(): the line
     // being typed, kept in `edited` while older ones are shown).
     std::vector<std::string> lines;
@@ -500,6 +502,7 @@ void LineEditor::takeKey()
     errno = 0;
     const char* read = el_gets(state.editor, &count);
     int error = errno;
+    state.lineEntered = false;
     if (state.pending) {
         auto pending = std::move(state.pending);
         state.pending = nullptr;
@@ -529,6 +532,7 @@ void LineEditor::takeKey()
         text.pop_back();
     // The line is done: libedit gives the terminal back until the next start().
     state.reading = false;
+    state.lineEntered = true;
     el_set(state.editor, EL_UNBUFFERED, 0);
     state.remember(text);
     state.onLine(std::move(text));
@@ -581,9 +585,15 @@ void LineEditor::setClearScreenHandler(std::function<void()> onClearScreen)
     }
 }
 
+void LineEditor::pushKeys(const std::string& keys)
+{
+    if (m_state->editor && !keys.empty())
+        el_push(m_state->editor, keys.c_str());
+}
+
 std::string LineEditor::typedText() const
 {
-    if (!m_state->editor)
+    if (!m_state->editor || m_state->lineEntered)
         return {};
     return m_state->text();
 }

@@ -60,6 +60,8 @@ public:
 
     // What is typed so far.
     std::string typedText() const;
+    // Keys read already by someone else, which the editor takes before the terminal's next ones.
+    void pushKeys(const std::string& keys);
 
 private:
     // One key (or a run of plain characters) through libedit, and what it leads to.

@@ -70,7 +70,11 @@ void listRows(const std::vector<std::string>&)
         return;
     std::string text;
     for (auto& row : form->form()->allRows()) {
-        std::string value = row->value().isNull() ? "(empty)" : row->value().displayText();
+        // A switch reads as its row shows it, on or off, also before it was ever touched.
+        std::string value = row->rowType() == FormRowDescriptorTypeBooleanSwitch
+            ? (row->value().value.boolValue() ? "(on)" : "(off)")
+            : row->value().isNull() ? "(empty)"
+                                    : row->value().displayText();
         text += (text.empty() ? "" : "\n") + row->tag() + " (" + row->rowType()
             + (row->isRequired() ? ", required" : "") + "): " + value;
     }

@@ -110,17 +110,6 @@ namespace {
             fail("swipe: no page that way");
     }
 
-    // The rows of the table as the screen numbers them: as the last drawing showed them, else the
-    // rows in view from the top.
-    std::vector<NSIndexPath> rowsAsNumbered(const UITableView& table)
-    {
-        if (auto rows = Snapshot::rowsOnScreen(table))
-            return *rows;
-        auto rows = table.indexPathsForVisibleRows();
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-
     void tap(const std::vector<std::string>& arguments)
     {
         std::optional<long> number;
@@ -348,6 +337,15 @@ namespace {
 
 }
 
+std::vector<NSIndexPath> rowsAsNumbered(const UITableView& table)
+{
+    if (auto rows = Snapshot::rowsOnScreen(table))
+        return *rows;
+    auto rows = table.indexPathsForVisibleRows();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 std::shared_ptr<UIViewController> controllerOverPage()
 {
     auto window = UIApplication::sharedApplication().keyWindow();
@@ -394,12 +392,12 @@ void installScreenCommands()
                 if (!arguments.empty()) {
                     if (arguments[0] != "--json")
                         return HostCommands::shared().failUsage("snapshot");
-                    std::string json = snapshotJson();
-                    // A terminal keeps its screen; the document opens in a pane over it.
+                    // A terminal keeps its screen; the document opens in a pane over it, a member a
+                    // line, so the pane breaks no line inside a name or a number.
                     if (HostCommands::shared().screen())
-                        HostCommands::shared().showText("snapshot --json", json);
+                        HostCommands::shared().showText("snapshot --json", snapshotJson(1));
                     else
-                        std::fputs((json + "\n").c_str(), stdout);
+                        std::fputs((snapshotJson() + "\n").c_str(), stdout);
                     return;
                 }
                 // A terminal shows the screen all the time; typed there, the text comes in a pane over it.

@@ -4,11 +4,15 @@
 // (and memorywarning, textsize). A program that shows its screen (the app) puts them in place at its
 // start; in a terminal the screen is drawn again after every command.
 
+#include <UIKit/NSIndexPath.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class UITableView;
 class UIView;
 class UIViewController;
 
@@ -21,6 +25,10 @@ void installScreenCommands();
 template <typename T> std::shared_ptr<T> firstVisibleView(const std::shared_ptr<UIView>& root);
 
 std::shared_ptr<UIView> firstVisibleViewMatching(const std::shared_ptr<UIView>& root, bool (*matches)(const UIView&));
+
+// The rows of `table` as the screen numbers them, row N at N - 1: as the last drawing showed them,
+// else the rows in view from the top. Every command that takes a row's number counts by these.
+std::vector<NSIndexPath> rowsAsNumbered(const UITableView& table);
 
 // What is presented over the key window's page (an alert, a full-screen advertisement, a dialog, a
 // sheet): the topmost presented controller, or null when the page is uncovered.

@@ -398,9 +398,13 @@ std::string Snapshot::renderKeyWindowForTerminal(int columns, int rows, Terminal
     constexpr int kNarrowest = 40;
     constexpr int kLowest = 8;
     if (columns - 4 < kNarrowest || rows - 2 < kLowest) {
+        // The sizes named are the terminal's: drawn for this terminal, the rows it keeps below the
+        // screen (the command line, replies) count too.
+        auto terminal = Terminal::size();
+        int below = terminal.columns == columns && terminal.rows > rows ? terminal.rows - rows : 0;
         std::string note = "The terminal is too small for the device's screen: it needs "
-            + std::to_string(kNarrowest + 4) + " × " + std::to_string(kLowest + 2) + " cells and has "
-            + std::to_string(columns) + " × " + std::to_string(rows) + ".";
+            + std::to_string(kNarrowest + 4) + " × " + std::to_string(kLowest + 2 + below) + " cells and has "
+            + std::to_string(columns) + " × " + std::to_string(rows + below) + ".";
         std::string text;
         for (auto& line : wrapWords(note, size_t(std::max(columns, 1))))
             text += line + "\n";

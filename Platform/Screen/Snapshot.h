@@ -66,6 +66,10 @@ public:
     // empty; at least one filled above 0 %.
     static std::string batterySymbol(int percent);
 
+    // Whether a terminal's table rows carry the numbers "tap N" takes (they do unless a host that
+    // takes no row numbers turns them off).
+    static void setRowsNumbered(bool);
+
     // Whether a view can be seen at all: not hidden and not faded out entirely.
     static bool isShown(const UIView&);
 };

@@ -153,13 +153,13 @@ namespace {
 
 }
 
-std::string snapshotJson()
+std::string snapshotJson(int indent)
 {
     Dictionary document;
     auto window = UIApplication::sharedApplication().keyWindow();
     if (!window) {
         document["window"] = nullptr;
-        return toJson(document);
+        return toJson(document, indent);
     }
     window->layoutIfNeeded();
     document["window"] = viewValue(*window, { -window->frame().origin.x, -window->frame().origin.y });
@@ -172,7 +172,7 @@ std::string snapshotJson()
             presented.push_back(viewValue(*controller->view(), {}));
     }
     document["presented"] = presented;
-    return toJson(document);
+    return toJson(document, indent);
 }
 
 }

@@ -15,6 +15,7 @@
 
 namespace platform {
 
-std::string snapshotJson();
+// On one line, or indented as toJson does.
+std::string snapshotJson(int indent = -1);
 
 }

@@ -16,6 +16,7 @@
 #include <UIKit/UIWindow.h>
 
 #include <Base/Clock.h>
+#include <Base/ProcessState.h>
 #include <CommandLoop/TextWidth.h>
 #include <Foundation/NSDateFormatter.h>
 
@@ -39,8 +40,13 @@ namespace snapshot_lines {
     // What a row begins with: a selected row is marked, unless its cell shows no selection (a row
     // that cannot be chosen); in a terminal the row's number for "tap N" comes first, and the
     // selected row stands in reverse video.
+    bool s_rowsNumbered = true;
+    ProcessStateReset s_numberRowsAgain([] { s_rowsNumbered = true; });
+
     std::string rowPrefix(const UITableViewCell& cell, long number)
     {
+        if (forTerminal() && !s_rowsNumbered)
+            return "  ";
         if (forTerminal()) {
             std::string digits = number > 0 ? std::to_string(number) : std::string();
             return std::string(digits.size() < 2 ? 2 - digits.size() : 0, ' ') + digits + " ";
@@ -517,5 +523,7 @@ namespace snapshot_lines {
     }
 
 }
+
+void Snapshot::setRowsNumbered(bool numbered) { snapshot_lines::s_rowsNumbered = numbered; }
 
 }

@@ -1,5 +1,6 @@
 #include "SideDrawerController.h"
 
+#include <CommandLoop/CommandArguments.h>
 #include <CommandLoop/HostCommands.h>
 #include <Foundation/StringCase.h>
 #include <Screen/ScreenCommands.h>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -148,24 +148,27 @@ void choose(const std::vector<std::string>& arguments)
     std::string wanted;
     for (auto& argument : arguments)
         wanted += (wanted.empty() ? "" : " ") + argument;
-    bool isNumber = !wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos;
+    // A number is the one the row shows on screen, as "tap" takes it.
+    if (!wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos) {
+        auto rows = platform::rowsAsNumbered(*table);
+        auto number = platform::parseInteger(wanted, 1, std::max<long>(1, long(rows.size())));
+        if (!number || rows.empty())
+            return commands.fail("choose: no row " + wanted + " in the menu (its rows on screen are numbered 1 to "
+                + std::to_string(rows.size()) + ")");
+        table->tapRowAtIndexPath(rows[size_t(*number - 1)]);
+        return;
+    }
     // Rows below the fold count too: as the owner would, scroll each into view to read its title.
     CGPoint offset = table->contentOffset();
-    long count = 0;
     for (long section = 0; section < table->numberOfSections(); ++section) {
         for (long row = 0; row < table->numberOfRowsInSection(section); ++row) {
             NSIndexPath indexPath { section, row };
-            bool matches = isNumber && count == std::atol(wanted.c_str());
-            ++count;
-            if (!isNumber) {
-                auto cell = table->cellForRowAtIndexPath(indexPath);
-                if (!cell) {
-                    table->scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::None, false);
-                    cell = table->cellForRowAtIndexPath(indexPath);
-                }
-                matches = cell && normalized(rowTitle(*cell)) == normalized(wanted);
+            auto cell = table->cellForRowAtIndexPath(indexPath);
+            if (!cell) {
+                table->scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::None, false);
+                cell = table->cellForRowAtIndexPath(indexPath);
             }
-            if (matches) {
+            if (cell && normalized(rowTitle(*cell)) == normalized(wanted)) {
                 table->scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::None, false);
                 table->tapRowAtIndexPath(indexPath);
                 return;
@@ -209,7 +212,7 @@ void installDrawerCommands()
             },
             { 0, 0 });
         commands.add("choose",
-            "choose [ROW]: choose a row of the open side menu by its title or number (from 0), or the selected one",
+            "choose [ROW]: choose a row of the open side menu by its title or the number it shows, or the selected one",
             choose);
         // Tab opens the menu, and closes it again.
         commands.addKey(

@@ -29,6 +29,9 @@ namespace DeviceSettings {
     // Posted on the Darwin center whenever the device changes the settings, as the platform posts
     // its locale change.
     constexpr const char* changedNotification = "com.tamsio.device.settings-changed";
+    // Posted whenever the device changes the battery's registry entry, as the power system tells
+    // SpringBoard of a new battery state.
+    constexpr const char* batteryChangedNotification = "com.tamsio.device.battery-changed";
     // A number that moves whenever the settings may have changed since it was last taken, so a
     // reader can keep what it derived from them (the current locale) for as long as it stays.
     uint64_t generation();

@@ -2,13 +2,17 @@
 
 #include "StatusBarDataLayout.h"
 
+#include <Base/Clock.h>
 #include <Base/NumericCompare.h>
 #include <Base/ProcessState.h>
 #include <Base/PropertyList.h>
+#include <Darwin/NotifyCenter.h>
+#include <Foundation/NSTimer.h>
 #include <SimulatedDevice/DeviceSettings.h>
 #include <UIKit/UIDevice.h>
 #include <UIKit/UIKitRuntimeClasses.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace platform {
@@ -171,6 +175,22 @@ namespace {
         return {};
     }
 
+    // The status bar shows the time: each new minute the aggregator posts its data again.
+    void scheduleMinutePost()
+    {
+        double now = platform::now();
+        double next = (std::floor(now / 60) + 1) * 60;
+        NSTimer::scheduledTimerWithTimeInterval(next - now + 0.01, false, [](NSTimer&) {
+            sendMessage(sharedInstanceOf("SBStatusBarStateAggregator"), "_updateTimeItems");
+            scheduleMinutePost();
+        });
+    }
+
+    void batteryChanged(CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef)
+    {
+        sendBatteryStatusEvent();
+    }
+
     Class defineShared(const char* name, const char* superclass, const std::vector<std::string>& ivars = {})
     {
         Class cls = defineClass(name, superclass, ivars);
@@ -195,6 +215,7 @@ void registerSpringBoardClasses()
     Class aggregator = defineShared("SBStatusBarStateAggregator", "NSObject");
     class_addMethod(aggregator, "_updateAllInternalBatteryItems", aggregatorUpdateBatteryItems, "v@:");
     class_addMethod(aggregator, "_updateBatteryItems", aggregatorUpdateBatteryItems, "v@:");
+    class_addMethod(aggregator, "_updateTimeItems", aggregatorUpdateBatteryItems, "v@:");
 
     Class provider = defineShared("SBStatusBarStateProvider", "NSObject",
         { "batteryPercent", "batteryText", "posted", "symbolBlank", "accessoryShown" });
@@ -229,6 +250,23 @@ id springBoardApplication()
 id sharedInstanceOf(const char* className)
 {
     return sendClassMessage(objc_getClass(className), "sharedInstance").object();
+}
+
+void sendBatteryStatusEvent()
+{
+    auto entry = readDictionary(DeviceSettings::registryPath);
+    sendMessage(springBoardApplication(), "batteryStatusDidChange:", { entry ? MessageValue(*entry) : MessageValue() });
+}
+
+void followPowerSourceAndClock()
+{
+    static int s_observer;
+    auto center = CFNotificationCenterGetDarwinNotifyCenter();
+    CFNotificationCenterRemoveObserver(center, &s_observer, DeviceSettings::batteryChangedNotification, nullptr);
+    CFNotificationCenterAddObserver(center, &s_observer, batteryChanged, DeviceSettings::batteryChangedNotification,
+        nullptr, CFNotificationSuspensionBehaviorCoalesce);
+    sendBatteryStatusEvent();
+    scheduleMinutePost();
 }
 
 void setRelaunchHandler(std::function<void()> handler)

@@ -5,8 +5,8 @@
 //
 // - SpringBoard: applicationDidFinishLaunching:, batteryStatusDidChange: (keeps the power-source
 //   dictionary and has the aggregator post new status-bar data);
-// - SBStatusBarStateAggregator (sharedInstance, _updateAllInternalBatteryItems, _updateBatteryItems):
-//   fills the status-bar data of the running version and posts it to the provider;
+// - SBStatusBarStateAggregator (sharedInstance, _updateAllInternalBatteryItems, _updateBatteryItems,
+//   _updateTimeItems): fills the status-bar data of the running version and posts it to the provider;
 // - SBStatusBarStateProvider (sharedInstance, statusBarStateAggregatorDidFinishPost:withData:actions:):
 //   shows the battery percentage and text of the data in the status bar and redraws the battery
 //   item (UIStatusBarBatteryItemView: its charging accessory and its symbol image);
@@ -28,6 +28,14 @@ void registerSpringBoardClasses();
 id springBoardApplication();
 // The one instance of a class that SpringBoard keeps (sharedInstance).
 id sharedInstanceOf(const char* className);
+
+// SpringBoard driven as a phone's power system and clock drive it: a battery-status event
+// (batteryStatusDidChange: with the battery's registry entry) now and whenever the device's battery
+// changes, and new status-bar data whenever the clock's minute changes. The host calls it once, when
+// SpringBoard has launched.
+void followPowerSourceAndClock();
+// One battery-status event with the registry entry as it stands.
+void sendBatteryStatusEvent();
 
 // What FBSystemService's exitAndRelaunch: does; the host restarts its process.
 void setRelaunchHandler(std::function<void()>);

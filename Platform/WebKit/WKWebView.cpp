@@ -115,6 +115,7 @@ void WKWebView::load(std::string address, Navigation navigation, long targetInde
     m_loading = true;
     setEstimatedProgress(0.1);
     if (!isWebAddress(address)) {
+        m_loadFailure = address + " is no https address";
         finishLoad(loadNumber, std::move(address), navigation, targetIndex, false, {}, false);
         return;
     }
@@ -130,12 +131,14 @@ void WKWebView::load(std::string address, Navigation navigation, long targetInde
             bool succeeded = result.completed();
             bool cut = succeeded && result.bodyWasCut;
             std::string body = succeeded ? std::move(result.body) : std::string();
+            std::string failure = succeeded ? std::string() : address + " did not load: " + result.errorText;
             dispatch_async(dispatch_get_main_queue(),
                 [weakSelf, loadNumber, address, navigation, targetIndex, succeeded, cut, body = std::move(body),
-                    token] {
+                    failure, token] {
                     auto self = std::static_pointer_cast<WKWebView>(weakSelf.lock());
                     if (!self || loadNumber != self->m_loadNumber)
                         return;
+                    self->m_loadFailure = failure;
                     self->setEstimatedProgress(0.5);
                     self->finishLoad(loadNumber, address, navigation, targetIndex, succeeded, body, cut);
                 });
@@ -203,15 +206,21 @@ void WKWebView::layoutSubviews()
 
 std::vector<std::string> WKWebView::snapshotLines(size_t lineWidth) const
 {
+    // A web view shows the page's body; its title is the app's to show, if it wants to.
     std::vector<std::string> lines;
-    if (!m_page.title.empty())
-        lines.push_back("== " + m_page.title + " ==");
     if (m_pageWasCut)
         lines.push_back(platform::stringWithFormat(
             "(the page was cut: only its first %zu MB were read)", kMaximumPageBytes / (1024 * 1024)));
     if (m_page.text.empty()) {
-        // An empty page still takes its place on the screen.
-        lines.push_back("(blank page)");
+        // An empty page still takes its place on the screen, and says why when nothing came.
+        if (m_loadFailure.empty()) {
+            lines.push_back("(blank page)");
+            return lines;
+        }
+        auto hint = platform::wrapText(
+            "(blank page: " + m_loadFailure + "; on this device the web service runs as \"tamsio-device webservice\")",
+            lineWidth);
+        lines.insert(lines.end(), hint.begin(), hint.end());
         return lines;
     }
     auto shown

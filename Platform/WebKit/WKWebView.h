@@ -85,6 +85,8 @@ private:
     long m_currentIndex { -1 };
     platform::WebPageText m_page;
     bool m_pageWasCut { false };
+    // Why the last load gave no page (empty after a load that succeeded).
+    std::string m_loadFailure;
     double m_estimatedProgress { 0 };
     bool m_loading { false };
     unsigned long m_loadNumber { 0 };

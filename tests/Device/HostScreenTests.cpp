@@ -119,6 +119,40 @@ TEST_P(SpringBoardScreenTest, ShowsTheTweaksStatusBarTheLockScreenAndTheHomeScre
     EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
 }
 
+// SpringBoard follows the device by itself, as a phone's does: a battery set from another program sends
+// it a battery event, each new minute it posts its status bar again (the tweak averages the current
+// over the posts), and a row changed in the pane shows at the next post.
+TEST_P(SpringBoardScreenTest, FollowsTheBatteryTheClockAndThePane)
+{
+    // The device's clock starts on a minute, so no minute of real time passes before the test's own waits.
+    writePlist("/.device/clock.plist", platform::Dictionary { { "now", 1900000020.0 } });
+    EXPECT_TRUE(platform::writePropertyListAtomically(
+        "/var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist",
+        platform::Dictionary { { "enabled", true }, { "statusType", 9 }, { "xAverage", 0 }, { "adDisabled", true } }));
+    auto terminal = start("springboard");
+    ASSERT_TRUE(terminal.waitForScreen("springboard> ")) << terminal.output();
+    ASSERT_TRUE(terminal.waitForScreen("-345mA")) << terminal.screen().text();
+    EXPECT_EQ(rowOf(terminal.screen(), "-345mA"), 1) << terminal.screen().text();
+
+    // The mean of -345 and -745 mA, with nothing typed.
+    ASSERT_EQ(run({ "battery", "set", "InstantAmperage=-745" }).status, 0);
+    ASSERT_TRUE(terminal.waitForScreen("-545mA")) << terminal.screen().text();
+    EXPECT_EQ(rowOf(terminal.screen(), "-545mA"), 1) << terminal.screen().text();
+
+    // Two minutes: two posts more, each a sample of -745 mA.
+    terminal.type("wait 2m\r");
+    ASSERT_TRUE(terminal.waitForScreen("-645mA")) << terminal.screen().text();
+
+    // The pane's change is read at once and shows with the next minute's post.
+    ASSERT_EQ(run({ "settings" }, "set statusType 2\nquit\n").status, 0);
+    terminal.type("wait 1m\r");
+    ASSERT_TRUE(terminal.waitForScreen("1393mAh")) << terminal.screen().text();
+    EXPECT_EQ(rowOf(terminal.screen(), "1393mAh"), 1) << terminal.screen().text();
+    EXPECT_FALSE(terminal.screen().contains("645mA")) << terminal.screen().text();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0) << terminal.output();
+}
+
 // A listing longer than the terminal (SpringBoard's hooks, the pane's rows) opens in a pane that shows
 // it from its first line and scrolls, as help does, instead of being lost under the screen's drawing.
 struct LongReply {
@@ -200,6 +234,9 @@ TEST_P(SettingsScreenTest, ShowsThePanesTableFollowsItsSwitchesAndScrolls)
     EXPECT_TRUE(screen.contains("Symbol settings apply")) << screen.text();
     int row = rowOf(screen, "Hide symbol on battery");
     EXPECT_NE(screen.line(row).find("(off)"), std::string::npos) << screen.line(row);
+    // The rows are set and pressed by name: they carry no numbers, which no command would take.
+    std::string beforeTitle = screen.line(row).substr(0, screen.line(row).find("Hide symbol"));
+    EXPECT_EQ(beforeTitle.find_first_of("0123456789"), std::string::npos) << screen.line(row);
     int firstItem = rowOf(screen, "First item");
     ASSERT_GE(firstItem, 0) << screen.text();
     EXPECT_NE(screen.line(firstItem).find("Percentage"), std::string::npos) << screen.line(firstItem);

@@ -193,9 +193,9 @@ TEST_F(HostScriptTest, AStoredTimeBeyondAnyCalendarIsNotTaken)
     EXPECT_DOUBLE_EQ((*stored)["now"].doubleValue(), 1700000002.0);
 }
 
-TEST_F(HostScriptTest, ALongWaitIsBoundedAndWithoutTimersCostsNothingPerSecond)
+TEST_F(HostScriptTest, ALongWaitIsBoundedAndCostsNothingPerSecond)
 {
-    // SpringBoard has no timer firing every second: a week of device time is one step of the clock.
+    // SpringBoard's one timer fires once a minute (its status bar's clock), none every second.
     auto outcome
         = run({ "springboard" }, "wait 7d\nwait 7d\nwait 7d\nquit\n", { { "TAMSIO_CLOCK_START", "1700000000" } });
     EXPECT_EQ(outcome.status, 0) << outcome.err;

@@ -791,7 +791,7 @@ TEST_F(WebServiceEndToEndTest, AScriptedRunOpensHelpFollowsALinkGoesBackAndOpens
     std::string faq = "• What does the battery health mean? [1]";
     size_t first = run.out.find(faq);
     ASSERT_NE(first, std::string::npos) << run.out;
-    size_t answer = run.out.find("== Battery health ==", first);
+    size_t answer = run.out.find("The health is the battery's full-charge", first);
     ASSERT_NE(answer, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[1 ArrowLeft] (2 ArrowRight)", answer), std::string::npos) << "back is enabled";
     size_t back = run.out.find(faq, answer);

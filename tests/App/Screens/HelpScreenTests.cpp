@@ -119,7 +119,9 @@ TEST_F(HelpScreen, TheMenuOpensTheFAQWithTheToolbarAndTheStripAboveIt)
     EXPECT_EQ(screen->webViewBottomConstraint()->constant(), -44 - 50);
 
     std::string snapshot = this->snapshot();
-    EXPECT_NE(snapshot.find("== Tamsio FAQ =="), std::string::npos) << snapshot;
+    size_t title = snapshot.find("Tamsio FAQ");
+    ASSERT_NE(title, std::string::npos) << snapshot;
+    EXPECT_EQ(snapshot.find("Tamsio FAQ", title + 1), std::string::npos) << "the page's title shows once\n" << snapshot;
     EXPECT_NE(snapshot.find("What does the battery health mean? [1]"), std::string::npos) << snapshot;
     size_t toolbar = snapshot.find("(1 ArrowLeft) (2 ArrowRight) [3 refresh] [4 share]");
     ASSERT_NE(toolbar, std::string::npos) << snapshot;
@@ -195,7 +197,11 @@ TEST_F(HelpScreen, WithoutTheServiceThePageStaysEmptyAndSharingSharesTheFAQ)
     EXPECT_FALSE(screen->wkWebView()->URL());
     EXPECT_FALSE(progress(*screen)->isShown());
     EXPECT_EQ(progress(*screen)->progress(), 1.0f);
-    EXPECT_NE(snapshot().find("(blank page)"), std::string::npos);
+    // The empty page says why, and where the device's web service comes from.
+    std::string shown = snapshot();
+    EXPECT_NE(shown.find("(blank page: https://www.tamsio.example/tamsio/faq.html"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("did not load: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("tamsio-device"), std::string::npos) << shown;
 
     screen->openActions();
     auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(m_delegate->window()->topmostViewController());

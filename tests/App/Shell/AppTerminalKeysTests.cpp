@@ -7,6 +7,7 @@
 #include <Support/PseudoTerminal.h>
 #include <Support/TestNames.h>
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -208,6 +209,76 @@ TEST_P(AppTerminalKeysAtSize, CtrlCClearsATypedLineAndASecondOnAnEmptyLineQuits)
     EXPECT_FALSE(terminal->screen().isAlternate());
 }
 
+// The menu's rows carry numbers, and choose takes the number a row shows: History's is 4, About's 12.
+TEST_P(AppTerminalKeysAtSize, ChooseTakesTheNumberTheMenuShows)
+{
+    auto [columns, rows] = GetParam();
+    auto terminal = start(columns, rows);
+    auto numberShownBefore = [](const TerminalScreen& screen, const std::string& title) {
+        auto at = screen.find(title);
+        if (!at)
+            return std::string();
+        std::string before = screen.line(at->second).substr(0, size_t(at->first));
+        size_t end = before.find_last_of("0123456789");
+        if (end == std::string::npos)
+            return std::string();
+        size_t start = before.find_last_not_of("0123456789", end);
+        return before.substr(start + 1, end - start);
+    };
+    terminal->type("menu\r");
+    ASSERT_TRUE(terminal->waitForScreen("ABOUT")) << terminal->screen().text();
+    EXPECT_EQ(numberShownBefore(terminal->screen(), "HISTORY"), "4") << terminal->screen().text();
+    EXPECT_EQ(numberShownBefore(terminal->screen(), "ABOUT"), "12") << terminal->screen().text();
+    terminal->type("choose 4\r");
+    ASSERT_TRUE(terminal->waitForScreen([](const TerminalScreen& screen) {
+        auto title = screen.find("History");
+        return title && title->second < 4 && !screen.contains("RAW DATA");
+    })) << terminal->screen().text();
+    terminal->type("menu\r");
+    ASSERT_TRUE(terminal->waitForScreen("ABOUT")) << terminal->screen().text();
+    terminal->type("choose 12\r");
+    ASSERT_TRUE(terminal->waitForScreen([](const TerminalScreen& screen) {
+        auto title = screen.find("About");
+        return title && title->second < 4 && !screen.contains("RAW DATA");
+    })) << terminal->screen().text();
+    terminal->type("menu\r");
+    ASSERT_TRUE(terminal->waitForScreen("ABOUT")) << terminal->screen().text();
+    terminal->type("choose 13\r");
+    EXPECT_TRUE(terminal->waitForScreen("its rows on screen are numbered 1 to 12")) << terminal->screen().text();
+    quit(*terminal);
+}
+
+// snapshot --json opens in the pane a member a line, so no line of the pane breaks inside a name, a
+// word or a number: each begins as a line of JSON begins.
+TEST_P(AppTerminalKeysAtSize, SnapshotJsonInThePaneBreaksNoWord)
+{
+    auto [columns, rows] = GetParam();
+    auto terminal = start(columns, rows);
+    terminal->type("snapshot --json\r");
+    ASSERT_TRUE(terminal->waitForScreen("q or Esc closes")) << terminal->screen().text();
+    ASSERT_TRUE(terminal->waitForScreen("\"kind\": \"UIWindow\"")) << terminal->screen().text();
+    auto screen = terminal->screen();
+    int inside = 0;
+    for (int row = 0; row < rows - 1; ++row) {
+        std::string line = screen.line(row);
+        size_t open = line.find("| ");
+        size_t close = line.rfind(" |");
+        if (open == std::string::npos || close == std::string::npos || close <= open)
+            continue;
+        std::string text = trimmed(line.substr(open + 2, close - open - 2));
+        text.erase(0, text.find_first_not_of(' '));
+        if (text.empty())
+            continue;
+        ++inside;
+        EXPECT_NE(std::string("\"{}[]-0123456789tfn").find(text[0]), std::string::npos)
+            << "a line of the pane begins inside a word: " << text << "\n"
+            << screen.text();
+    }
+    EXPECT_GT(inside, 5) << screen.text();
+    terminal->type("q");
+    quit(*terminal);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, AppTerminalKeysAtSize,
     ::testing::Values(TerminalSize { 100, 30 }, TerminalSize { 200, 50 }),
     [](const auto& info) { return testing_support::testName(info.param.columns, "x", info.param.rows); });
@@ -338,6 +409,60 @@ TEST_F(AppTerminalKeys, TheTooSmallNoteFitsATinyTerminal)
     EXPECT_EQ(joined.back(), '.') << "nothing is cut off\n" << screen.text();
     terminal.type("quit\r");
     EXPECT_EQ(terminal.exitStatus(), 0);
+}
+
+// The note names a size that is big enough: the command line takes a row of the terminal too.
+TEST_F(AppTerminalKeys, TheTooSmallNoteNamesASizeThatShowsTheScreen)
+{
+    PseudoTerminal terminal(commandLine({ "app" }), 44, 10, { { "TAMSIO_CLOCK", "manual" } });
+    auto joinedNote = [](const TerminalScreen& screen) {
+        std::string joined;
+        for (int row = 0; row < screen.rows() - 1; ++row) {
+            if (auto line = trimmed(screen.line(row)); !line.empty())
+                joined += (joined.empty() ? "" : " ") + line;
+        }
+        return joined;
+    };
+    ASSERT_TRUE(terminal.waitForScreen([&](const TerminalScreen& screen) {
+        return screen.line(9).starts_with(kPrompt) && joinedNote(screen).ends_with(".");
+    })) << terminal.screen().text();
+    std::string note = joinedNote(terminal.screen());
+    EXPECT_NE(note.find("it needs 44 × 11 cells and has 44 × 10."), std::string::npos) << note;
+    terminal.resize(44, 11);
+    EXPECT_TRUE(terminal.waitForScreen([](const TerminalScreen& screen) {
+        return !screen.contains("too small") && screen.contains("Runtime");
+    })) << terminal.screen().text();
+    terminal.type("quit\r");
+    EXPECT_EQ(terminal.exitStatus(), 0);
+}
+
+// A full-screen advertisement closes with Esc or q, as the pane does, while nothing is typed; typed
+// after other letters, q is a letter.
+TEST_F(AppTerminalKeys, EscAndQCloseTheFullScreenAdvertisement)
+{
+    std::filesystem::remove(root() / "var/mobile/Library/Preferences/com.kelvanoria.TamsioSettings.plist");
+    writePlist("/var/mobile/Library/Preferences/com.kelvanoria.Tamsio.plist",
+        platform::Dictionary { { "interstitialLimit", 100 } });
+    PseudoTerminal terminal(commandLine({ "app" }), 100, 30);
+    // One comes with the first page, and one with each page shown after.
+    for (const char* key : { "\033", "q" }) {
+        ASSERT_TRUE(terminal.waitForScreen("[full-screen advertisement]")) << terminal.screen().text();
+        terminal.type(key);
+        ASSERT_TRUE(terminal.waitForScreen([](const TerminalScreen& screen) {
+            return !screen.contains("[full-screen advertisement]") && screen.contains("\u2630");
+        })) << terminal.screen().text();
+        EXPECT_TRUE(commandLineShows(terminal.screen(), "")) << "the key typed nothing\n" << terminal.screen().text();
+        terminal.type("swipe left\r");
+    }
+    ASSERT_TRUE(terminal.waitForScreen("[full-screen advertisement]")) << terminal.screen().text();
+    terminal.type("tiq");
+    EXPECT_TRUE(terminal.waitForScreen([](const TerminalScreen& screen) { return commandLineShows(screen, "tiq"); }))
+        << terminal.screen().text();
+    terminal.type("\025\033");
+    ASSERT_TRUE(terminal.waitForScreen([](const TerminalScreen& screen) {
+        return !screen.contains("[full-screen advertisement]") && screen.contains("\u2630");
+    })) << terminal.screen().text();
+    quit(terminal);
 }
 
 // NO_COLOR: the errors, the command line and the pane are drawn without a colour.

@@ -14,6 +14,7 @@
 #include <UIKit/UIFont.h>
 
 #include <Support/TestNames.h>
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -203,8 +204,9 @@ TEST_F(SideMenuTests, RowsBelowTheFoldOfASmallScreenCanBeChosenByTitle)
     EXPECT_FALSE(drawer()->isLeftOpen());
 
     openMenu();
-    ASSERT_TRUE(commands.run("choose 8"));
-    EXPECT_NE(openedAddresses().find("TamsioApp"), std::string::npos) << "rows count from 0 across the sections";
+    ASSERT_TRUE(commands.run("choose 9"));
+    EXPECT_NE(openedAddresses().find("TamsioApp"), std::string::npos)
+        << "rows count from 1 across the sections, as the screen numbers them";
 
     openMenu();
     CGPoint offset = table->contentOffset();
@@ -328,6 +330,44 @@ TEST_F(SideMenuTests, TheMenuTakesItsColourFromTheHealthEachTimeItOpens)
     EXPECT_EQ(header->textLabel()->textColor(), UIColor::whiteColor());
     EXPECT_EQ(m_delegate->window()->backgroundColor(), manager()->ratioColorDark());
 }
+
+// The white section titles read at every health: behind them goes the menu's colour, darkened only as far
+// as needed for a contrast of 4.5 to 1 (the yellow of 87 % alone gave 1.3 to 1).
+class SectionTitleContrastTests : public SideMenuTests, public testing::WithParamInterface<double> { };
+
+TEST_P(SectionTitleContrastTests, WhiteTitlesReadOnTheNearestShadeOfTheMenusColour)
+{
+    auto luminance = [](const UIColor& colour) {
+        auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+    };
+    auto contrastWithWhite = [&](const UIColor& colour) { return 1.05 / (luminance(colour) + 0.05); };
+    launchWindow();
+    manager()->setHealth(GetParam());
+    openMenu();
+    auto menuColor = FlatColor::menuColorFromRatio(GetParam());
+    ASSERT_TRUE(menuColor);
+    auto header
+        = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(menu()->myTableView()->headerViewForSection(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->tintColor(), menuColor);
+    EXPECT_EQ(header->textLabel()->textColor(), UIColor::whiteColor());
+    auto behind = header->backgroundColor();
+    ASSERT_TRUE(behind);
+    EXPECT_GE(contrastWithWhite(*behind), 4.5);
+    EXPECT_LT(contrastWithWhite(*behind), std::max(4.7, contrastWithWhite(*menuColor) + 0.01))
+        << "no darker than needed";
+    double hue = 0, saturation = 0, brightness = 0, alpha = 0;
+    double behindHue = 0, behindSaturation = 0;
+    ASSERT_TRUE(menuColor->getHue(&hue, &saturation, &brightness, &alpha));
+    ASSERT_TRUE(behind->getHue(&behindHue, &behindSaturation, &brightness, &alpha));
+    EXPECT_NEAR(behindHue, hue, 0.01);
+    EXPECT_NEAR(behindSaturation, saturation, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Healths, SectionTitleContrastTests,
+    testing::Values(100.0, 92.0, 87.0, 82.0, 77.0, 72.0, 67.0, 50.0),
+    [](const auto& info) { return "Health" + std::to_string(int(info.param)); });
 
 TEST_F(SideMenuTests, TheMenuColourFollowsAHealthSetAfterTheLastReading)
 {

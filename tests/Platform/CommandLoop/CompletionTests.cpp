@@ -39,6 +39,8 @@ protected:
                 return std::vector<std::string> { "statusType", "statusTypeCharging", "enabled" };
             if (before[0] == "statusType")
                 return std::vector<std::string> { "0", "Percentage", "Time left", "Time to full" };
+            if (before[0] == "statusTypeCharging")
+                return std::vector<std::string> { "10", "-1", "2", "Charge", "11", "0", "1" };
             return std::vector<std::string>();
         });
     }
@@ -75,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompletionTest,
         CompletionCase { "EveryCommandOnAnEmptyLine", "", 0, "",
             { "choose", "close", "help", "menu", "quit", "set", "swipe", "tap" } },
         CompletionCase { "EveryWordAfterABlank", "swipe ", 0, "", { "left", "right" } },
+        CompletionCase { "NumbersInTheirOrderBeforeWords", "set statusTypeCharging ", 0, "",
+            { "-1", "0", "1", "2", "10", "11", "Charge" } },
+        CompletionCase { "NumbersWithASharedBeginning", "set statusTypeCharging 1", 0, "", { "1", "10", "11" } },
         // None: nothing changes.
         CompletionCase { "NoSuchCommand", "xyz", 0, "", {} },
         CompletionCase { "PlaceholderOffersNothing", "tap ", 0, "", {} },

@@ -290,6 +290,27 @@ TEST_F(FormBuilderTests, TheTerminalFillsAndSendsTheFormOnScreen)
     EXPECT_NE(screen.find("(on)"), std::string::npos) << screen;
 }
 
+// "form" lists a switch as its row shows it: off before it was touched, on after a flip.
+TEST_F(FormBuilderTests, TheListingShowsASwitchAsItsRowDoes)
+{
+    auto listing = [] {
+        testing::internal::CaptureStdout();
+        platform::HostCommands::shared().run("form");
+        return testing::internal::GetCapturedStdout();
+    };
+    std::string before = listing();
+    EXPECT_NE(before.find("copy (" + std::string(FormRowDescriptorTypeBooleanSwitch) + "): (off)"), std::string::npos)
+        << before;
+    EXPECT_NE(
+        before.find("email (" + std::string(FormRowDescriptorTypeEmail) + ", required): (empty)"), std::string::npos)
+        << before;
+    EXPECT_NE(platform::Snapshot::renderKeyWindow().find("(off)"), std::string::npos);
+    EXPECT_TRUE(run("toggle copy"));
+    std::string after = listing();
+    EXPECT_NE(after.find("copy (" + std::string(FormRowDescriptorTypeBooleanSwitch) + "): (on)"), std::string::npos)
+        << after;
+}
+
 TEST_F(FormBuilderTests, BannerButtonRunsItsActionAndTheBannerGoesAfterItsDuration)
 {
     int opened = 0;

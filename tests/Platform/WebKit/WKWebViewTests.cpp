@@ -195,9 +195,8 @@ TEST_F(WebViewTest, AnEndlessPageIsReadOnlyUpToTheLimitAndShownWithANote)
     EXPECT_LT(page.sent(), WKWebView::maximumPageBytes * 2);
     m_webView->layoutIfNeeded();
     auto lines = m_webView->snapshotLines(60);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "== Endless ==");
-    EXPECT_EQ(lines[1], "(the page was cut: only its first 8 MB were read)");
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "(the page was cut: only its first 8 MB were read)");
 
     // A page within the limit carries no note.
     serve(certificates().server);
@@ -251,7 +250,12 @@ TEST_P(WebViewFailure, AFailedLoadFinishesTheProgressAndLeavesThePageAsItWas)
     EXPECT_FALSE(m_webView->URL());
     EXPECT_TRUE(m_webView->page().text.empty());
     EXPECT_FALSE(m_webView->canGoBack());
-    EXPECT_EQ(m_webView->snapshotLines(40), std::vector<std::string> { "(blank page)" });
+    // The blank page says which address did not load, why, and where the device's service comes from.
+    std::string shown;
+    for (auto& line : m_webView->snapshotLines(40))
+        shown += (shown.empty() ? "" : " ") + line;
+    EXPECT_TRUE(shown.starts_with("(blank page: " + std::string(kFAQ) + " did not load: ")) << shown;
+    EXPECT_TRUE(shown.ends_with("\"tamsio-device webservice\")")) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, WebViewFailure,
@@ -277,7 +281,7 @@ TEST_F(WebViewTest, AFailedLoadKeepsThePageShownAndANewerLoadWinsOverAnOlderOne)
     EXPECT_EQ(m_webView->backForwardList().size(), 2u) << "the overridden load committed nothing";
 }
 
-TEST_F(WebViewTest, TheSnapshotShowsTheTitleAndTheTextScrolledAsTheViewIs)
+TEST_F(WebViewTest, TheSnapshotShowsTheTextScrolledAsTheViewIsWithoutTheTitle)
 {
     serve(certificates().server);
     std::string body = "<title>Long</title>";
@@ -289,11 +293,10 @@ TEST_F(WebViewTest, TheSnapshotShowsTheTitleAndTheTextScrolledAsTheViewIs)
     m_webView->layoutIfNeeded();
     auto lines = m_webView->snapshotLines(40);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "== Long ==");
-    EXPECT_EQ(lines[1], "Paragraph 1");
+    EXPECT_EQ(lines[0], "Paragraph 1") << "the page's title is not the web view's to show";
     EXPECT_TRUE(lines.back().starts_with("  (lines 1-")) << lines.back();
     ASSERT_TRUE(m_webView->scrollView()->scrollByPages(1));
-    EXPECT_NE(m_webView->snapshotLines(40)[1], "Paragraph 1");
+    EXPECT_NE(m_webView->snapshotLines(40)[0], "Paragraph 1");
 }
 
 // A served page of one word of megabytes shows in time linear in its length (a page of 400 KB used to
