@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -383,10 +382,7 @@ namespace {
             // before): the first of the host's keys that applies now takes it.
             std::vector<std::string> sequences;
             for (auto& key : commands.keys()) {
-                // Esc and letters are looked at before the line editor takes them: bound there, Esc
-                // would no longer start the arrows' sequences, nor a letter be typed.
-                if (!isTypedKey(key.sequence)
-                    && std::find(sequences.begin(), sequences.end(), key.sequence) == sequences.end())
+                if (std::find(sequences.begin(), sequences.end(), key.sequence) == sequences.end())
                     sequences.push_back(key.sequence);
             }
             for (auto& sequence : sequences) {
@@ -547,12 +543,6 @@ namespace {
         void readInput()
         {
             if (!m_pane) {
-                if (oneCharacterKeyApplies()) {
-                    std::string key = readKey();
-                    if (auto commandLine = oneCharacterKeyCommand(key); !commandLine.empty())
-                        return runKeyCommand(commandLine);
-                    m_editor.pushKeys(key);
-                }
                 m_editor.readKey();
                 return;
             }
@@ -597,35 +587,6 @@ namespace {
                 while (key.size() < length && readByte(true)) { }
             }
             return key;
-        }
-
-        static bool isTypedKey(const std::string& sequence)
-        {
-            return sequence == "\033"
-                || (sequence.size() == 1 && std::isprint(static_cast<unsigned char>(sequence[0])));
-        }
-
-        // Whether a host's Esc or letter key (closing what covers the page) applies now, with nothing typed.
-        bool oneCharacterKeyApplies()
-        {
-            if (!m_editor.typedText().empty())
-                return false;
-            for (auto& key : HostCommands::shared().keys()) {
-                if (isTypedKey(key.sequence) && key.commandLine && !key.commandLine().empty())
-                    return true;
-            }
-            return false;
-        }
-
-        std::string oneCharacterKeyCommand(const std::string& sequence)
-        {
-            for (auto& key : HostCommands::shared().keys()) {
-                if (isTypedKey(key.sequence) && key.sequence == sequence && key.commandLine) {
-                    if (auto commandLine = key.commandLine(); !commandLine.empty())
-                        return commandLine;
-                }
-            }
-            return {};
         }
 
         void paneKey(const std::string& key)

@@ -98,6 +98,11 @@ namespace {
         return utf8SequenceAt(key, 0, c) == key.size() && !isControlCharacter(c);
     }
 
+    // Esc by itself and a plain character: a host's key on them is taken from the queue of keys on an
+    // empty line, not bound in libedit, where a bound Esc would no longer start the arrows' sequences
+    // and a bound letter could not be typed.
+    bool isTypedKey(const std::string& key) { return key == "\033" || isPlainCharacter(key); }
+
 }
 
 struct LineEditor::State {
@@ -108,6 +113,7 @@ struct LineEditor::State {
     struct Key {
         std::string sequence;
         KeyAction actionFor;
+        bool typed { false };
     };
     std::vector<Key> keys;
     std::function<HostCommands::Completion(const std::string&)> complete;
@@ -219,6 +225,15 @@ struct LineEditor::State {
             input.insert(input.begin() + 1, std::move(rest));
         }
         Input& current = input.front();
+        if (inputOffset == 0 && !afterEscape && lineIsEmpty()) {
+            if (auto action = typedKeyAction(current.bytes)) {
+                // The key is the host's: libedit gets a key that does nothing and hands the action back.
+                pending = std::move(action);
+                input.pop_front();
+                *out = kRunKey;
+                return 1;
+            }
+        }
         wchar_t c = 0;
         size_t length
             = std::mbrtowc(&c, current.bytes.data() + inputOffset, current.bytes.size() - inputOffset, &decoding);
@@ -237,6 +252,17 @@ struct LineEditor::State {
         afterEscape = c == 0x1B;
         *out = c;
         return 1;
+    }
+
+    std::function<void()> typedKeyAction(const std::string& sequence) const
+    {
+        for (auto& key : keys) {
+            if (key.typed && key.sequence == sequence && key.actionFor) {
+                if (auto action = key.actionFor())
+                    return action;
+            }
+        }
+        return nullptr;
     }
 
     unsigned char insertRun()
@@ -557,7 +583,10 @@ void LineEditor::bindEmptyLineKey(const std::string& sequence, KeyAction actionF
     if (!state.editor || state.keys.size() >= kMaximumKeys)
         return;
     size_t index = state.keys.size();
-    state.keys.push_back({ sequence, std::move(actionFor) });
+    bool typed = isTypedKey(sequence);
+    state.keys.push_back({ sequence, std::move(actionFor), typed });
+    if (typed)
+        return;
     std::string name = "tamsio-key-" + std::to_string(index);
     el_set(state.editor, EL_ADDFN, name.c_str(), "a key of the host", s_functions[index]);
     el_set(state.editor, EL_BIND, sequence.c_str(), name.c_str(), nullptr);
@@ -583,12 +612,6 @@ void LineEditor::setClearScreenHandler(std::function<void()> onClearScreen)
             &State::clearScreenFunction);
         el_set(m_state->editor, EL_BIND, "^L", "tamsio-clear-screen", nullptr);
     }
-}
-
-void LineEditor::pushKeys(const std::string& keys)
-{
-    if (m_state->editor && !keys.empty())
-        el_push(m_state->editor, keys.c_str());
 }
 
 std::string LineEditor::typedText() const

@@ -44,7 +44,8 @@ public:
     // A key that, while nothing is typed, runs the action `actionFor` gives at the time; when it gives
     // none (the key does not apply now), or while text is typed, the key does what it does on a command
     // line: the left and right keys move the cursor, up and down walk the history, Enter enters the
-    // line, Tab completes; other keys do nothing. At most sixteen keys.
+    // line, Tab completes; other keys do nothing. Esc by itself and a plain character (a letter) are
+    // taken only while their action applies, and are typed as usual otherwise. At most sixteen keys.
     using KeyAction = std::function<std::function<void()>()>;
     void bindEmptyLineKey(const std::string& sequence, KeyAction actionFor);
 
@@ -60,8 +61,6 @@ public:
 
     // What is typed so far.
     std::string typedText() const;
-    // Keys read already by someone else, which the editor takes before the terminal's next ones.
-    void pushKeys(const std::string& keys);
 
 private:
     // One key (or a run of plain characters) through libedit, and what it leads to.

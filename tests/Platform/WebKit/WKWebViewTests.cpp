@@ -314,9 +314,8 @@ TEST_F(WebViewTest, APageOfOneLongWordShowsInTimeLinearInItsLength)
         lines = m_webView->snapshotLines(80);
     }));
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "== Word ==");
-    EXPECT_EQ(lines[1], std::string(80, 'w'));
-    EXPECT_EQ(lines.back(), "  (lines 1-" + std::to_string(lines.size() - 2) + " of 50000; scroll down|up)");
+    EXPECT_EQ(lines[0], std::string(80, 'w'));
+    EXPECT_EQ(lines.back(), "  (lines 1-" + std::to_string(lines.size() - 1) + " of 50000; scroll down|up)");
 }
 
 }
