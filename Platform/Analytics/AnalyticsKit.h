@@ -26,7 +26,6 @@ public:
     // Reads the options file (a dictionary) of the given device path; false when it is missing or
     // unreadable, in which case the kit stays unconfigured and events are only recorded in-process.
     static bool configureWithContentsOfFile(const std::string& devicePath);
-    static bool isConfigured();
     static platform::Value options();
 
     static void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters = {});
