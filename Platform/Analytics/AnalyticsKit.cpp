@@ -56,12 +56,6 @@ bool AnalyticsKit::configureWithContentsOfFile(const std::string& devicePath)
     return true;
 }
 
-bool AnalyticsKit::isConfigured()
-{
-    std::lock_guard guard(s_lock);
-    return s_configured;
-}
-
 platform::Value AnalyticsKit::options()
 {
     std::lock_guard guard(s_lock);

@@ -27,7 +27,6 @@ public:
     // unreadable, in which case the kit stays unconfigured and logs nothing (a test's recorder still
     // keeps the events).
     static bool configureWithContentsOfFile(const std::string& devicePath);
-    static bool isConfigured();
     static platform::Value options();
 
     static void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters = {});

@@ -38,8 +38,6 @@ bool mainThreadChecksEnabled()
     return state == 1;
 }
 
-void setMainThreadChecks(bool enabled) { checksState().store(enabled ? 1 : 0, std::memory_order_relaxed); }
-
 void assertMainThread(const char* file, int line, const char* function)
 {
     if (!isMainThread())

@@ -6,13 +6,12 @@
 //
 // PLATFORM_ASSERT_MAIN_THREAD() marks code that touches UI objects. Checking it costs a thread-id
 // comparison, so it is on only where main-thread checks are enabled: in test runs (the test programs
-// set TAMSIO_MAIN_THREAD_CHECKS=1) or by a call to setMainThreadChecks(true).
+// set TAMSIO_MAIN_THREAD_CHECKS=1).
 
 namespace platform {
 
 [[noreturn]] void assertionFailed(const char* expression, const char* file, int line, const char* function);
 bool mainThreadChecksEnabled();
-void setMainThreadChecks(bool);
 void assertMainThread(const char* file, int line, const char* function);
 
 }

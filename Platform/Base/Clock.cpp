@@ -91,13 +91,6 @@ size_t ManualClock::sleepers() const
     return size_t(std::distance(m_wakeTimes.upper_bound(m_now), m_wakeTimes.end()));
 }
 
-bool ManualClock::waitForSleepers(size_t count, double realTimeout) const
-{
-    std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::duration<double>(realTimeout),
-        [&] { return size_t(std::distance(m_wakeTimes.upper_bound(m_now), m_wakeTimes.end())) >= count; });
-}
-
 std::optional<double> ManualClock::nextWakeTime() const
 {
     std::lock_guard lock(m_lock);

@@ -55,11 +55,9 @@ public:
     void set(double time);
     void advance(double seconds);
 
-    // Threads blocked in sleepUntil whose time has not come yet. A test that drives a background task
-    // step by step waits until the task sleeps (waitForSleepers, bounded by real time) before it moves
-    // the clock; a run until idle counts such threads as idle, since only moving the clock wakes them.
+    // Threads blocked in sleepUntil whose time has not come yet. A run until idle counts such threads
+    // as idle, since only moving the clock wakes them.
     size_t sleepers() const;
-    bool waitForSleepers(size_t count, double realTimeout) const;
     // The earliest time a sleeping thread waits for, if any thread sleeps.
     std::optional<double> nextWakeTime() const;
 

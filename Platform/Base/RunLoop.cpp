@@ -278,8 +278,6 @@ void RunLoop::setSuspended(bool suspended)
     m_impl->wake();
 }
 
-bool RunLoop::isSuspended() const { return m_impl->suspended; }
-
 void RunLoop::addSource(int fd, std::function<void()> onReadable)
 {
     {

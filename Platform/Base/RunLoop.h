@@ -56,7 +56,6 @@ public:
     // Thread-safe: queue work to run on the main thread, in order.
     void perform(std::function<void()>);
     void addTimer(std::shared_ptr<RunLoopTimer>);
-    void removeTimer(const RunLoopTimer*);
     // Thread-safe: makes a waiting loop look at its conditions again.
     void wakeUp();
 
@@ -65,7 +64,6 @@ public:
     // the main queue and input sources are still served, as in the moments the system lets a
     // background app run (a background fetch).
     void setSuspended(bool);
-    bool isSuspended() const;
 
     // Input sources: `onReadable` runs on the main thread whenever `fd` can be read.
     void addSource(int fd, std::function<void()> onReadable);
@@ -97,6 +95,10 @@ public:
     void reset();
 
 private:
+    // An invalidated timer takes itself off the loop.
+    friend class RunLoopTimer;
+    void removeTimer(const RunLoopTimer*);
+
     RunLoop();
     ~RunLoop();
     struct Impl;

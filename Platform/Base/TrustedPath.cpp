@@ -92,18 +92,19 @@ namespace {
         return ReadResult<std::string>::unreadable(shown + ": " + std::strerror(error));
     }
 
-}
+    // A size for a person: "812 bytes", "14.2 KB", "300.0 MB" (1 KB = 1024 bytes).
+    std::string byteCountText(uint64_t bytes)
+    {
+        if (bytes < 1024)
+            return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+        // Always a point: the text goes to logs and messages, not through the owner's locale.
+        bool kilobytes = bytes < (uint64_t(1) << 20);
+        char text[32];
+        std::snprintf(text, sizeof text, kilobytes ? "%.1f KB" : "%.1f MB",
+            double(bytes) / (kilobytes ? 1024.0 : double(uint64_t(1) << 20)));
+        return text;
+    }
 
-std::string byteCountText(uint64_t bytes)
-{
-    if (bytes < 1024)
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    // Always a point: the text goes to logs and messages, not through the owner's locale.
-    bool kilobytes = bytes < (uint64_t(1) << 20);
-    char text[32];
-    std::snprintf(text, sizeof text, kilobytes ? "%.1f KB" : "%.1f MB",
-        double(bytes) / (kilobytes ? 1024.0 : double(uint64_t(1) << 20)));
-    return text;
 }
 
 ReadResult<std::string> readFileThroughNoLink(std::string_view devicePath, size_t maximumBytes)

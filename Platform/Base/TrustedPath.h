@@ -30,7 +30,4 @@ std::optional<std::string> untrustedPathProblem(std::string_view devicePath, boo
 // to read: "/var/x.png is a symbolic link", "/var/x.png is 300.0 MB, more than the 16.0 MB allowed".
 ReadResult<std::string> readFileThroughNoLink(std::string_view devicePath, size_t maximumBytes);
 
-// A size for a person: "812 bytes", "14.2 KB", "300.0 MB" (1 KB = 1024 bytes).
-std::string byteCountText(uint64_t bytes);
-
 }

@@ -136,35 +136,48 @@ namespace {
         }
     }
 
-}
+    int64_t longLongValueOfString(std::string_view text)
+    {
+        std::string_view s = skipSpace(text);
+        bool negative = false;
+        if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+            negative = s[0] == '-';
+            s.remove_prefix(1);
+        }
+        // Saturates instead of overflowing, as the platform's scanner does.
+        uint64_t magnitude = 0;
+        bool overflow = false;
+        for (char c : s) {
+            if (c < '0' || c > '9')
+                break;
+            if (magnitude > (uint64_t(INT64_MAX) + 1 - uint64_t(c - '0')) / 10)
+                overflow = true;
+            else
+                magnitude = magnitude * 10 + uint64_t(c - '0');
+        }
+        if (negative) {
+            if (overflow || magnitude > uint64_t(INT64_MAX) + 1)
+                return INT64_MIN;
+            return magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
+        }
+        if (overflow || magnitude > uint64_t(INT64_MAX))
+            return INT64_MAX;
+        return int64_t(magnitude);
+    }
 
-int64_t longLongValueOfString(std::string_view text)
-{
-    std::string_view s = skipSpace(text);
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
+    bool boolValueOfString(std::string_view text)
+    {
+        std::string_view s = skipSpace(text);
+        if (!s.empty() && (s[0] == '+' || s[0] == '-'))
+            s.remove_prefix(1);
+        while (!s.empty() && s[0] == '0')
+            s.remove_prefix(1);
+        if (s.empty())
+            return false;
+        char c = s[0];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
     }
-    // Saturates instead of overflowing, as the platform's scanner does.
-    uint64_t magnitude = 0;
-    bool overflow = false;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        if (magnitude > (uint64_t(INT64_MAX) + 1 - uint64_t(c - '0')) / 10)
-            overflow = true;
-        else
-            magnitude = magnitude * 10 + uint64_t(c - '0');
-    }
-    if (negative) {
-        if (overflow || magnitude > uint64_t(INT64_MAX) + 1)
-            return INT64_MIN;
-        return magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
-    }
-    if (overflow || magnitude > uint64_t(INT64_MAX))
-        return INT64_MAX;
-    return int64_t(magnitude);
+
 }
 
 int intValueOfString(std::string_view text)
@@ -194,19 +207,6 @@ double doubleValueOfString(std::string_view text)
     if (result.ec != std::errc())
         return 0;
     return value;
-}
-
-bool boolValueOfString(std::string_view text)
-{
-    std::string_view s = skipSpace(text);
-    if (!s.empty() && (s[0] == '+' || s[0] == '-'))
-        s.remove_prefix(1);
-    while (!s.empty() && s[0] == '0')
-        s.remove_prefix(1);
-    if (s.empty())
-        return false;
-    char c = s[0];
-    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
 Value::Value(Array a)

@@ -144,8 +144,7 @@ public:
     double dateValue() const; // seconds since the reference date; 0 when not a date
     const Uid* uid() const { return std::get_if<Uid>(&m_storage); }
 
-    // Mutable access; a null value becomes an empty collection first. Any other type is replaced.
-    Array& mutableArray();
+    // Mutable access; a null value becomes an empty dictionary first. Any other type is replaced.
     Dictionary& mutableDictionary();
 
     // Dictionary access. A missing key, or a value that is not a dictionary, gives null.
@@ -168,6 +167,9 @@ public:
     static const Value& null();
 
 private:
+    // The array to append to; a null value becomes an empty array first. Any other type is replaced.
+    Array& mutableArray();
+
     using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, Data, Date, std::shared_ptr<Array>,
         std::shared_ptr<Dictionary>, Uid>;
     Storage m_storage;
@@ -175,8 +177,6 @@ private:
 
 // The platform's scanners for numbers in text, shared by Value and by code that reads text directly.
 int intValueOfString(std::string_view);
-int64_t longLongValueOfString(std::string_view);
 double doubleValueOfString(std::string_view);
-bool boolValueOfString(std::string_view);
 
 }

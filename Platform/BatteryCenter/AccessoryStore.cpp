@@ -31,12 +31,6 @@ namespace {
 
 }
 
-const std::vector<std::string>& fieldNames()
-{
-    static const std::vector<std::string> s_names { "name", "group", "percentCharge", "internal", "charging" };
-    return s_names;
-}
-
 Outcome setField(Accessory& accessory, std::string_view field, std::string_view text)
 {
     if (field == "name" || field == "group") {

@@ -33,9 +33,6 @@ struct Accessory {
     bool operator==(const Accessory&) const = default;
 };
 
-// The field names in the file's order.
-const std::vector<std::string>& fieldNames();
-
 // Sets one field from its text ("percentCharge", "85"); a failure saying why for an unknown
 // field or a value that does not fit it (a percentage outside 0...100, a boolean that is not
 // yes/no/true/false/1/0, an empty name).

@@ -6,6 +6,29 @@
 
 namespace platform {
 
+namespace {
+
+    // "1h 2m 3s" for a number of seconds, for messages.
+    std::string durationText(double seconds)
+    {
+        long whole = long(std::lround(seconds));
+        std::string text;
+        auto part = [&](long size, const char* unit) {
+            if (whole >= size) {
+                text += (text.empty() ? "" : " ") + std::to_string(whole / size) + unit;
+                whole %= size;
+            }
+        };
+        part(86400, "d");
+        part(3600, "h");
+        part(60, "m");
+        if (whole > 0 || text.empty())
+            text += (text.empty() ? "" : " ") + std::to_string(whole) + "s";
+        return text;
+    }
+
+}
+
 Expected<double> parseDuration(const std::string& text, double longest)
 {
     double unit = 1;
@@ -66,24 +89,6 @@ Expected<long> parseInteger(const std::string& text, long minimum, long maximum)
         return failure("\"" + text + "\" is not from " + std::to_string(minimum) + " to " + std::to_string(maximum));
     }
     return value;
-}
-
-std::string durationText(double seconds)
-{
-    long whole = long(std::lround(seconds));
-    std::string text;
-    auto part = [&](long size, const char* unit) {
-        if (whole >= size) {
-            text += (text.empty() ? "" : " ") + std::to_string(whole / size) + unit;
-            whole %= size;
-        }
-    };
-    part(86400, "d");
-    part(3600, "h");
-    part(60, "m");
-    if (whole > 0 || text.empty())
-        text += (text.empty() ? "" : " ") + std::to_string(whole) + "s";
-    return text;
 }
 
 }

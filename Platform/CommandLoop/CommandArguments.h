@@ -17,7 +17,4 @@ Expected<double> parseDuration(const std::string& text, double longest);
 // A whole number from `minimum` to `maximum`.
 Expected<long> parseInteger(const std::string& text, long minimum, long maximum);
 
-// "1h 2m 3s" for a number of seconds, for messages.
-std::string durationText(double seconds);
-
 }

@@ -61,8 +61,6 @@ std::optional<IconFontSet> IconFont::setForIdentifier(const std::string& identif
     return std::nullopt;
 }
 
-bool IconFont::hasIcon(IconFontSet set, const std::string& identifier) { return iconsOf(set).count(identifier) > 0; }
-
 std::shared_ptr<UIImage> IconFont::imageWithIcon(
     IconFontSet set, const std::string& identifier, double fontSize, CGSize imageSize)
 {

@@ -17,7 +17,6 @@ class IconFont {
 public:
     // The set an identifier names by its prefix; nullopt for any other identifier.
     static std::optional<IconFontSet> setForIdentifier(const std::string& identifier);
-    static bool hasIcon(IconFontSet, const std::string& identifier);
     // The icon as an image named after the identifier; null when the set has no such icon or a size is not positive.
     static std::shared_ptr<UIImage> imageWithIcon(
         IconFontSet, const std::string& identifier, double fontSize, CGSize imageSize);

@@ -1,7 +1,7 @@
 #pragma once
 
 // A layout constraint as an object: first item and attribute, relation, second item and attribute,
-// multiplier, constant, priority and whether it is active. The headless screen's layout
+// multiplier, constant and whether it is active. The headless screen's layout
 // (ConstraintLayout.h) places a view by the equal constraints that fix it on an axis: edges, centres
 // and sizes against its superview, a sibling or a guide.
 //
@@ -67,7 +67,6 @@ public:
 
     double constant() const { return m_constant; }
     void setConstant(double constant) { m_constant = constant; }
-    float priority() const { return m_priority; }
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
     const std::string& identifier() const { return m_identifier; }
@@ -80,7 +79,6 @@ private:
     NSLayoutAttribute m_secondAttribute { NSLayoutAttribute::NotAnAttribute };
     double m_multiplier { 1 };
     double m_constant { 0 };
-    float m_priority { UILayoutPriorityRequired };
     bool m_active { false };
     std::string m_identifier;
 };

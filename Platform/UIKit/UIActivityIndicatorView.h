@@ -1,6 +1,6 @@
 #pragma once
 
-// A spinner. While stopped it hides itself when hidesWhenStopped is on (the default).
+// A spinner. Starting it shows it: a stopped spinner hides itself, as a phone's does by default.
 
 #include "UIView.h"
 
@@ -12,19 +12,12 @@ public:
     explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle = UIActivityIndicatorViewStyle::White) { }
 
     std::optional<UIColor> color() const { return m_color; }
-    bool hidesWhenStopped() const { return m_hidesWhenStopped; }
 
     void startAnimating()
     {
         m_animating = true;
         if (m_hidesWhenStopped)
             setHidden(false);
-    }
-    void stopAnimating()
-    {
-        m_animating = false;
-        if (m_hidesWhenStopped)
-            setHidden(true);
     }
     bool isAnimating() const { return m_animating; }
 

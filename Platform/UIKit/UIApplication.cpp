@@ -53,13 +53,19 @@ UIApplication& UIApplication::sharedApplication()
     return *s_application;
 }
 
+class UIApplicationStateAccess {
+public:
+    static UIApplicationState get(const UIApplication& application) { return application.m_state; }
+    static void set(UIApplication& application, UIApplicationState state) { application.m_state = state; }
+};
+
 namespace {
 
 platform::ProcessStateReset s_forgetApplication([] {
     auto& application = UIApplication::sharedApplication();
     application.setDelegate(nullptr);
     application.setKeyWindow(nullptr);
-    application.setApplicationState(UIApplicationState::Inactive);
+    UIApplicationStateAccess::set(application, UIApplicationState::Inactive);
     application.setStatusBarStyle(UIStatusBarStyle::Default);
     application.setStatusBarHidden(false);
     application.setMinimumBackgroundFetchInterval(UIApplicationBackgroundFetchIntervalNever);
@@ -164,7 +170,7 @@ void launchApplication(const std::string& delegateClassName)
     platform::Value options;
     delegate->applicationWillFinishLaunchingWithOptions(application, options);
     delegate->applicationDidFinishLaunchingWithOptions(application, options);
-    application.setApplicationState(UIApplicationState::Active);
+    UIApplicationStateAccess::set(application, UIApplicationState::Active);
     delegate->applicationDidBecomeActive(application);
 }
 
@@ -172,10 +178,10 @@ void enterBackground()
 {
     auto& application = UIApplication::sharedApplication();
     auto delegate = application.delegate();
-    if (!delegate || application.applicationState() == UIApplicationState::Background)
+    if (!delegate || UIApplicationStateAccess::get(application) == UIApplicationState::Background)
         return;
     delegate->applicationWillResignActive(application);
-    application.setApplicationState(UIApplicationState::Background);
+    UIApplicationStateAccess::set(application, UIApplicationState::Background);
     delegate->applicationDidEnterBackground(application);
     // The system then suspends the app: its timers stand still until it comes back.
     RunLoop::main().setSuspended(true);
@@ -185,11 +191,11 @@ void enterForeground()
 {
     auto& application = UIApplication::sharedApplication();
     auto delegate = application.delegate();
-    if (!delegate || application.applicationState() != UIApplicationState::Background)
+    if (!delegate || UIApplicationStateAccess::get(application) != UIApplicationState::Background)
         return;
     RunLoop::main().setSuspended(false);
     delegate->applicationWillEnterForeground(application);
-    application.setApplicationState(UIApplicationState::Active);
+    UIApplicationStateAccess::set(application, UIApplicationState::Active);
     delegate->applicationDidBecomeActive(application);
 }
 

@@ -73,8 +73,6 @@ public:
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
     double minimumBackgroundFetchInterval() const { return m_minimumFetchInterval; }
     void setMinimumBackgroundFetchInterval(double interval) { m_minimumFetchInterval = interval; }
-    UIApplicationState applicationState() const { return m_state; }
-    void setApplicationState(UIApplicationState state) { m_state = state; }
 
     std::shared_ptr<UIWindow> keyWindow() const { return m_keyWindow.lock(); }
     // A window that becomes key also joins the program's windows.
@@ -110,6 +108,8 @@ private:
 
     friend void platform::turnDevice(UIDeviceOrientation);
     friend void platform::resetDeviceOrientation();
+    // The life cycle's steps below (launch, background, foreground) move the state.
+    friend class UIApplicationStateAccess;
 };
 
 namespace platform {

@@ -12,16 +12,6 @@ std::shared_ptr<UIBarButtonItem> UIBarButtonItem::initWithImage(
     return item;
 }
 
-std::shared_ptr<UIBarButtonItem> UIBarButtonItem::initWithTitle(
-    std::string title, UIBarButtonItemStyle style, Action action)
-{
-    auto item = std::make_shared<UIBarButtonItem>();
-    item->m_title = std::move(title);
-    item->m_style = style;
-    item->m_action = std::move(action);
-    return item;
-}
-
 std::shared_ptr<UIBarButtonItem> UIBarButtonItem::initWithBarButtonSystemItem(
     UIBarButtonSystemItem systemItem, Action action)
 {

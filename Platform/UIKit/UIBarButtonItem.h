@@ -26,7 +26,6 @@ public:
     using Action = std::function<void()>;
 
     static std::shared_ptr<UIBarButtonItem> initWithImage(std::shared_ptr<UIImage>, UIBarButtonItemStyle, Action);
-    static std::shared_ptr<UIBarButtonItem> initWithTitle(std::string title, UIBarButtonItemStyle, Action);
     static std::shared_ptr<UIBarButtonItem> initWithBarButtonSystemItem(UIBarButtonSystemItem, Action);
     static std::shared_ptr<UIBarButtonItem> initWithCustomView(std::shared_ptr<UIView>);
 

@@ -29,16 +29,9 @@ std::shared_ptr<UIImage> UIButton::imageForState(unsigned state) const { return 
 
 void UIButton::setImage(std::shared_ptr<UIImage> image, unsigned state) { m_images[state] = std::move(image); }
 
-std::shared_ptr<UIImage> UIButton::backgroundImageForState(unsigned state) const
-{
-    return lookUp(m_backgroundImages, state);
-}
-
 void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, unsigned state)
 {
     m_backgroundImages[state] = std::move(image);
 }
 
 std::optional<UIColor> UIButton::titleColorForState(unsigned state) const { return lookUp(m_titleColors, state); }
-
-void UIButton::setTitleColor(std::optional<UIColor> color, unsigned state) { m_titleColors[state] = color; }

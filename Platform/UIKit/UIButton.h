@@ -15,15 +15,12 @@ public:
     explicit UIButton(UIButtonType type = UIButtonType::Custom);
     static std::shared_ptr<UIButton> buttonWithType(UIButtonType type) { return std::make_shared<UIButton>(type); }
 
-    // The title, image or background image of a state, falling back to the normal state's.
-    std::string titleForState(unsigned state) const;
+    // The title, image or title colour of a state, falling back to the normal state's.
     void setTitle(std::string title, unsigned state);
     std::shared_ptr<UIImage> imageForState(unsigned state) const;
     void setImage(std::shared_ptr<UIImage> image, unsigned state);
-    std::shared_ptr<UIImage> backgroundImageForState(unsigned state) const;
     void setBackgroundImage(std::shared_ptr<UIImage> image, unsigned state);
     std::optional<UIColor> titleColorForState(unsigned state) const;
-    void setTitleColor(std::optional<UIColor> color, unsigned state);
     std::string currentTitle() const { return titleForState(UIControlStateNormal); }
     const std::shared_ptr<UILabel>& titleLabel() const { return m_titleLabel; }
 
@@ -31,6 +28,8 @@ public:
     void tap() { sendActionsForControlEvents(UIControlEventTouchUpInside | UIControlEventPrimaryActionTriggered); }
 
 private:
+    std::string titleForState(unsigned state) const;
+
     std::map<unsigned, std::string> m_titles;
     std::map<unsigned, std::shared_ptr<UIImage>> m_images;
     std::map<unsigned, std::shared_ptr<UIImage>> m_backgroundImages;

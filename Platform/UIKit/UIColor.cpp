@@ -35,19 +35,6 @@ UIColor UIColor::colorWithHue(double hue, double saturation, double brightness, 
     }
 }
 
-bool UIColor::getRed(double* red, double* green, double* blue, double* alpha) const
-{
-    if (red)
-        *red = m_red;
-    if (green)
-        *green = m_green;
-    if (blue)
-        *blue = m_blue;
-    if (alpha)
-        *alpha = m_alpha;
-    return true;
-}
-
 bool UIColor::getHue(double* hue, double* saturation, double* brightness, double* alpha) const
 {
     double maximum = std::max({ m_red, m_green, m_blue });

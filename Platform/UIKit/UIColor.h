@@ -40,7 +40,6 @@ public:
     double blue() const { return m_blue; }
     double alpha() const { return m_alpha; }
 
-    bool getRed(double* red, double* green, double* blue, double* alpha) const;
     bool getHue(double* hue, double* saturation, double* brightness, double* alpha) const;
     UIColor colorWithAlphaComponent(double alpha) const { return { m_red, m_green, m_blue, alpha }; }
     // The colour as layers take it.

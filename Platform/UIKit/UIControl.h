@@ -33,8 +33,6 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected) { m_selected = selected; }
-    bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
 
 private:
     struct Target {
@@ -44,5 +42,4 @@ private:
     std::vector<Target> m_targets;
     bool m_enabled { true };
     bool m_selected { false };
-    bool m_highlighted { false };
 };

@@ -50,17 +50,7 @@ double sizeDelta(const std::string& category)
     return it == s_deltas.end() ? 0 : it->second;
 }
 
-}
-
-UIFont UIFont::preferredFontForTextStyle(const std::string& textStyle)
-{
-    double size = baseSize(textStyle) + sizeDelta(platform::preferredContentSizeCategory());
-    std::string name = textStyle == UIFontTextStyleHeadline ? ".SFUIText-Semibold" : ".SFUIText";
-    return { name, size < 9 ? 9 : size, textStyle };
-}
-
-namespace platform {
-
+// The one set last, else the device setting "contentSizeCategory", else Large.
 std::string preferredContentSizeCategory()
 {
     {
@@ -68,9 +58,20 @@ std::string preferredContentSizeCategory()
         if (s_category)
             return *s_category;
     }
-    auto setting = DeviceSettings::string("contentSizeCategory");
+    auto setting = platform::DeviceSettings::string("contentSizeCategory");
     return setting.empty() ? UIContentSizeCategoryLarge : setting;
 }
+
+}
+
+UIFont UIFont::preferredFontForTextStyle(const std::string& textStyle)
+{
+    double size = baseSize(textStyle) + sizeDelta(preferredContentSizeCategory());
+    std::string name = textStyle == UIFontTextStyleHeadline ? ".SFUIText-Semibold" : ".SFUIText";
+    return { name, size < 9 ? 9 : size, textStyle };
+}
+
+namespace platform {
 
 void setPreferredContentSizeCategory(const std::string& category)
 {

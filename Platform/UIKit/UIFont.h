@@ -61,10 +61,9 @@ private:
 
 namespace platform {
 
-// The device's preferred content size category: the one set last, else the device setting
-// "contentSizeCategory", else Large.
-std::string preferredContentSizeCategory();
-// Changes the category and, when it changed, posts UIContentSizeCategoryDidChangeNotification.
+// Changes the device's preferred content size category (at first the device setting
+// "contentSizeCategory", else Large) and, when it changed, posts
+// UIContentSizeCategoryDidChangeNotification.
 void setPreferredContentSizeCategory(const std::string& category);
 
 }

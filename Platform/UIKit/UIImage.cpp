@@ -48,16 +48,6 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
     return nullptr;
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path)
-{
-    auto bytes = platform::readFile(path);
-    if (!bytes)
-        return nullptr;
-    std::string stem = std::filesystem::path(path).stem().string();
-    double scale = stem.ends_with("@3x") ? 3 : stem.ends_with("@2x") ? 2 : 1;
-    return imageWithData(std::move(*bytes), scale, std::filesystem::path(path).filename().string());
-}
-
 std::shared_ptr<UIImage> UIImage::imageWithData(std::string bytes, double scale, std::string name)
 {
     CGSize pixels = pngPixelSize(bytes);

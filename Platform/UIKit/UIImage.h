@@ -2,9 +2,9 @@
 
 // An image: a name (the bundle resource it came from, or what made it), a size in points, a
 // rendering mode and, for an image read from a file, the file's encoded bytes. imageNamed looks in the
-// main bundle ("name", "name.png", "name@2x.png", ...) and gives null when there is no such file;
-// imageWithContentsOfFile reads a PNG file of the device. The headless screen decodes no pixels: a
-// PNG's size comes from its header, and its PNG representation is the bytes it was read from.
+// main bundle ("name", "name.png", "name@2x.png", ...) and gives null when there is no such file.
+// The headless screen decodes no pixels: a PNG's size comes from its header, and its PNG
+// representation is the bytes it was read from.
 
 #include <Geometry/Geometry.h>
 
@@ -24,8 +24,6 @@ public:
     }
 
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
-    // A PNG file at a device path ("name@2x.png" is read at scale 2); null when it is missing or no PNG.
-    static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
     // PNG bytes at a scale; null when they are no PNG.
     static std::shared_ptr<UIImage> imageWithData(std::string bytes, double scale = 1, std::string name = {});
 

@@ -45,10 +45,6 @@ public:
 
     UIImagePickerController();
 
-    static bool isSourceTypeAvailable(UIImagePickerControllerSourceType type)
-    {
-        return type != UIImagePickerControllerSourceType::Camera;
-    }
     void setSourceType(UIImagePickerControllerSourceType type) { m_sourceType = type; }
     std::shared_ptr<UIImagePickerControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<UIImagePickerControllerDelegate>& delegate) { m_delegate = delegate; }

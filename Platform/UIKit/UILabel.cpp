@@ -179,7 +179,7 @@ std::vector<std::string> UILabel::wrappedLines(double width) const
 
 CGSize UILabel::intrinsicContentSize() const
 {
-    double width = preferredMaxLayoutWidth() > 0 ? preferredMaxLayoutWidth() : frame().width();
+    double width = m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : frame().width();
     // A label of one line takes its whole text's width.
     return sizeThatFits({ numberOfLines() == 1 ? 0 : width, 0 });
 }

@@ -83,7 +83,6 @@ public:
     void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
     NSLineBreakMode lineBreakMode() const { return m_lineBreakMode; }
     void setLineBreakMode(NSLineBreakMode mode) { m_lineBreakMode = mode; }
-    double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
     void setPreferredMaxLayoutWidth(double width) { m_preferredMaxLayoutWidth = width; }
 
     // The size the text takes when wrapped at `size.width` (no limit when it is 0 or less), with as

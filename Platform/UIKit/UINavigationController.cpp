@@ -25,25 +25,10 @@ double UINavigationController::statusBarHeight()
     return phone && longSide >= 812 ? 44 : 20;
 }
 
-void UINavigationController::setNavigationBarHidden(bool hidden, bool)
-{
-    m_navigationBar->setHidden(hidden);
-    if (isViewLoaded())
-        view()->setNeedsLayout();
-}
-
 std::shared_ptr<UIViewController> UINavigationController::topViewController() const
 {
     auto& children = childViewControllers();
     return children.empty() ? nullptr : children.back();
-}
-
-std::shared_ptr<UIViewController> UINavigationController::visibleViewController() const
-{
-    auto top = topViewController();
-    if (top && top->presentedViewController())
-        return top->presentedViewController();
-    return top;
 }
 
 void UINavigationController::setToolbarHidden(bool hidden, bool)

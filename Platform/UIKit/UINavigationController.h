@@ -12,7 +12,6 @@ public:
     explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController = nullptr);
 
     const std::shared_ptr<UINavigationBar>& navigationBar() const { return m_navigationBar; }
-    void setNavigationBarHidden(bool hidden, bool animated = false);
 
     // The toolbar along the bottom, hidden until a controller shows it; it holds the top controller's
     // toolbar items.
@@ -25,8 +24,6 @@ public:
     std::vector<std::shared_ptr<UIViewController>> viewControllers() const { return childViewControllers(); }
     void setViewControllers(const std::vector<std::shared_ptr<UIViewController>>&, bool animated = false);
     std::shared_ptr<UIViewController> topViewController() const;
-    // The presented controller of the top one, else the top one.
-    std::shared_ptr<UIViewController> visibleViewController() const;
     void pushViewController(const std::shared_ptr<UIViewController>&, bool animated);
     std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
 
@@ -34,10 +31,9 @@ public:
     void viewWillLayoutSubviews() override;
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
 
+private:
     // Height of the status bar above the bar: 44 on phones with a notch (long side 812 or more), else 20.
     static double statusBarHeight();
-
-private:
     void showTop(const std::shared_ptr<UIViewController>& previousTop, bool animated);
     void updateBarItems();
 

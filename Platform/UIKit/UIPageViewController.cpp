@@ -5,10 +5,9 @@
 #include <Base/ProcessState.h>
 
 // A swipe turns the pages forward or back (swipe()), whichever orientation a phone would swipe them in.
-UIPageViewController::UIPageViewController(UIPageViewControllerTransitionStyle transitionStyle,
-    UIPageViewControllerNavigationOrientation, platform::Value options)
-    : m_transitionStyle(transitionStyle)
-    , m_options(std::move(options))
+UIPageViewController::UIPageViewController(
+    UIPageViewControllerTransitionStyle, UIPageViewControllerNavigationOrientation, platform::Value options)
+    : m_options(std::move(options))
 {
 }
 

@@ -50,8 +50,6 @@ public:
     UIPageViewController(
         UIPageViewControllerTransitionStyle, UIPageViewControllerNavigationOrientation, platform::Value options = {});
 
-    UIPageViewControllerTransitionStyle transitionStyle() const { return m_transitionStyle; }
-
     std::shared_ptr<UIPageViewControllerDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const std::shared_ptr<UIPageViewControllerDataSource>& dataSource) { m_dataSource = dataSource; }
     std::shared_ptr<UIPageViewControllerDelegate> delegate() const { return m_delegate.lock(); }
@@ -74,7 +72,6 @@ public:
 private:
     std::shared_ptr<UIScrollView> scrollView();
 
-    UIPageViewControllerTransitionStyle m_transitionStyle;
     platform::Value m_options;
     std::weak_ptr<UIPageViewControllerDataSource> m_dataSource;
     std::weak_ptr<UIPageViewControllerDelegate> m_delegate;

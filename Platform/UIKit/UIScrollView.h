@@ -23,7 +23,6 @@ public:
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
     void setShowsVerticalScrollIndicator(bool shows) { m_showsVertical = shows; }
-    bool bounces() const { return m_bounces; }
     void setPagingEnabled(bool enabled) { m_pagingEnabled = enabled; }
 
     // The height of a line of the content when it is text (0 otherwise): a page of scrolling moves by
@@ -35,9 +34,7 @@ public:
     // the content; false when it cannot move that way.
     bool scrollByPages(int pages, double pageHeight = 0);
 
-    const std::shared_ptr<UIRefreshControl>& refreshControl() const { return m_refreshControl; }
-    void setRefreshControl(std::shared_ptr<UIRefreshControl>);
-    // The refresh control set as the property, else the first one among the subviews.
+    // The first refresh control among the subviews.
     std::shared_ptr<UIRefreshControl> findRefreshControl() const;
 
 private:
@@ -46,8 +43,6 @@ private:
     UIEdgeInsets m_contentInset;
     bool m_scrollEnabled { true };
     bool m_showsVertical { true };
-    bool m_bounces { true };
     bool m_pagingEnabled { false };
     double m_scrollLineHeight { 0 };
-    std::shared_ptr<UIRefreshControl> m_refreshControl;
 };

@@ -317,15 +317,6 @@ std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() const
     return paths;
 }
 
-std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell& cell) const
-{
-    for (auto& [indexPath, shown] : m_shownCells) {
-        if (shown.get() == &cell)
-            return indexPath;
-    }
-    return std::nullopt;
-}
-
 std::shared_ptr<UIView> UITableView::headerViewForSection(long section) const
 {
     auto it = m_shownHeaders.find(section);

@@ -66,7 +66,6 @@ public:
     std::shared_ptr<UITableViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) { m_delegate = delegate; }
 
-    double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height) { m_rowHeight = height; }
     double estimatedRowHeight() const { return m_estimatedRowHeight; }
     void setEstimatedRowHeight(double height) { m_estimatedRowHeight = height; }
@@ -90,7 +89,6 @@ public:
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const NSIndexPath&) const;
     std::vector<std::shared_ptr<UITableViewCell>> visibleCells() const;
     std::vector<NSIndexPath> indexPathsForVisibleRows() const;
-    std::optional<NSIndexPath> indexPathForCell(const UITableViewCell&) const;
     // The header view shown for a section; null when it has none or it is not in view.
     std::shared_ptr<UIView> headerViewForSection(long section) const;
     // The footer view shown for a section (the delegate's view, else one made for the data source's

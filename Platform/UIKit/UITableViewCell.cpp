@@ -21,13 +21,7 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
 
 void UITableViewCell::setSelected(bool selected, bool) { m_selected = selected; }
 
-void UITableViewCell::setHighlighted(bool highlighted, bool) { m_highlighted = highlighted; }
-
-void UITableViewCell::prepareForReuse()
-{
-    m_selected = false;
-    m_highlighted = false;
-}
+void UITableViewCell::prepareForReuse() { m_selected = false; }
 
 void UITableViewCell::layoutSubviews() { m_contentView->setFrame(bounds()); }
 

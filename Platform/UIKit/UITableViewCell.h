@@ -37,8 +37,6 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected, bool animated = false);
-    bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool highlighted, bool animated = false);
 
     // Called when the table takes the cell from its reuse pool; the platform's resets selection.
     virtual void prepareForReuse();
@@ -55,7 +53,6 @@ private:
     UITableViewCellSelectionStyle m_selectionStyle { UITableViewCellSelectionStyle::Default };
     UITableViewCellAccessoryType m_accessoryType { UITableViewCellAccessoryType::None };
     bool m_selected { false };
-    bool m_highlighted { false };
 };
 
 // The view of a section header or footer that the table makes for a section title.

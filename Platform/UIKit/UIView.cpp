@@ -132,17 +132,6 @@ std::optional<UIColor> UIView::tintColor() const
     return std::nullopt;
 }
 
-std::shared_ptr<UIView> UIView::viewWithTag(long tag)
-{
-    if (m_tag == tag)
-        return shared_from_this();
-    for (auto& subview : m_subviews) {
-        if (auto found = subview->viewWithTag(tag))
-            return found;
-    }
-    return nullptr;
-}
-
 void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubviewAtIndex(view, m_subviews.size()); }
 
 void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, size_t index)
@@ -181,30 +170,12 @@ void UIView::removeFromSuperview()
         siblings.erase(it);
 }
 
-bool UIView::isDescendantOfView(const UIView* view) const
-{
-    for (auto* current = this; current; current = current->m_superview) {
-        if (current == view)
-            return true;
-    }
-    return false;
-}
-
 UIWindow* UIView::window() const
 {
     const UIView* top = this;
     while (top->m_superview)
         top = top->m_superview;
     return dynamic_cast<UIWindow*>(const_cast<UIView*>(top));
-}
-
-bool UIView::isEffectivelyHidden() const
-{
-    for (auto* view = this; view; view = view->m_superview) {
-        if (view->m_hidden || view->m_alpha <= 0)
-            return true;
-    }
-    return false;
 }
 
 float UIView::contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis axis) const
@@ -216,10 +187,6 @@ void UIView::setContentCompressionResistancePriority(float priority, UILayoutCon
 {
     m_compressionResistance[int(axis)] = priority;
 }
-
-float UIView::contentHuggingPriorityForAxis(UILayoutConstraintAxis axis) const { return m_hugging[int(axis)]; }
-
-void UIView::setContentHuggingPriority(float priority, UILayoutConstraintAxis axis) { m_hugging[int(axis)] = priority; }
 
 void UIView::addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint)
 {
@@ -235,21 +202,6 @@ void UIView::addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint
 {
     for (auto& constraint : constraints)
         addConstraint(constraint);
-}
-
-void UIView::removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint)
-{
-    auto it = std::find(m_constraints.begin(), m_constraints.end(), constraint);
-    if (it == m_constraints.end())
-        return;
-    (*it)->setActive(false);
-    m_constraints.erase(it);
-}
-
-void UIView::removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints)
-{
-    for (auto& constraint : constraints)
-        removeConstraint(constraint);
 }
 
 void UIView::invalidateIntrinsicContentSize()

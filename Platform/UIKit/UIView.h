@@ -75,20 +75,14 @@ public:
 
     long tag() const { return m_tag; }
     void setTag(long tag) { m_tag = tag; }
-    // This view or the first descendant (depth first) with the tag.
-    std::shared_ptr<UIView> viewWithTag(long tag);
 
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return m_subviews; }
     UIView* superview() const { return m_superview; }
     void addSubview(const std::shared_ptr<UIView>&);
-    void insertSubviewAtIndex(const std::shared_ptr<UIView>&, size_t index);
     void bringSubviewToFront(const std::shared_ptr<UIView>&);
     void removeFromSuperview();
-    bool isDescendantOfView(const UIView* view) const;
     // The window the view is in, if any.
     UIWindow* window() const;
-    // Hidden, fully transparent, or inside such a view.
-    bool isEffectivelyHidden() const;
 
     UIEdgeInsets layoutMargins() const { return m_layoutMargins; }
     void setPreservesSuperviewLayoutMargins(bool preserves) { m_preservesSuperviewLayoutMargins = preserves; }
@@ -96,8 +90,6 @@ public:
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { m_translatesAutoresizingMask = translates; }
     float contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis) const;
     void setContentCompressionResistancePriority(float priority, UILayoutConstraintAxis);
-    float contentHuggingPriorityForAxis(UILayoutConstraintAxis) const;
-    void setContentHuggingPriority(float priority, UILayoutConstraintAxis);
     const UILayoutGuide& safeAreaLayoutGuide() const { return m_safeAreaLayoutGuide; }
     // Whether the layout places the view by its constraints: it asked for that and nothing set its frame.
     bool isPlacedByConstraints() const
@@ -113,11 +105,9 @@ public:
     const UILayoutGuide& readableContentGuide() const { return m_readableContentGuide; }
 
     const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return m_constraints; }
-    // Adding activates the constraint; removing deactivates it.
+    // Adding activates the constraint.
     void addConstraint(const std::shared_ptr<NSLayoutConstraint>&);
     void addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>&);
-    void removeConstraint(const std::shared_ptr<NSLayoutConstraint>&);
-    void removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>&);
 
     void setNeedsLayout() { m_needsLayout = true; }
     // The view's natural size changed: it and every view around it are laid out again at the next pass.
@@ -165,6 +155,8 @@ public:
         const std::function<void()>& animations, const std::function<void(bool)>& completion = nullptr);
 
 private:
+    void insertSubviewAtIndex(const std::shared_ptr<UIView>&, size_t index);
+
     CGRect m_frame;
     mutable std::shared_ptr<CALayer> m_layer;
     std::optional<UIColor> m_backgroundColor;
@@ -181,7 +173,6 @@ private:
     bool m_preservesSuperviewLayoutMargins { false };
     bool m_translatesAutoresizingMask { true };
     float m_compressionResistance[2] { UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh };
-    float m_hugging[2] { UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow };
     UILayoutGuide m_safeAreaLayoutGuide;
     UIEdgeInsets m_safeAreaInsets;
     UILayoutGuide m_layoutMarginsGuide;

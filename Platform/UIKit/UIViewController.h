@@ -88,7 +88,6 @@ public:
     CGSize preferredContentSize() const { return m_preferredContentSize; }
     void setPreferredContentSize(CGSize size) { m_preferredContentSize = size; }
     const UILayoutGuide& topLayoutGuide() const { return m_topLayoutGuide; }
-    const UILayoutGuide& bottomLayoutGuide() const { return m_bottomLayoutGuide; }
 
     // The appearance steps a container gives its child (the platform's begin/end appearance
     // transition); each is passed on to appearanceChildren().
@@ -128,7 +127,6 @@ private:
     CGSize m_preferredContentSize;
     bool m_automaticallyAdjustsScrollViewInsets { true };
     UILayoutGuide m_topLayoutGuide { "topLayoutGuide" };
-    UILayoutGuide m_bottomLayoutGuide { "bottomLayoutGuide" };
     Appearance m_appearance { Appearance::Disappeared };
     bool m_inViewDidLoad { false };
     std::map<const void*, std::any> m_associatedObjects;

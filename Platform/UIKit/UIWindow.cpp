@@ -7,10 +7,7 @@
 #include <Darwin/NotifyCenter.h>
 #include <SimulatedDevice/DeviceSettings.h>
 
-namespace {
-
-// The screen's size is one of the device's settings: when they change, the windows follow it.
-void followScreenSizeChanges()
+void UIWindow::followScreenSizeChanges()
 {
     static int s_observer;
     auto callback = [](CFNotificationCenterRef, void*, CFStringRef, const void*, CFDictionaryRef) {
@@ -23,8 +20,6 @@ void followScreenSizeChanges()
     CFNotificationCenterRemoveObserver(center, &s_observer, platform::DeviceSettings::changedNotification, nullptr);
     CFNotificationCenterAddObserver(center, &s_observer, callback, platform::DeviceSettings::changedNotification,
         nullptr, CFNotificationSuspensionBehaviorCoalesce);
-}
-
 }
 
 UIWindow::UIWindow(CGRect frame)
@@ -74,8 +69,6 @@ void UIWindow::makeKeyAndVisible()
     if (m_rootViewController)
         m_rootViewController->endAppearanceTransition();
 }
-
-bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == this; }
 
 std::shared_ptr<UIViewController> UIWindow::topmostViewController() const
 {

@@ -15,21 +15,22 @@ public:
     const std::shared_ptr<UIViewController>& rootViewController() const { return m_rootViewController; }
     void setRootViewController(std::shared_ptr<UIViewController>);
     void makeKeyAndVisible();
-    bool isKeyWindow() const;
     // The scene the window belongs to: the program's one scene from 13.0, none before.
     std::shared_ptr<UIWindowScene> windowScene() const { return UIWindowScene::currentScene(); }
 
     // The controller that a tap reaches first: the topmost presented one, else the root.
     std::shared_ptr<UIViewController> topmostViewController() const;
 
+    void layoutSubviews() override;
+
+private:
+    // The screen's size is one of the device's settings: when they change, the windows follow it.
+    static void followScreenSizeChanges();
     // Takes the screen's size when it changed (the device's settings changed) and the window covered
     // the screen: the root controller hears of the new size first (viewWillTransitionToSize), then
     // the window takes it and lays out.
     void followScreenSize();
 
-    void layoutSubviews() override;
-
-private:
     std::shared_ptr<UIViewController> m_rootViewController;
     CGSize m_screenSize;
 };
