@@ -34,7 +34,7 @@ endfunction()
 
 # The folders of the product; tests/, bench/, fuzz/ and tools/ hold nothing that is installed.
 set(packageLibraries "")
-foreach(folder Platform Contract App Tweak SettingsPane Device)
+foreach(folder Simulator Platform Contract App Tweak SettingsPane Device)
     tamsio_collect_shared_targets(${CMAKE_SOURCE_DIR}/${folder} found)
     list(APPEND packageLibraries ${found})
 endforeach()

@@ -6,7 +6,8 @@
 Every source file under TREE (the tree this script lies in by default) gets its includes of a moved
 file rewritten to the file's new place: <Foundation/Value.h> becomes <Base/Value.h>, and a quoted
 include of a neighbour that is no longer one ("Value.h" in Platform/Foundation, "UIView.h" in
-Platform/Screen/Snapshot.cpp, which came from Platform/UIKit) becomes <Base/Value.h>, <UIKit/UIView.h>.
+Simulator/Screen/Snapshot.cpp, which came from Platform/UIKit) becomes <Base/Value.h>, <UIKit/UIView.h>.
+Paths in the list are relative to the include roots, Simulator/ and Platform/ alike.
 A file that came to the tree from a branch made before the moves is rewritten the same way, whether
 it sits in its old folder or in its new one. Running it again changes nothing. It names the files it
 rewrote; run clang-format on them to sort their includes again.
@@ -18,6 +19,10 @@ import subprocess
 import sys
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm")
+# The include roots that hold the moved files: our own code (Simulator/) and the stand-ins (Platform/).
+# The later move of Base, SimulatedDevice, CommandLoop and Screen from Platform/ to Simulator/ kept
+# every include string, so a path in platform-moves.txt is the same under either root.
+ROOTS = ("Simulator", "Platform")
 INCLUDE = re.compile(r'^(\s*#\s*include\s*)([<"])([^>"]+)([>"])', re.MULTILINE)
 
 
@@ -34,12 +39,18 @@ def read_moves(path):
 
 
 def rewrite(tree, relative, moves, moved_from):
-    platform = os.path.join(tree, "Platform")
     path = os.path.join(tree, relative)
     with open(path, encoding="utf-8") as source:
         text = source.read()
-    # The file's folder relative to Platform/ now, and the folder its old neighbours were in.
-    inside = relative[len("Platform/"):] if relative.startswith("Platform/") else None
+
+    def exists(inside_root):
+        return any(os.path.isfile(os.path.join(tree, root, inside_root)) for root in ROOTS)
+
+    # The file's folder relative to its include root now, and the folder its old neighbours were in.
+    inside = None
+    for root in ROOTS:
+        if relative.startswith(root + "/"):
+            inside = relative[len(root) + 1:]
     folder = os.path.dirname(inside) if inside is not None else None
     old_folder = os.path.dirname(moved_from.get(inside, inside)) if inside is not None else None
 
@@ -49,10 +60,10 @@ def rewrite(tree, relative, moves, moved_from):
             return f"{lead}{opening}{moves[name]}{closing}"
         if opening != '"' or "/" in name or folder is None:
             return match.group(0)
-        if os.path.isfile(os.path.join(platform, folder, name)):
+        if exists(os.path.join(folder, name)):
             return match.group(0)
         target = moves.get(f"{old_folder}/{name}", f"{old_folder}/{name}")
-        if not os.path.isfile(os.path.join(platform, target)):
+        if not exists(target):
             return match.group(0)
         if os.path.dirname(target) == folder:
             return f'{lead}"{os.path.basename(target)}"'

@@ -10,8 +10,8 @@
 //                                                # App/Screens itself and under what is listed (a folder
 //                                                # or one file); of the allows that hold a file,
 //                                                # the deepest folder's alone applies
-//     allow Platform/Base ->                     # nothing listed: only files under Platform/Base itself
-//     allow Platform/Social -> Platform/Base     # an indented line goes on with the rule above:
+//     allow Simulator/Base ->                    # nothing listed: only files under Simulator/Base itself
+//     allow Platform/Social -> Simulator/Base    # an indented line goes on with the rule above:
 //         Platform/Accounts                      # a second target of the same rule
 //     each Platform                              # every folder directly under Platform that holds a
 //                                                # source file has a rule of its own

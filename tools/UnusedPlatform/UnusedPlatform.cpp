@@ -350,7 +350,7 @@ Report check(const fs::path& root, const std::vector<Allowed>& allowed)
 {
     std::vector<Function> declared;
     std::map<std::string, std::vector<std::string>> users; // name -> files that use it
-    for (const char* folder : { "App", "Tweak", "SettingsPane", "Contract", "Device", "Platform" }) {
+    for (const char* folder : { "App", "Tweak", "SettingsPane", "Contract", "Device", "Simulator", "Platform" }) {
         std::error_code ec;
         if (!fs::is_directory(root / folder, ec))
             continue;
@@ -367,7 +367,8 @@ Report check(const fs::path& root, const std::vector<Allowed>& allowed)
             walk.run(tokenize(text), relative);
             for (auto& name : walk.used)
                 users[name].push_back(relative);
-            if (std::string(folder) == "Platform" && path.extension() == ".h")
+            bool offered = std::string(folder) == "Platform" || std::string(folder) == "Simulator";
+            if (offered && path.extension() == ".h")
                 declared.insert(declared.end(), walk.declared.begin(), walk.declared.end());
         }
     }

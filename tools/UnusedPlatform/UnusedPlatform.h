@@ -1,14 +1,15 @@
 #pragma once
 
-// The check that every public Platform function has a caller. The stand-ins under Platform/ offer
-// what the pieces call and no more, so a function declared public in a header under Platform/ that
-// no program code calls is either dead or needs its reason written down:
+// The check that every public Platform function has a caller. The stand-ins under Platform/ and our
+// own code under Simulator/ offer what the pieces call and no more, so a function declared public in
+// a header under Platform/ or Simulator/ that no program code calls is either dead or needs its
+// reason written down:
 //
 //     SBStatusBarServer::addItem    the tweak's hook names it through the object runtime
 //
-// Program code is every source under App/, Tweak/, SettingsPane/, Contract/, Device/ and Platform/,
-// except the header that declares the function and the source of the same name beside it (a
-// function used only in its own file need not be public). Tests, bench and fuzz do not count.
+// Program code is every source under App/, Tweak/, SettingsPane/, Contract/, Device/, Simulator/ and
+// Platform/, except the header that declares the function and the source of the same name beside it
+// (a function used only in its own file need not be public). Tests, bench and fuzz do not count.
 //
 // The check goes by name: a function counts as called when its name occurs in code as a call
 // (`name(`), after `.`, `->` or `::`, or with its address taken. Overloads and overrides share

@@ -104,4 +104,19 @@ TEST(UnusedPlatform, ReportsTheUnusedAndTheListedThatAreUsedOrGone)
     fs::remove_all(root);
 }
 
+// Our own code below the pieces sits under Simulator/, apart from the stand-ins: its headers are read too.
+TEST(UnusedPlatform, HeadersUnderSimulatorAreReadLikeThoseUnderPlatform)
+{
+    std::string pattern = (fs::temp_directory_path() / "tamsio-unused-XXXXXX").string();
+    fs::path root = ::mkdtemp(pattern.data());
+    fs::create_directories(root / "Simulator/Base");
+    fs::create_directories(root / "App");
+    std::ofstream(root / "Simulator/Base/Loop.h") << "class Loop {\npublic:\n    void run();\n    void spin();\n};\n";
+    std::ofstream(root / "App/Main.cpp") << "void go(Loop& loop) { loop.run(); }\n";
+    auto report = unused_platform::check(root, {});
+    EXPECT_EQ(report.publicFunctions, 2u);
+    EXPECT_EQ(names(report.unused), std::vector<std::string> { "Loop::spin" });
+    fs::remove_all(root);
+}
+
 }
