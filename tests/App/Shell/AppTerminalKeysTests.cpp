@@ -127,16 +127,27 @@ TEST_P(AppTerminalKeysAtSize, HelpOpensOverThePageAndQLeavesThePageAsItWas)
     EXPECT_EQ(help.cell(0, 2).text, before.cell(0, 2).text) << "the page shows beside the pane\n" << help.text();
 
     terminal->type("q");
-    ASSERT_TRUE(terminal->waitForScreen([](const TerminalScreen& screen) {
-        return !screen.contains("q or Esc closes");
-    })) << terminal->screen().text();
+    auto sameCell = [](const auto& was, const auto& is) {
+        return was.text == is.text && was.foreground == is.foreground && was.background == is.background
+            && was.bold == is.bold && was.reverse == is.reverse;
+    };
+    // The page is drawn again in pieces: wait for the whole of it, not only for the pane's last line to go.
+    (void)terminal->waitForScreen([&](const TerminalScreen& screen) {
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                if (!sameCell(before.cell(column, row), screen.cell(column, row)))
+                    return false;
+            }
+        }
+        return true;
+    });
     auto after = terminal->screen();
+    EXPECT_FALSE(after.contains("q or Esc closes")) << after.text();
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const auto& was = before.cell(column, row);
             const auto& is = after.cell(column, row);
-            EXPECT_TRUE(was.text == is.text && was.foreground == is.foreground && was.background == is.background
-                && was.bold == is.bold && was.reverse == is.reverse)
+            EXPECT_TRUE(sameCell(was, is))
                 << "cell " << column << "," << row << "\nbefore:\n"
                 << before.text() << "after:\n"
                 << after.text();
