@@ -68,30 +68,17 @@ namespace {
 std::string terminalSafeText(std::string_view text, TerminalLineBreaks lineBreaks)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t index = 0; index < text.size();) {
-        uint32_t c = 0;
-        size_t length = utf8SequenceAt(text, index, c);
-        if (length == 0) {
-            appendUtf8(out, kReplacementCharacter);
-            ++index;
-            continue;
-        }
-        if ((c < 0x20 && !(c == '\n' && lineBreaks == TerminalLineBreaks::Kept)) || c == 0x7F) {
+    return rewriteCharacters(text, [lineBreaks](std::string& out, uint32_t c) {
+        if ((c < 0x20 && !(c == '\n' && lineBreaks == TerminalLineBreaks::Kept)) || c == 0x7F)
             out += "\\x";
-            out += kDigits[c >> 4];
-            out += kDigits[c & 0xF];
-        } else if (c >= 0x80 && c < 0xA0) {
+        else if (c >= 0x80 && c < 0xA0)
             out += "\\u00";
-            out += kDigits[c >> 4];
-            out += kDigits[c & 0xF];
-        } else {
-            out.append(text.substr(index, length));
-        }
-        index += length;
-    }
-    return out;
+        else
+            return false;
+        out += kDigits[c >> 4];
+        out += kDigits[c & 0xF];
+        return true;
+    });
 }
 
 size_t displayWidth(std::string_view text)
