@@ -132,9 +132,11 @@ TEST_P(AppTerminalKeysAtSize, HelpOpensOverThePageAndQLeavesThePageAsItWas)
             && was.bold == is.bold && was.reverse == is.reverse;
     };
     // The page is drawn again in pieces: wait for the whole of it, not only for the pane's last line to go.
+    int width = columns;
+    int height = rows;
     (void)terminal->waitForScreen([&](const TerminalScreen& screen) {
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
                 if (!sameCell(before.cell(column, row), screen.cell(column, row)))
                     return false;
             }
