@@ -76,15 +76,7 @@ TEST_P(PhoneAboutSizes, TheAboutTextScrollsToItsLastLine)
     auto terminal = launch(GetParam());
     ASSERT_TRUE(open(*terminal, "About", "TAMSIO RUZUZ")) << terminal->screen().text();
     EXPECT_TRUE(terminal->screen().contains("Thanks for the translations")) << terminal->screen().text();
-    bool atEnd = false;
-    for (int page = 0; page < 60 && !atEnd; ++page) {
-        std::string before = terminal->screen().text();
-        terminal->type("\033[6~");
-        ASSERT_TRUE(terminal->waitForScreen([&](const TerminalScreen& shown) { return shown.text() != before; }))
-            << terminal->screen().text();
-        atEnd = terminal->screen().contains("already at the end");
-    }
-    ASSERT_TRUE(atEnd) << terminal->screen().text();
+    ASSERT_TRUE(pageDownToTheEnd(*terminal, 60));
     auto screen = terminal->screen();
     auto last = screen.find("have it deleted.");
     ASSERT_TRUE(last) << screen.text();

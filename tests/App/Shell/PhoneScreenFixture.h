@@ -119,6 +119,21 @@ protected:
         terminal.type("choose " + page + "\r");
         return terminal.waitFor(kPrompt) && terminal.waitForScreen(shows);
     }
+
+    // Pages down with Page Down, one page at a time (each must change the screen), until the page says it
+    // is at its end; at most `pages` times.
+    static testing::AssertionResult pageDownToTheEnd(PseudoTerminal& terminal, int pages)
+    {
+        for (int page = 0; page < pages; ++page) {
+            std::string before = terminal.screen().text();
+            terminal.type("\033[6~");
+            if (!terminal.waitForScreen([&](const TerminalScreen& shown) { return shown.text() != before; }))
+                return testing::AssertionFailure() << "Page Down changed nothing\n" << terminal.screen().text();
+            if (terminal.screen().contains("already at the end"))
+                return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "not at the end after " << pages << " pages\n" << terminal.screen().text();
+    }
 };
 
 }

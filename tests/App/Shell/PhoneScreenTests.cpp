@@ -198,15 +198,7 @@ TEST_F(PhoneScreen, TheHistoryScrollsToItsLastDayAndItsDaysAreTappedByNumber)
     auto terminal = launch({ 100, 30 });
     ASSERT_TRUE(open(*terminal, "History", "more rows below"));
     EXPECT_FALSE(terminal->screen().contains(lastDay));
-    bool atEnd = false;
-    for (int page = 0; page < 120 && !atEnd; ++page) {
-        std::string before = terminal->screen().text();
-        terminal->type("\033[6~");
-        ASSERT_TRUE(terminal->waitForScreen([&](const TerminalScreen& shown) { return shown.text() != before; }))
-            << terminal->screen().text();
-        atEnd = terminal->screen().contains("already at the end");
-    }
-    ASSERT_TRUE(atEnd) << terminal->screen().text();
+    ASSERT_TRUE(pageDownToTheEnd(*terminal, 120));
     auto screen = terminal->screen();
     EXPECT_FALSE(screen.contains("more rows below")) << screen.text();
     EXPECT_FALSE(screen.contains("more row below")) << screen.text();
