@@ -27,8 +27,6 @@
 
 namespace device {
 
-using namespace web_service_shared;
-
 // Every feedback the app can send fits: each byte of the picture takes 4/3 characters of base64, lines
 // of 64 add two, and form encoding makes at most three bytes of a character.
 static_assert(kWebServiceMaximumBodyLength
@@ -152,7 +150,7 @@ namespace web_service_shared {
 namespace {
 
 
-    std::string md5Hex(std::string_view text) { return digestHex(EVP_md5(), text); }
+    std::string md5Hex(std::string_view text) { return web_service_shared::digestHex(EVP_md5(), text); }
 
     std::optional<std::string_view> field(const WebServiceFields& fields, const std::string& name)
     {
@@ -481,7 +479,7 @@ WebServiceAnswer answerWebServiceRequest(
     if (method != endpoint->method)
         return WebServiceAnswer { 405, "text/html", endpoint->method + " only" };
     WebServiceAnswer answer = endpoint->defaultAnswer(fields);
-    if (auto configured = loadAnswersFile())
+    if (auto configured = web_service_shared::loadAnswersFile())
         applyConfiguredAnswer(path, (*configured)[path], answer);
     return answer;
 }
